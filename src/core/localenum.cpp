@@ -1,0 +1,35 @@
+#include "localenum.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+QLocale userLocale()
+{
+    QLocale loc;
+    loc.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return loc;
+}
+} // namespace
+
+std::optional<double> ParseLocaleNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double v = userLocale().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString FormatLocaleNumber(double value, int decimals)
+{
+    return userLocale().toString(value, 'f', decimals);
+}
+
+QString FormatLocaleInteger(long long value)
+{
+    return userLocale().toString(value);
+}

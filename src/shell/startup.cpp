@@ -1,0 +1,82 @@
+#include "startup.h"
+
+#include "core/application.h"
+#include "core/fpu.h"
+#include "scope/main_f.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+
+bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, QString& error)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Duradir: two-channel oscilloscope and level meter"));
+    parser.addHelpOption();
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Save a PNG picture of the main window to <file> once it is drawn, then end."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
+                                   QStringLiteral("Milliseconds to wait before the picture is taken (default 2000)."),
+                                   QStringLiteral("ms"));
+    parser.addOption(shot);
+    parser.addOption(delay);
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        error = parser.helpText();
+        return false;
+    }
+    options.screenshotFile = parser.value(shot);
+    if (parser.isSet(delay)) {
+        bool ok = false;
+        const int ms = parser.value(delay).toInt(&ok);
+        if (!ok || ms < 0 || ms > 600000) {
+            error = QStringLiteral("--screenshot-delay takes a whole number of milliseconds from 0 to 600000");
+            return false;
+        }
+        options.screenshotDelayMs = ms;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
+        return false;
+    }
+    return true;
+}
+
+int RunDuradir(int argc, char** argv)
+{
+    MaskFloatingPointExceptions();
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("Duradir"));
+    TApplication::setApplicationDisplayName(QStringLiteral("Duradir"));
+
+    StartupOptions options;
+    QString error;
+    if (!ParseStartupOptions(TApplication::arguments(), options, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+
+    TFMAnalyzer window;
+    window.show();
+
+    if (!options.screenshotFile.isEmpty()) {
+        QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {
+            const QString path = QFileInfo(options.screenshotFile).absoluteFilePath();
+            if (!window.grab().save(path, "PNG")) {
+                std::fprintf(stderr, "Could not write the screenshot %s\n", qPrintable(path));
+                TApplication::exit(1);
+                return;
+            }
+            std::printf("Screenshot saved: %s\n", qPrintable(path));
+            std::fflush(stdout);
+            TApplication::exit(0);
+        });
+    }
+    return TApplication::exec();
+}

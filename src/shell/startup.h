@@ -1,0 +1,17 @@
+#pragma once
+// Program start.
+
+#include <QString>
+#include <QStringList>
+
+struct StartupOptions {
+    QString screenshotFile; // when set: save a picture of the main window and end
+    int screenshotDelayMs = 2000;
+};
+
+// Reads the program's options. Returns false and sets error for bad ones.
+bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, QString& error);
+
+// The program's main routine: creates the application and the windows and
+// runs the message loop. Returns the process exit code.
+int RunDuradir(int argc, char** argv);
