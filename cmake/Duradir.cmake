@@ -27,3 +27,27 @@ function(duradir_add_fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# duradir_add_variant_test(NAME <test> VARIANT asan|tsan|fuzz TARGET <target>
+#                          [ARGS <args...>] [TIMEOUT <s>])
+# A ctest test that builds <target> in a sanitizer or fuzzing variant of the
+# tree (under the build folder) and runs it with ARGS. Tests of one variant
+# never run at the same time, since they share that variant's tree.
+# Not registered inside a variant tree itself.
+function(duradir_add_variant_test)
+  cmake_parse_arguments(V "" "NAME;VARIANT;TARGET;TIMEOUT" "ARGS" ${ARGN})
+  if(DURADIR_ASAN OR DURADIR_TSAN OR DURADIR_FUZZ)
+    return()
+  endif()
+  if(NOT V_TIMEOUT)
+    set(V_TIMEOUT 900)
+  endif()
+  set(_dir ${CMAKE_BINARY_DIR}/variant-${V_VARIANT})
+  add_test(NAME ${V_NAME}
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-variant.sh ${PROJECT_SOURCE_DIR} ${_dir}
+            ${V_VARIANT} ${V_TARGET} ${V_ARGS})
+  set_tests_properties(${V_NAME} PROPERTIES
+    TIMEOUT ${V_TIMEOUT}
+    RESOURCE_LOCK variant_${V_VARIANT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
