@@ -6,3 +6,11 @@
 #include <QString>
 
 QString GetUIText(const QString& defaultText, int id);
+
+class QObject;
+
+// Controls, menu items and actions that have a text id carry it as their tag
+// (a dynamic property), so that a language file can translate them by id.
+void SetTag(QObject* object, int textId);
+// The text id a control carries, 0 when none.
+int Tag(const QObject* object);
