@@ -1,0 +1,42 @@
+#pragma once
+// The trigger search and the screen of points the scope draws for one
+// capture. Pure: the main window hands the result to its chart.
+
+#include "core/types.h"
+
+#include <QPointF>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+enum class TriggerSlope { Free, Rising, Falling };
+enum class MathTrace { None, Ch1MinusCh2, Ch2MinusCh1, Ch1PlusCh2 };
+
+struct TraceInput {
+    const TFloatArray* traces[2] = {nullptr, nullptr}; // CH1, CH2 in display units
+    bool hiRes = false;
+    int triggerChannel = 0;      // 0 or 1
+    float frequency = 0;         // trigger channel's estimate (Hi-Res scale)
+    float screenSeconds = 0;     // stored 32-bit screen time of the timebase
+    double sampleRate = 0;       // the driver's rate
+    std::int64_t captureLength = 0; // BufferSize x BuffersPerCapture
+    float offset[2] = {0, 0};    // O1, O2 in display units
+    float level = 0;             // trigger level V in display units
+    TriggerSlope slope = TriggerSlope::Free;
+    bool channelOn[2] = {true, true};
+    MathTrace math = MathTrace::None;
+};
+
+struct TraceResult {
+    std::int64_t c = 0;          // sample steps per screen
+    double axisMaximum = 0;      // bottom axis maximum
+    QString axisTitle;           // "ms" or "µs"
+    float markerY = 0;           // trigger marker height (V + offset of the trigger channel)
+    bool markerVisible = false;  // a slope is selected
+    bool found = false;          // a trigger event was found
+    std::int64_t triggerIndex = -1;
+    // Filled only when found; a channel that is off, or no math trace, stays empty.
+    std::vector<QPointF> ch1, ch2, math;
+};
+
+TraceResult BuildScopeTraces(const TraceInput& in);

@@ -1,0 +1,33 @@
+#include "units.h"
+
+#include "core/rounding.h"
+
+float ApplyUnitScale(TmVCalData& channel, int unitIndex)
+{
+    const float fullScale = unitIndex == 1 ? channel.siKalmVMaxY : 100.0f;
+    channel.siYChartfaktor = fullScale / 100.0f;
+    return fullScale;
+}
+
+std::optional<std::array<long long, 6>> RangeSteps(float fullScale)
+{
+    if (fullScale > 100000.0f)
+        return std::nullopt;
+    double multiplier = 1;
+    if (fullScale > 10000.0f)
+        multiplier = 1000;
+    else if (fullScale > 1000.0f)
+        multiplier = 100;
+    else if (fullScale > 100.0f)
+        multiplier = 10;
+    std::array<long long, 6> steps{};
+    const double s[6] = {2, 5, 10, 20, 50, 100};
+    for (int i = 0; i < 6; ++i)
+        steps[i] = RoundHalfEven(s[i] * multiplier);
+    return steps;
+}
+
+float CalibratedFullScale(float peak, double v)
+{
+    return float(100.0 / double(peak) * 1.41 * v);
+}
