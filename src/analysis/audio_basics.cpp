@@ -1,0 +1,34 @@
+#include "analysis/audio_basics.h"
+
+#include <QString>
+#include <QWidget>
+#include <cmath>
+
+std::uint32_t LevelColour(double Value)
+{
+    const double a = std::fabs(Value);
+    std::uint32_t colour = LevelSilver;
+    if (a > 0.0001)
+        colour = LevelGreen;
+    if (a > 0.04)
+        colour = LevelLime;
+    if (a > 0.82)
+        colour = LevelYellow;
+    if (a > 0.97)
+        colour = LevelRed;
+    return colour;
+}
+
+void ShowLevel(QWidget* Indicator, double Value)
+{
+    if (!Indicator)
+        return;
+    // A widget's own style sheet wins over the application's palette, style
+    // and style sheet, so no visual style recolours the indicator.
+    const QString sheet = QStringLiteral("background-color: #%1;")
+                              .arg(LevelColour(Value), 6, 16, QLatin1Char('0'));
+    // Re-polishing is not free and the indicators are set ten times a second;
+    // only a change of colour touches the widget.
+    if (Indicator->styleSheet() != sheet)
+        Indicator->setStyleSheet(sheet);
+}
