@@ -1,8 +1,16 @@
 #include "uitext.h"
 
-QString GetUIText(const QString& defaultText, int /*id*/)
+#include "language.h"
+
+QString GetUIText(const QString& defaultText, int id)
 {
-    // No language file is read yet: the English text stands.
+    // With a language file in effect its text wins, unless the id has no
+    // entry (or the entry is just the id's digits): then the English stands.
+    if (const QStringList* texts = LanguageTexts()) {
+        QString text = LookupUIText(*texts, id);
+        if (text != QString::number(id))
+            return text;
+    }
     return defaultText;
 }
 

@@ -1,0 +1,118 @@
+#pragma once
+// The interface language file.
+//
+// The interface is written in English. On a German system the program reads
+// "qvS_DE.txt" from its own folder once at start-up and translates through it:
+// every message passes through GetUIText (uitext.h), and TranslateForm sets
+// the captions of a window's tagged controls. There is no switching at run
+// time.
+//
+// File format: 8-bit Windows-1252 text, one entry per line, lines ending with
+// CR LF, LF or CR. An entry is the text id in decimal digits, an underscore
+// and the translated text: everything after the first underscore, blanks and
+// further underscores included ("201_FFT_speichern" gives "FFT_speichern").
+// A byte-order mark is not recognised (it becomes part of the first line);
+// lines of any other shape are kept but never match an id.
+//
+// How the control kinds map onto Qt (TranslateForm). A control carries its
+// text id with SetTag(control, id); only ids above 100 are translated, and
+// only on these kinds, whatever else is tagged stays as it is:
+//   - QPushButton, QLabel, QToolButton, QCheckBox: setText().
+//     A speed button, picture or not, is a QToolButton.
+//     A panel that shows a caption is a QLabel (give it a frame, centre the
+//     text and fill its background as the design asks); a plain QFrame or
+//     QWidget used as a container has no caption and is left alone.
+//   - Menu item: a QAction (not a separator) that sits in a QMenu or a
+//     QMenuBar gets setText(); a submenu ("File", "Unit") carries the tag on
+//     its QMenu, which gets setTitle(). The menu bar itself and a popup menu
+//     that hangs in no menu are left alone, and so is a QAction that sits in
+//     no menu (a shortcut-only action, a toolbar action): that is an action
+//     of the window's action list, translated by TranslateActions.
+//   - Group box, radio group, category panel: a QGroupBox, setTitle().
+//   - Tab sheet (either kit): the page widget of a QTabWidget carries the tag;
+//     its tab gets setTabText().
+//   - Labelled edit: a QLineEdit whose label is a QLabel with the edit as its
+//     buddy (QLabel::setBuddy, or QFormLayout::addRow(text, edit), which sets
+//     it). The tag is on the QLineEdit; its label's text changes, never the
+//     edit's own text.
+// Anything else (QRadioButton, QComboBox, QStatusBar, QMenuBar, QSlider, the
+// window itself, ...) is left alone even when tagged.
+//
+// Which objects belong to a window: all its descendants, its menus and their
+// actions included, but not the contents of another window parented to it
+// (a dialog or module window created with this window as parent).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QByteArray;
+class QProcessEnvironment;
+class QWidget;
+
+// The language file's name; it lies in the program's folder.
+inline constexpr const char* LanguageFileName = "qvS_DE.txt";
+
+// Largest file taken for a language file. The shipped file has about 1.5 KB;
+// a larger file counts as a read error rather than filling the memory.
+inline constexpr qint64 MaxLanguageFileBytes = 1024 * 1024;
+
+// The program-wide list of the language file's lines, sorted without regard
+// to letter case (of two lines equal apart from letter case only the earlier
+// one in the file is kept); null when no language file is in effect.
+const QStringList* LanguageTexts();
+
+// Test support: drop the list, so that no language file is in effect.
+void ResetLanguageTexts();
+
+// The locale name that decides the language of messages, as Linux programs
+// read it: the first non-empty one of LC_ALL, LC_MESSAGES and LANG.
+QString MessagesLocaleName(const QProcessEnvironment& environment);
+// True when the primary language of a locale name ("de_DE.UTF-8", "de_AT",
+// "de@euro", "de") is German.
+bool IsGermanLocaleName(const QString& localeName);
+// True when the user's language is German: of the given environment, or of
+// the process's own.
+bool IsGermanUser(const QProcessEnvironment& environment);
+bool IsGermanUser();
+
+// Windows-1252 to text. Bytes 0x80-0x9F take the code page's characters
+// (the five it leaves undefined stand for the C1 controls of the same value),
+// the rest are Latin-1.
+QString DecodeWindows1252(const QByteArray& bytes);
+
+// A language file's contents as the sorted list of its lines (see
+// LanguageTexts). A final line break does not start another line.
+QStringList ReadLanguageTexts(const QByteArray& fileBytes);
+
+// Loads the file into LanguageTexts; true on success. A missing file shows
+// "DE Sprachdatei nicht gefunden: <file name>" in a plain message box. Any
+// other failure (a folder or device in its place, an unreadable or over-large
+// file) shows nothing. Every failure leaves no LanguageTexts in effect.
+bool LoadLanguageFile(const QString& fileName);
+
+// The start-up step: when the user's language is German, loads
+// LanguageFileName from programFolder. True when a language file is now in
+// effect; then translate the main window's action list (TranslateActions)
+// and the main window (TranslateForm). Nothing is read, and nothing shown,
+// for any other language.
+bool LoadUserLanguage(const QString& programFolder, const QProcessEnvironment& environment);
+
+// The translation of one id in a sorted list of lines: "Fehler Text Id" for
+// an id of 100 or less; the text after the first underscore of the first
+// line that starts with the id's digits and an underscore; the id's digits
+// when no line does.
+QString LookupUIText(const QStringList& texts, int id);
+// The same in LanguageTexts (an empty list when no file is in effect).
+QString LookupUIText(int id);
+
+// Sets the captions of the window's tagged controls of the kinds above to
+// LookupUIText(tag); a control whose id has no entry shows the id's digits.
+// Does nothing while no language file is in effect.
+void TranslateForm(QWidget* window);
+
+// Sets the text of every action with a tag above 100 to LookupUIText(tag)
+// (pass the window's actions()). Does nothing while no language file is in
+// effect; an error stops the walk silently.
+void TranslateActions(const QList<QAction*>& actions);
