@@ -193,6 +193,11 @@ bool LoadUserLanguage(const QString& programFolder, const QProcessEnvironment& e
     return LoadLanguageFile(QDir(programFolder).filePath(QLatin1String(LanguageFileName)));
 }
 
+bool LoadUserLanguage(const QString& programFolder)
+{
+    return LoadUserLanguage(programFolder, QProcessEnvironment::systemEnvironment());
+}
+
 QString LookupUIText(const QStringList& texts, int id)
 {
     if (id <= 100)

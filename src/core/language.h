@@ -98,6 +98,8 @@ bool LoadLanguageFile(const QString& fileName);
 // and the main window (TranslateForm). Nothing is read, and nothing shown,
 // for any other language.
 bool LoadUserLanguage(const QString& programFolder, const QProcessEnvironment& environment);
+// The same for the process's own environment.
+bool LoadUserLanguage(const QString& programFolder);
 
 // The translation of one id in a sorted list of lines: "Fehler Text Id" for
 // an id of 100 or less; the text after the first underscore of the first

@@ -359,6 +359,7 @@ private slots:
         QCOMPARE(GetUIText("Reset", 107), QString("Zurücksetzen"));
         QCOMPARE(GetUIText("ASIO Buffer Size", 121), QString("ASIO-Puffergröße"));
         QCOMPARE(GetUIText("Clear", 401), QString("Löschen"));
+        QVERIFY(GetUIText("Select first unit \"Fs\" to calibrate!", 137).contains("„Fs“"));
         QCOMPARE(GetUIText("Sine ", 500) + "-6dB", QString("Sinus -6dB"));
         QCOMPARE(GetUIText("Clock(s) ", 402) + "5", QString("Takt (s) 5"));
         QCOMPARE(GetUIText("Copied to clipboard", 133), GetUIText("Copied to clipboard", 204));
