@@ -1,0 +1,206 @@
+#include "acquisition/asiohost.h"
+
+#include <QTimer>
+
+namespace {
+
+const char* const DriverFailed = "ASIO Driver Failed!";
+
+// How often a running stream is checked for a device that went away.
+constexpr int WatchdogMs = 200;
+
+} // namespace
+
+TASIOHost::TASIOHost(TDriverList drivers, QObject* parent)
+    : QObject(parent)
+    , drivers_(std::move(drivers))
+    , watchdog_(new QTimer(this))
+{
+    for (auto& d : drivers_)
+        d->SetClient(this);
+    watchdog_->setInterval(WatchdogMs);
+    connect(watchdog_, &QTimer::timeout, this, &TASIOHost::CheckStream);
+}
+
+TASIOHost::~TASIOHost()
+{
+    for (auto& d : drivers_) {
+        d->Stop();
+        d->Close();
+        d->SetClient(nullptr);
+    }
+}
+
+QStringList TASIOHost::DriverList() const
+{
+    QStringList names;
+    for (const auto& d : drivers_)
+        names << d->Name();
+    return names;
+}
+
+TAudioDriver* TASIOHost::Driver(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(drivers_.size()))
+        return nullptr;
+    return drivers_[static_cast<size_t>(index)].get();
+}
+
+TAudioDriver* TASIOHost::Current() const { return Driver(index_); }
+
+void TASIOHost::SetDriverIndex(int index)
+{
+    if (index == index_)
+        return;
+    CloseDriver();
+    index_ = Driver(index) ? index : -1;
+}
+
+void TASIOHost::OpenDriver()
+{
+    TAudioDriver* d = Current();
+    if (!d)
+        throw TASIOError(DriverFailed);
+    const bool wasActive = active_;
+    if (d->IsOpen()) {
+        if (active_)
+            d->Stop();
+        d->Close();
+    }
+    active_ = false;
+    watchdog_->stop();
+    if (!d->Open())
+        throw TASIOError(DriverFailed);
+    if (wasActive)
+        SetActive(true);
+}
+
+void TASIOHost::CloseDriver()
+{
+    watchdog_->stop();
+    if (TAudioDriver* d = Current()) {
+        if (active_)
+            d->Stop();
+        d->Close();
+    }
+    active_ = false;
+}
+
+bool TASIOHost::DriverOpen() const
+{
+    const TAudioDriver* d = Current();
+    return d && d->IsOpen();
+}
+
+int TASIOHost::InputChannelCount() const { return DriverOpen() ? Current()->InputCount() : 0; }
+int TASIOHost::OutputChannelCount() const { return DriverOpen() ? Current()->OutputCount() : 0; }
+
+QString TASIOHost::GetInputChannelInfo(int index) const
+{
+    if (index < 0 || index >= InputChannelCount())
+        return {};
+    return Current()->InputName(index).left(32);
+}
+
+int TASIOHost::BufferSize() const { return DriverOpen() ? Current()->BufferSize() : 0; }
+int TASIOHost::BufferMinimum() const { return DriverOpen() ? Current()->BufferMinimum() : 0; }
+int TASIOHost::BufferMaximum() const { return DriverOpen() ? Current()->BufferMaximum() : 0; }
+
+int TASIOHost::CanSampleRate(double rate) const
+{
+    if (!DriverOpen())
+        return -1000;
+    return Current()->CanSampleRate(rate) ? 0 : 1;
+}
+
+double TASIOHost::SampleRate() const { return DriverOpen() ? Current()->SampleRate() : 0.0; }
+
+void TASIOHost::SetSampleRate(double rate)
+{
+    if (!DriverOpen())
+        return;
+    TAudioDriver* d = Current();
+    if (d->SampleRate() == rate)
+        return;
+    // A rate the driver refuses leaves the old one, as a driver does.
+    d->SetSampleRate(rate);
+    if (active_ && !d->Running())
+        StreamLost();
+}
+
+void TASIOHost::SetActive(bool active)
+{
+    TAudioDriver* d = Current();
+    if (active == active_)
+        return;
+    if (!active) {
+        watchdog_->stop();
+        active_ = false;
+        if (d)
+            d->Stop();
+        return;
+    }
+    if (!d || !d->IsOpen() || !d->Start())
+        throw TASIOError(DriverFailed);
+    active_ = true;
+    watchdog_->start();
+}
+
+void TASIOHost::ControlPanel(QWidget* parent)
+{
+    if (TAudioDriver* d = Current())
+        d->ControlPanel(parent);
+}
+
+bool TASIOHost::DriverAvailable() const
+{
+    TAudioDriver* d = Current();
+    return d && d->Available();
+}
+
+void TASIOHost::DriverBuffer(const TASIOBufferSwitch& buffers) noexcept
+{
+    if (OnBufferSwitch32)
+        OnBufferSwitch32(*this, buffers);
+}
+
+void TASIOHost::DriverResetRequest()
+{
+    TAudioDriver* d = Current();
+    if (!d || !d->IsOpen())
+        return;
+    const bool wasActive = active_;
+    watchdog_->stop();
+    active_ = false;
+    d->Stop();
+    d->Close();
+    if (!d->Open() || (wasActive && !d->Start())) {
+        d->Close();
+        if (wasActive && OnStreamLost)
+            OnStreamLost();
+        return;
+    }
+    if (wasActive) {
+        active_ = true;
+        watchdog_->start();
+    }
+}
+
+void TASIOHost::CheckStream()
+{
+    TAudioDriver* d = Current();
+    if (!active_ || !d)
+        return;
+    if (d->StreamLost())
+        StreamLost();
+}
+
+void TASIOHost::StreamLost()
+{
+    watchdog_->stop();
+    active_ = false;
+    if (TAudioDriver* d = Current())
+        d->Close();
+    if (OnStreamLost)
+        OnStreamLost();
+}

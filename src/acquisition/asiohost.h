@@ -1,0 +1,92 @@
+#pragma once
+// The audio host: the list of drivers, the selected driver's buffers, sample
+// rate and streaming, and the buffer-switch event on the driver's thread.
+
+#include "acquisition/audiodriver.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+class QTimer;
+class QWidget;
+
+// The error a driver that cannot be loaded raises; its text is shown as it
+// stands ("ASIO Driver Failed!").
+class TASIOError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TASIOHost : public QObject, private TDriverClient {
+    Q_OBJECT
+public:
+    explicit TASIOHost(TDriverList drivers, QObject* parent = nullptr);
+    ~TASIOHost() override;
+
+    // Names of the drivers; a position in this list is a driver index.
+    QStringList DriverList() const;
+
+    int DriverIndex() const { return index_; }
+    // Selects a driver (closing the one open); the current index does nothing.
+    void SetDriverIndex(int index);
+
+    // Opens the selected driver (closing it first when open, streaming again
+    // when it was active). Raises TASIOError("ASIO Driver Failed!").
+    void OpenDriver();
+    void CloseDriver();
+    bool DriverOpen() const;
+
+    int InputChannelCount() const;
+    int OutputChannelCount() const;
+    // The input's name, at most 32 characters; empty for no such input.
+    QString GetInputChannelInfo(int index) const;
+
+    // Valid after OpenDriver; 0 while no driver is open.
+    int BufferSize() const;
+    int BufferMinimum() const;
+    int BufferMaximum() const;
+
+    // 0 when the driver accepts the rate, 1 when not, -1000 when no driver
+    // is loaded.
+    int CanSampleRate(double rate) const;
+    // The rate in use (0 with no driver open); writing asks the driver.
+    double SampleRate() const;
+    void SetSampleRate(double rate);
+
+    bool Active() const { return active_; }
+    // True starts streaming (raising TASIOError when the driver cannot),
+    // false stops it.
+    void SetActive(bool active);
+
+    // The driver's own settings panel.
+    void ControlPanel(QWidget* parent = nullptr);
+
+    // Whether the selected driver's device can be opened now; no message.
+    bool DriverAvailable() const;
+
+    // The driver at a list position (nullptr outside the list).
+    TAudioDriver* Driver(int index) const;
+
+    // The buffer-switch event: driver thread, once per buffer while active.
+    // Set it while the host is not active.
+    std::function<void(TASIOHost& sender, const TASIOBufferSwitch& buffers)> OnBufferSwitch32;
+
+    // User-interface thread: the device went away while streaming. The host
+    // has stopped and closed the driver already.
+    std::function<void()> OnStreamLost;
+
+private:
+    void DriverBuffer(const TASIOBufferSwitch& buffers) noexcept override;
+    void DriverResetRequest() override;
+    TAudioDriver* Current() const;
+    void CheckStream();
+    void StreamLost();
+
+    TDriverList drivers_;
+    int index_ = -1;
+    bool active_ = false;
+    QTimer* watchdog_ = nullptr;
+};

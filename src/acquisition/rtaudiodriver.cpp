@@ -1,0 +1,356 @@
+#include "acquisition/rtaudiodriver.h"
+
+#include "acquisition/signalsimulator.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <RtAudio.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// RtAudio reports stream errors through a function without a context. The
+// program runs one stream at a time, so one count serves: each driver
+// compares it with the value it saw last.
+std::atomic<unsigned long> g_streamErrors{0};
+
+void CountStreamError(RtAudioError::Type type, const std::string&)
+{
+    if (type != RtAudioError::DEBUG_WARNING)
+        g_streamErrors.fetch_add(1, std::memory_order_relaxed);
+}
+
+// More stream errors than this between two checks of the host (200 ms): the
+// device is gone (an unplugged ALSA device fails every read at once), not an
+// occasional overrun.
+constexpr unsigned long LostErrorBurst = 50;
+
+QString ApiLabel(RtAudio::Api api)
+{
+    switch (api) {
+    case RtAudio::UNIX_JACK: return QStringLiteral("JACK");
+    case RtAudio::LINUX_PULSE: return QStringLiteral("PulseAudio");
+    case RtAudio::LINUX_ALSA: return QStringLiteral("ALSA");
+    case RtAudio::LINUX_OSS: return QStringLiteral("OSS");
+    default: break;
+    }
+    return QString::fromStdString(RtAudio::getApiDisplayName(api));
+}
+
+int ApiOrder(RtAudio::Api api)
+{
+    switch (api) {
+    case RtAudio::UNIX_JACK: return 0;
+    case RtAudio::LINUX_PULSE: return 1;
+    case RtAudio::LINUX_ALSA: return 2;
+    default: break;
+    }
+    return 3;
+}
+
+QString SettingsKey(const QString& driverName)
+{
+    return QStringLiteral("Drivers/") + QString::fromLatin1(QUrl::toPercentEncoding(driverName))
+        + QStringLiteral("/BufferSize");
+}
+
+} // namespace
+
+TRtAudioDriver::TRtAudioDriver(int api, std::string device, QString name, QString settingsPath)
+    : api_(api)
+    , device_(std::move(device))
+    , name_(std::move(name))
+    , settingsPath_(std::move(settingsPath))
+{
+    if (!settingsPath_.isEmpty()) {
+        QSettings f(settingsPath_, QSettings::IniFormat);
+        bool ok = false;
+        const int size = f.value(SettingsKey(name_)).toInt(&ok);
+        if (ok)
+            requested_ = std::clamp(size, DriverBufferMinimum, DriverBufferMaximum);
+    }
+}
+
+TRtAudioDriver::~TRtAudioDriver() { Close(); }
+
+bool TRtAudioDriver::IsJack() const { return api_ == RtAudio::UNIX_JACK; }
+
+bool TRtAudioDriver::IsOpen() const { return rt_ && rt_->isStreamOpen(); }
+
+QString TRtAudioDriver::InputName(int index) const
+{
+    if (index < 0 || index >= InputCount())
+        return {};
+    return QStringLiteral("In %1").arg(index + 1);
+}
+
+int TRtAudioDriver::BufferMinimum() const { return IsJack() ? frames_ : DriverBufferMinimum; }
+int TRtAudioDriver::BufferMaximum() const { return IsJack() ? frames_ : DriverBufferMaximum; }
+
+int TRtAudioDriver::FindDevice(RtAudio& rt) const
+{
+    const unsigned int count = rt.getDeviceCount();
+    for (unsigned int i = 0; i < count; ++i)
+        if (rt.getDeviceInfo(i).name == device_)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool TRtAudioDriver::Open()
+{
+    Close();
+    try {
+        rt_ = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api_));
+        rt_->showWarnings(false);
+        const int id = FindDevice(*rt_);
+        if (id < 0) {
+            rt_.reset();
+            return false;
+        }
+        deviceId_ = static_cast<unsigned int>(id);
+        const RtAudio::DeviceInfo info = rt_->getDeviceInfo(deviceId_);
+        inputs_ = info.inputChannels;
+        outputs_ = info.outputChannels;
+        rates_ = info.sampleRates;
+        if (!CanSampleRate(rate_)) {
+            if (std::find(rates_.begin(), rates_.end(), info.preferredSampleRate) != rates_.end())
+                rate_ = info.preferredSampleRate;
+            else if (!rates_.empty())
+                rate_ = rates_.front();
+        }
+        if ((inputs_ == 0 && outputs_ == 0) || rate_ <= 0.0 || !OpenStream()) {
+            rt_.reset();
+            inputs_ = outputs_ = 0;
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        rt_.reset();
+        inputs_ = outputs_ = 0;
+        return false;
+    }
+}
+
+bool TRtAudioDriver::OpenStream()
+{
+    RtAudio::StreamParameters in;
+    in.deviceId = deviceId_;
+    in.nChannels = inputs_;
+    RtAudio::StreamParameters out;
+    out.deviceId = deviceId_;
+    out.nChannels = outputs_;
+    RtAudio::StreamOptions options;
+    options.flags = RTAUDIO_NONINTERLEAVED;
+    options.streamName = "Duradir";
+    unsigned int frames = static_cast<unsigned int>(requested_);
+    try {
+        rt_->openStream(outputs_ ? &out : nullptr, inputs_ ? &in : nullptr, RTAUDIO_FLOAT32,
+                        static_cast<unsigned int>(std::lround(rate_)), &frames,
+                        &TRtAudioDriver::Callback, this, &options,
+                        &CountStreamError);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!rt_->isStreamOpen() || frames == 0)
+        return false;
+    frames_ = static_cast<int>(frames);
+    rate_ = rt_->getStreamSampleRate();
+    inPtr_.assign(inputs_, nullptr);
+    outPtr_.assign(outputs_, nullptr);
+    return true;
+}
+
+void TRtAudioDriver::Close()
+{
+    if (rt_) {
+        // A stream that closed itself (the JACK server went away) is not
+        // closed again; a running one is closed at once, without waiting for
+        // the device to drain.
+        if (rt_->isStreamOpen()) {
+            try {
+                rt_->closeStream();
+            } catch (const std::exception&) {
+            }
+        }
+        rt_.reset();
+    }
+    frames_ = 0;
+    inPtr_.clear();
+    outPtr_.clear();
+}
+
+bool TRtAudioDriver::CanSampleRate(double rate) const
+{
+    return std::any_of(rates_.begin(), rates_.end(),
+                       [rate](unsigned int r) { return std::fabs(r - rate) < 0.5; });
+}
+
+bool TRtAudioDriver::SetSampleRate(double rate)
+{
+    if (!CanSampleRate(rate))
+        return false;
+    if (std::fabs(rate - rate_) < 0.5)
+        return true;
+    rate_ = rate;
+    if (!IsOpen())
+        return true;
+    const bool wasRunning = Running();
+    Stop();
+    try {
+        rt_->closeStream();
+    } catch (const std::exception&) {
+    }
+    if (!OpenStream()) {
+        Close();
+        return false;
+    }
+    return !wasRunning || Start();
+}
+
+bool TRtAudioDriver::Start()
+{
+    if (!IsOpen())
+        return false;
+    errorMark_ = g_streamErrors.load(std::memory_order_relaxed);
+    try {
+        rt_->startStream();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return rt_->isStreamRunning();
+}
+
+void TRtAudioDriver::Stop()
+{
+    if (rt_ && rt_->isStreamRunning()) {
+        try {
+            rt_->stopStream();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+bool TRtAudioDriver::Running() const { return rt_ && rt_->isStreamRunning(); }
+
+bool TRtAudioDriver::StreamLost()
+{
+    if (!Running())
+        return true;
+    const unsigned long errors = g_streamErrors.load(std::memory_order_relaxed);
+    const bool burst = errors - errorMark_ > LostErrorBurst;
+    errorMark_ = errors;
+    return burst;
+}
+
+bool TRtAudioDriver::Available()
+{
+    if (IsOpen())
+        return true;
+    try {
+        RtAudio rt(static_cast<RtAudio::Api>(api_));
+        rt.showWarnings(false);
+        return FindDevice(rt) >= 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int TRtAudioDriver::Callback(void* output, void* input, unsigned int frames, double, unsigned int, void* self)
+{
+    auto* d = static_cast<TRtAudioDriver*>(self);
+    // Non-interleaved: channel c starts c buffers into the block.
+    for (unsigned int c = 0; c < d->inputs_; ++c)
+        d->inPtr_[c] = input ? static_cast<const float*>(input) + static_cast<size_t>(c) * frames : nullptr;
+    for (unsigned int c = 0; c < d->outputs_; ++c)
+        d->outPtr_[c] = output ? static_cast<float*>(output) + static_cast<size_t>(c) * frames : nullptr;
+    if (d->client_) {
+        TASIOBufferSwitch b;
+        b.Inputs = d->inPtr_.data();
+        b.InputCount = input ? static_cast<int>(d->inputs_) : 0;
+        b.Outputs = d->outPtr_.data();
+        b.OutputCount = output ? static_cast<int>(d->outputs_) : 0;
+        b.Frames = static_cast<int>(frames);
+        d->client_->DriverBuffer(b);
+    }
+    return 0;
+}
+
+void TRtAudioDriver::ControlPanel(QWidget* parent)
+{
+    QDialog panel(parent);
+    panel.setWindowTitle(name_);
+    auto* layout = new QVBoxLayout(&panel);
+    auto* form = new QFormLayout;
+    auto* size = new QSpinBox;
+    size->setObjectName(QStringLiteral("edBufferSize"));
+    size->setRange(DriverBufferMinimum, DriverBufferMaximum);
+    size->setSuffix(QStringLiteral(" samples"));
+    size->setValue(requested_);
+    form->addRow(QStringLiteral("Buffer size:"), size);
+    layout->addLayout(form);
+    if (IsJack()) {
+        size->setEnabled(false);
+        const QString now = frames_ > 0 ? QStringLiteral(" (now %1 samples)").arg(frames_) : QString();
+        layout->addWidget(new QLabel(QStringLiteral("The JACK server sets the buffer size%1.").arg(now)));
+    } else {
+        layout->addWidget(new QLabel(QStringLiteral("A new buffer size takes effect at the next start.")));
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &panel, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &panel, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (panel.exec() != QDialog::Accepted || IsJack())
+        return;
+    requested_ = size->value();
+    if (!settingsPath_.isEmpty()) {
+        QSettings f(settingsPath_, QSettings::IniFormat);
+        f.setValue(SettingsKey(name_), requested_);
+    }
+}
+
+TDriverList CreateSystemDrivers(const QString& settingsPath)
+{
+    TDriverList list;
+    std::vector<RtAudio::Api> apis;
+    RtAudio::getCompiledApi(apis);
+    std::stable_sort(apis.begin(), apis.end(),
+                     [](RtAudio::Api a, RtAudio::Api b) { return ApiOrder(a) < ApiOrder(b); });
+    for (RtAudio::Api api : apis) {
+        if (api == RtAudio::RTAUDIO_DUMMY)
+            continue;
+        try {
+            RtAudio rt(api);
+            rt.showWarnings(false);
+            const unsigned int count = rt.getDeviceCount();
+            for (unsigned int i = 0; i < count; ++i) {
+                const RtAudio::DeviceInfo info = rt.getDeviceInfo(i);
+                if (!info.probed || (info.inputChannels == 0 && info.outputChannels == 0))
+                    continue;
+                const QString name = ApiLabel(api) + QStringLiteral(": ") + QString::fromStdString(info.name);
+                list.push_back(std::make_unique<TRtAudioDriver>(api, info.name, name, settingsPath));
+            }
+        } catch (const std::exception&) {
+            // An API that cannot list its devices offers none.
+        }
+    }
+    TSimulatorShape shape;
+    shape.SettingsPath = settingsPath;
+    list.push_back(std::make_unique<TSignalSimulator>(shape));
+    return list;
+}
+
+QString DefaultDriverSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Duradir/drivers.ini");
+}

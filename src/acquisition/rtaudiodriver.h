@@ -1,0 +1,82 @@
+#pragma once
+// A driver for one RtAudio device (JACK, PulseAudio, ALSA): all its inputs
+// and outputs as non-interleaved 32-bit floats, at the buffer size its panel
+// sets (under JACK the server's).
+
+#include "acquisition/audiodriver.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RtAudio;
+
+class TRtAudioDriver final : public TAudioDriver {
+public:
+    // api: an RtAudio::Api value; device: the device's name within that API;
+    // settingsPath: where the panel's buffer size is kept (empty: not kept).
+    TRtAudioDriver(int api, std::string device, QString name, QString settingsPath);
+    ~TRtAudioDriver() override;
+    TRtAudioDriver(const TRtAudioDriver&) = delete;
+    TRtAudioDriver& operator=(const TRtAudioDriver&) = delete;
+
+    QString Name() const override { return name_; }
+    bool Open() override;
+    void Close() override;
+    bool IsOpen() const override;
+    int InputCount() const override { return static_cast<int>(inputs_); }
+    int OutputCount() const override { return static_cast<int>(outputs_); }
+    QString InputName(int index) const override;
+    int BufferSize() const override { return frames_; }
+    int BufferMinimum() const override;
+    int BufferMaximum() const override;
+    bool CanSampleRate(double rate) const override;
+    double SampleRate() const override { return rate_; }
+    bool SetSampleRate(double rate) override;
+    bool Start() override;
+    void Stop() override;
+    bool Running() const override;
+    bool StreamLost() override;
+    bool Available() override;
+    void ControlPanel(QWidget* parent) override;
+
+    bool IsJack() const;
+    // The buffer size asked for at the next opening.
+    int RequestedBufferSize() const { return requested_; }
+
+private:
+    static int Callback(void* output, void* input, unsigned int frames, double streamTime,
+                        unsigned int status, void* self);
+    bool OpenStream();
+    int FindDevice(RtAudio& rt) const;
+
+    int api_;
+    std::string device_;
+    QString name_;
+    QString settingsPath_;
+    int requested_ = DriverBufferDefault;
+
+    std::unique_ptr<RtAudio> rt_;
+    unsigned int deviceId_ = 0;
+    unsigned int inputs_ = 0;
+    unsigned int outputs_ = 0;
+    std::vector<unsigned int> rates_;
+    double rate_ = 0.0;
+    int frames_ = 0;
+    unsigned long errorMark_ = 0;
+    // The callback's channel pointers, made at opening.
+    std::vector<const float*> inPtr_;
+    std::vector<float*> outPtr_;
+};
+
+// Every device of every RtAudio API compiled into the library, named like
+// "JACK: system" (JACK first, then PulseAudio, ALSA, the rest), followed by
+// the "Signal Simulator". settingsPath is where the drivers keep their panel
+// settings.
+TDriverList CreateSystemDrivers(const QString& settingsPath);
+
+// The drivers' settings file of the program: Duradir/drivers.ini in the
+// user's configuration folder (under QStandardPaths' test mode a test
+// folder).
+QString DefaultDriverSettingsPath();

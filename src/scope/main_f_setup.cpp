@@ -1,0 +1,547 @@
+// The main window's binding to the audio interface: the bottom strip (driver,
+// sample rate, driver panel, start/stop, level indicators), the trigger
+// channel box, and the capture cycle's handler and timers.
+
+#include "main_f.h"
+
+#include "analysis/audio_basics.h"
+#include "core/localenum.h"
+#include "core/notices.h"
+#include "core/uitext.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Positions of the sample-rate box.
+constexpr double SampleRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+
+// The scope refuses shorter driver buffers.
+constexpr int MinimumBufferSize = 1024;
+
+// A lost device that is lost again this soon after the automatic start is
+// left stopped.
+constexpr qint64 FlappingMs = 5000;
+
+// The entry whose text the box shows (an editable box may show text that is
+// no entry: -1).
+int SelectedPosition(const QComboBox* box)
+{
+    return box->findText(box->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+}
+
+QComboBox* EditableBox()
+{
+    auto* box = new QComboBox;
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box;
+}
+
+// A label above a control, as one column of the bottom strip.
+QWidget* StripColumn(QWidget* top, QWidget* bottom)
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(1);
+    v->addWidget(top);
+    v->addWidget(bottom);
+    return w;
+}
+
+QLabel* TaggedLabel(const QString& text, int id)
+{
+    auto* label = new QLabel(GetUIText(text, id));
+    SetTag(label, id);
+    return label;
+}
+
+// The generator display read as a whole number of hertz, when it holds one.
+std::optional<float> WholeFrequency(const QString& text)
+{
+    bool ok = false;
+    const int f = text.trimmed().toInt(&ok, 10);
+    if (!ok || f <= 0)
+        return std::nullopt;
+    return static_cast<float>(f);
+}
+
+} // namespace
+
+void TFMAnalyzer::SetupAcquisition(TDriverList drivers)
+{
+    asiohost = std::make_unique<TASIOHost>(std::move(drivers));
+    asiohost->OnBufferSwitch32 = [this](TASIOHost& sender, const TASIOBufferSwitch& buffers) {
+        AsioHostBufferSwitch32(sender, buffers);
+    };
+    asiohost->OnStreamLost = [this] { AudioDeviceLost(); };
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TFMAnalyzer::Timer1Timer);
+    wakeTimer1_ = std::make_unique<TCrossThreadWakeUp>([this] { Timer1->start(); });
+    Capture.SetWakeUp(wakeTimer1_.get());
+
+    TimerParameter = new QTimer(this);
+    TimerParameter->setObjectName(QStringLiteral("TimerParameter"));
+    TimerParameter->setInterval(250);
+    connect(TimerParameter, &QTimer::timeout, this, &TFMAnalyzer::TimerParameterTimer);
+
+    TimerDeviceRetry = new QTimer(this);
+    TimerDeviceRetry->setInterval(1000);
+    connect(TimerDeviceRetry, &QTimer::timeout, this, &TFMAnalyzer::TimerDeviceRetryTimer);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    paScopeArea = new QWidget;
+    layScopeArea = new QHBoxLayout(paScopeArea);
+    layScopeArea->setContentsMargins(2, 2, 2, 2);
+    BuildRightColumn();
+    layScopeArea->addWidget(paRightColumn, 0, Qt::AlignRight);
+    column->addWidget(paScopeArea, 1);
+    paBottomStrip = BuildBottomStrip();
+    column->addWidget(paBottomStrip);
+    setCentralWidget(central);
+
+    acStartScope = new QAction(QStringLiteral("Start/Stop"), this);
+    acStartScope->setObjectName(QStringLiteral("acStartScope"));
+    acStartScope->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    addAction(acStartScope);
+    connect(acStartScope, &QAction::triggered, this, &TFMAnalyzer::acStartScopeExecute);
+    acClose = new QAction(GetUIText(QStringLiteral("Close"), 105), this);
+    acClose->setObjectName(QStringLiteral("acClose"));
+    SetTag(acClose, 105);
+    connect(acClose, &QAction::triggered, this, &TFMAnalyzer::acCloseExecute);
+
+    DriverCombo->addItems(asiohost->DriverList());
+    DriverCombo->setCurrentIndex(-1);
+    DriverCombo->setEditText(QStringLiteral("Select an audio driver"));
+    connect(DriverCombo, &QComboBox::currentTextChanged, this, &TFMAnalyzer::DriverComboChange);
+    connect(cbSampletate, &QComboBox::currentTextChanged, this, &TFMAnalyzer::cbSampletateChange);
+    connect(CHannelbox, &QComboBox::currentTextChanged, this, &TFMAnalyzer::CHannelboxChange);
+    connect(rzBtStartScope, &QPushButton::clicked, this, &TFMAnalyzer::rzBtStartScopeClick);
+    connect(Bt_CP, &QPushButton::clicked, this, &TFMAnalyzer::Bt_CPClick);
+
+    TimerParameter->start();
+}
+
+QWidget* TFMAnalyzer::BuildBottomStrip()
+{
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("paBottomStrip"));
+    strip->setFixedHeight(50);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(8);
+
+    lbLevel = new QLabel(QStringLiteral(" Level"));
+    auto* indicators = new QWidget;
+    auto* pair = new QHBoxLayout(indicators);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(2);
+    for (QLabel** p : {&paLevelCH1, &paLevelCH2}) {
+        *p = new QLabel(p == &paLevelCH1 ? QStringLiteral("1") : QStringLiteral("2"));
+        (*p)->setAlignment(Qt::AlignCenter);
+        (*p)->setFixedSize(22, 20);
+        (*p)->setFrameShape(QFrame::Panel);
+        (*p)->setFrameShadow(QFrame::Sunken);
+        pair->addWidget(*p);
+    }
+    paLevelCH1->setObjectName(QStringLiteral("paLevelCH1"));
+    paLevelCH2->setObjectName(QStringLiteral("paLevelCH2"));
+    row->addWidget(StripColumn(lbLevel, indicators));
+
+    Label2 = TaggedLabel(QStringLiteral("Audio interface"), 122);
+    DriverCombo = EditableBox();
+    DriverCombo->setObjectName(QStringLiteral("DriverCombo"));
+    DriverCombo->setMinimumWidth(200);
+    row->addWidget(StripColumn(Label2, DriverCombo), 1);
+
+    lb_channel = TaggedLabel(QStringLiteral("Sample rate"), 123);
+    cbSampletate = EditableBox();
+    cbSampletate->setObjectName(QStringLiteral("cbSampletate"));
+    cbSampletate->addItems({QStringLiteral("44100"), QStringLiteral("48000"), QStringLiteral("96000"),
+                            QStringLiteral("192000")});
+    cbSampletate->setCurrentIndex(0);
+    cbSampletate->setMinimumWidth(90);
+    row->addWidget(StripColumn(lb_channel, cbSampletate));
+
+    lbASIOBufferSize = TaggedLabel(QStringLiteral("ASIO Buffer Size"), 121);
+    lbASIOBufferSize->setObjectName(QStringLiteral("lbASIOBufferSize"));
+    Bt_CP = new QPushButton(GetUIText(QStringLiteral("ASIO Control..."), 124));
+    Bt_CP->setObjectName(QStringLiteral("Bt_CP"));
+    SetTag(Bt_CP, 124);
+    Bt_CP->setEnabled(false);
+    row->addWidget(StripColumn(lbASIOBufferSize, Bt_CP));
+
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(8);
+    rzBtStartScope = new QPushButton(QStringLiteral("Start"));
+    rzBtStartScope->setObjectName(QStringLiteral("rzBtStartScope"));
+    rzBtStartScope->setCheckable(true);
+    QFont bold = rzBtStartScope->font();
+    bold.setBold(true);
+    rzBtStartScope->setFont(bold);
+    rzBtStartScope->setToolTip(QStringLiteral("Shortcut Strg-M"));
+    rzBtStartScope->setEnabled(false);
+    rzBtStartScope->setMinimumWidth(90);
+    row->addWidget(StripColumn(ProgressBar1, rzBtStartScope));
+    return strip;
+}
+
+void TFMAnalyzer::BuildRightColumn()
+{
+    paRightColumn = new QWidget;
+    paRightColumn->setObjectName(QStringLiteral("paRightColumn"));
+    paRightColumn->setFixedWidth(186);
+    layRightColumn = new QVBoxLayout(paRightColumn);
+    layRightColumn->setContentsMargins(0, 0, 0, 0);
+    layRightColumn->addStretch(1);
+
+    auto* inputs = new QHBoxLayout;
+    for (QLabel** p : {&lbCH1AudioInterfaceEingang, &lbCH2AudioInterfaceEingang}) {
+        *p = new QLabel(QStringLiteral("??"));
+        QFont small = (*p)->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        (*p)->setFont(small);
+        inputs->addWidget(*p);
+    }
+    lbCH1AudioInterfaceEingang->setObjectName(QStringLiteral("lbCH1AudioInterfaceEingang"));
+    lbCH2AudioInterfaceEingang->setObjectName(QStringLiteral("lbCH2AudioInterfaceEingang"));
+    layRightColumn->addLayout(inputs);
+
+    cbOversamplingMode = new QCheckBox(QStringLiteral("Hi-Res"));
+    cbOversamplingMode->setObjectName(QStringLiteral("cbOversamplingMode"));
+    layRightColumn->addWidget(cbOversamplingMode);
+    CHannelbox = EditableBox();
+    CHannelbox->setObjectName(QStringLiteral("CHannelbox"));
+    layRightColumn->addWidget(CHannelbox);
+}
+
+void TFMAnalyzer::SetDriverControlsEnabled(bool enabled)
+{
+    Bt_CP->setEnabled(enabled);
+    DriverCombo->setEnabled(enabled);
+    cbSampletate->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------
+// Interface setup
+
+void TFMAnalyzer::DriverComboChange()
+{
+    TimerDeviceRetry->stop();
+    restartWhenBack_ = false;
+    Bt_CP->setEnabled(false);
+    rzBtStartScope->setEnabled(false);
+
+    const QString text = DriverCombo->currentText();
+    int index = -1;
+    for (int i = 0; i < DriverCombo->count() && index < 0; ++i)
+        if (DriverCombo->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
+            index = i;
+    if (index < 0 && !asiohost->DriverList().isEmpty())
+        index = 0;
+
+    if (index >= 0) {
+        {
+            // The handler's own selection does not run it again.
+            const QSignalBlocker block(DriverCombo);
+            DriverCombo->setCurrentIndex(index);
+            DriverCombo->setEditText(DriverCombo->itemText(index));
+        }
+        asiohost->SetDriverIndex(index);
+        asiohost->OpenDriver();
+        const int inputs = asiohost->InputChannelCount();
+        {
+            const QSignalBlocker block(CHannelbox);
+            CHannelbox->clear();
+            for (int i = 0; i < inputs; ++i)
+                CHannelbox->addItem(asiohost->GetInputChannelInfo(i));
+        }
+        if (inputs >= 1)
+            lbCH1AudioInterfaceEingang->setText(asiohost->GetInputChannelInfo(0));
+        if (inputs >= 2)
+            lbCH2AudioInterfaceEingang->setText(asiohost->GetInputChannelInfo(1));
+        asiohost->CloseDriver();
+        Bt_CP->setEnabled(true);
+        rzBtStartScope->setEnabled(true);
+        {
+            const QSignalBlocker block(CHannelbox);
+            CHannelbox->setCurrentIndex(0);
+        }
+        CHannelboxChange();
+        SampleRatePending = true;
+    }
+    if (!rzBtStartScope->isEnabled())
+        MessageDlg(GetUIText(QStringLiteral("Select first an audio interface"), 134), TMsgDlgType::Warning, mbOK);
+}
+
+double TFMAnalyzer::SetSampleRate(bool& success)
+{
+    success = true;
+    const int position = SelectedPosition(cbSampletate);
+    if (position >= 0 && position < 4 && asiohost->CanSampleRate(SampleRates[position]) == 0)
+        return SampleRates[position];
+    if (asiohost->CanSampleRate(44100.0) != 0) {
+        MessageDlg(GetUIText(QStringLiteral("Audio interface not connected or  not suitable: Sample rate 44100Hz or "
+                                            "higher not supported"),
+                             141),
+                   TMsgDlgType::Error, mbOK);
+        success = false;
+        rzBtStartScope->setChecked(false);
+    }
+    {
+        const QSignalBlocker block(cbSampletate);
+        cbSampletate->setCurrentIndex(0);
+    }
+    return 44100.0;
+}
+
+void TFMAnalyzer::cbSampletateChange()
+{
+    TimerDeviceRetry->stop();
+    restartWhenBack_ = false;
+    rzBtStartScope->setEnabled(false);
+    asiohost->OpenDriver();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    bool success = false;
+    const double rate = SetSampleRate(success);
+    if (success)
+        asiohost->SetSampleRate(rate);
+    else
+        MessageDlg(GetUIText(QStringLiteral("Audio interface not suitable: Sample rate 44100Hz or higher not supported"),
+                             141),
+                   TMsgDlgType::Error, mbOK);
+    asiohost->CloseDriver();
+    SampleRatePending = true;
+    rzBtStartScope->setEnabled(true);
+}
+
+int TFMAnalyzer::TriggerChannelFromBox() const
+{
+    // Only the first two inputs are captured: a later entry triggers on the
+    // second; text that names no entry leaves the channel as it was.
+    const int position = SelectedPosition(CHannelbox);
+    if (position < 0)
+        return fChannelNr;
+    return position >= 1 ? 1 : 0;
+}
+
+void TFMAnalyzer::CHannelboxChange()
+{
+    if (SelectedPosition(CHannelbox) > 1) {
+        const QSignalBlocker block(CHannelbox);
+        CHannelbox->setCurrentIndex(1);
+    }
+    fChannelNr = TriggerChannelFromBox();
+    cbOversamplingMode->setText(QStringLiteral("Hi-Res CH") + FormatLocaleInteger(fChannelNr + 1));
+    // The Hi-Res handler of the channel controls (cbOversamplingModeClick)
+    // runs here once the scope window has it.
+}
+
+void TFMAnalyzer::StartStopScope(bool start)
+{
+    if (DriverCombo->currentText().isEmpty())
+        return;
+    TimerDeviceRetry->stop();
+    restartWhenBack_ = false;
+    SetDriverControlsEnabled(!start);
+    ProgressBar1->setValue(0);
+    if (!start) {
+        asiohost->SetActive(false);
+        asiohost->CloseDriver();
+        rzBtStartScope->setText(QStringLiteral("Start"));
+        return;
+    }
+
+    HeartbeatCounter = 0;
+    // Never prepare the capture under a running stream.
+    asiohost->SetActive(false);
+    asiohost->OpenDriver();
+    if (!PrepareCapture()) {
+        SetDriverControlsEnabled(true);
+        return;
+    }
+    const int bufferSize = asiohost->BufferSize();
+    if (bufferSize < MinimumBufferSize) {
+        MessageDlg(GetUIText(QStringLiteral("ASIO Buffer size low! Change to >=1024"), 125) + QStringLiteral(", Buffer=")
+                       + FormatLocaleInteger(bufferSize),
+                   TMsgDlgType::Warning, mbAbort);
+        rzBtStartScope->setChecked(false);
+        SetDriverControlsEnabled(true);
+        return;
+    }
+    CaptureState.store(CaptureRearm, std::memory_order_release);
+    rzBtStartScope->setText(QStringLiteral("Stop"));
+    asiohost->SetActive(true);
+    setWindowTitle(asiohost->SampleRate() < 96000.0
+                       ? GetUIText(QStringLiteral("Min sample rate 96kHz or higher recommended"), 145)
+                       : QStringLiteral("Duradir"));
+}
+
+void TFMAnalyzer::rzBtStartScopeClick() { StartStopScope(rzBtStartScope->isChecked()); }
+
+void TFMAnalyzer::acStartScopeExecute()
+{
+    // Exactly a click: nothing while the button cannot be clicked.
+    if (!rzBtStartScope->isEnabled())
+        return;
+    rzBtStartScope->setChecked(!rzBtStartScope->isChecked());
+    StartStopScope(rzBtStartScope->isChecked());
+}
+
+void TFMAnalyzer::Bt_CPClick()
+{
+    TimerDeviceRetry->stop();
+    restartWhenBack_ = false;
+    asiohost->OpenDriver();
+    asiozeigecontrol();
+    asiohost->CloseDriver();
+}
+
+void TFMAnalyzer::asiozeigecontrol() { asiohost->ControlPanel(this); }
+
+void TFMAnalyzer::acCloseExecute() { close(); }
+
+// ---------------------------------------------------------------------------
+// A device that went away while streaming
+
+void TFMAnalyzer::ShowScopeStopped()
+{
+    rzBtStartScope->setChecked(false);
+    rzBtStartScope->setText(QStringLiteral("Start"));
+    SetDriverControlsEnabled(true);
+    ProgressBar1->setValue(0);
+}
+
+void TFMAnalyzer::AudioDeviceLost()
+{
+    // The host has stopped and closed the driver already.
+    ShowScopeStopped();
+    const bool flapping = sinceAutoRestart_.isValid() && sinceAutoRestart_.elapsed() < FlappingMs;
+    sinceAutoRestart_.invalidate();
+    if (flapping)
+        return;
+    restartWhenBack_ = true;
+    TimerDeviceRetry->start();
+}
+
+void TFMAnalyzer::TimerDeviceRetryTimer()
+{
+    if (!restartWhenBack_ || asiohost->Active()) {
+        TimerDeviceRetry->stop();
+        return;
+    }
+    if (!asiohost->DriverAvailable())
+        return;
+    rzBtStartScope->setChecked(true);
+    StartStopScope(true);
+    if (asiohost->Active())
+        sinceAutoRestart_.start();
+}
+
+// ---------------------------------------------------------------------------
+// Capture cycle
+
+void TFMAnalyzer::AsioHostBufferSwitch32(TASIOHost&, const TASIOBufferSwitch& buffers) noexcept
+{
+    Capture.BufferSwitch(buffers);
+}
+
+void TFMAnalyzer::Timer1Timer()
+{
+    Timer1->stop();
+    if (!asiohost->Active())
+        return;
+    // Only a ready capture belongs to this thread (a tick left over from an
+    // earlier run finds the next capture still filling).
+    if (CaptureState.load(std::memory_order_acquire) != CaptureReady)
+        return;
+    ShowLevel(paLevelCH1, CaptureMaximum(InputCapture[0].ArrInputSingleChannel));
+    ShowLevel(paLevelCH2, CaptureMaximum(InputCapture[1].ArrInputSingleChannel));
+
+    // The frame processing pipeline (ProcessCapture) runs here, then, when
+    // the XY window is visible, ZeigeDiagramm(InputCapture[0], InputCapture[1],
+    // Capture.CaptureLength(asiohost->BufferSize())).
+
+    CaptureState.store(CaptureRearm, std::memory_order_release);
+}
+
+void TFMAnalyzer::TimerParameterTimer()
+{
+    if (!asiohost->Active())
+        return;
+    TimerParameter->stop();
+    const int bufferSize = asiohost->BufferSize();
+    if (bufferSize < MinimumBufferSize)
+        MessageDlg(GetUIText(QStringLiteral("ASIO Buffer size low! Change via ASIO control to min 1024 or higher."), 125)
+                       + QStringLiteral(" (Buffer=") + FormatLocaleInteger(bufferSize) + QStringLiteral(")"),
+                   TMsgDlgType::Warning, mbOK);
+    BuffersPerCapture.store(ComputeBuffersPerCapture(ScreenSeconds(), asiohost->SampleRate(), bufferSize,
+                                                     cbOversamplingMode->isChecked()),
+                            std::memory_order_relaxed);
+}
+
+bool TFMAnalyzer::PrepareCapture()
+{
+    fChannelNr = TriggerChannelFromBox();
+    GeneratorOn.store(GeneratorButtonDown, std::memory_order_relaxed);
+    const int bufferSize = asiohost->BufferSize();
+    lbASIOBufferSize->setText(QStringLiteral("ASIO Buffer: ") + FormatLocaleInteger(bufferSize) + QStringLiteral("/")
+                              + FormatLocaleInteger(asiohost->BufferMinimum()) + QStringLiteral("-")
+                              + FormatLocaleInteger(asiohost->BufferMaximum()));
+    // InputCapture and ScopeSignal hold their two entries by their type.
+
+    bool success = true;
+    Capture.SizeCaptureVectors(SetSampleRate(success));
+
+    FSine.SetSampleRate(SetSampleRate(success));
+    FSine.SetFrequency(1000.0f);
+    FSine.ToneFlavor = tfSine;
+    GeneratorBlock.assign(1, TFloatArray(static_cast<size_t>(std::max(bufferSize, 0)), 0.0f));
+    FSine.SetBlockSize(bufferSize);
+
+    CaptureBufferIndex = 0;
+    CaptureState.store(CaptureFilling, std::memory_order_release);
+
+    // A display without a whole number keeps the 1000 Hz set above.
+    if (const std::optional<float> f = WholeFrequency(GeneratorDisplayText))
+        FSine.SetFrequency(*f);
+
+    if (SampleRatePending) {
+        asiohost->SetSampleRate(SetSampleRate(success));
+        if (GeneratorLevelChange)
+            GeneratorLevelChange();
+        SampleRatePending = false;
+    }
+
+    for (QComboBox* box : {DriverCombo, cbSampletate, CHannelbox})
+        box->lineEdit()->deselect();
+    TimerParameter->start();
+    return success;
+}
