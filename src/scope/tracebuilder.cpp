@@ -77,13 +77,13 @@ TraceResult BuildScopeTraces(const TraceInput& in)
         const double x = in.hiRes ? double(count) * hiResScale
                                   : double(count) / in.sampleRate * factor;
         if (in.channelOn[0])
-            r.ch1.emplace_back(x, double(s0[i] + in.offset[0]));
+            r.ch1.add(x, double(s0[i] + in.offset[0]));
         if (in.channelOn[1])
-            r.ch2.emplace_back(x, double(s1[i] + in.offset[1]));
+            r.ch2.add(x, double(s1[i] + in.offset[1]));
         switch (in.math) {
-        case MathTrace::Ch1MinusCh2: r.math.emplace_back(x, double(s0[i] - s1[i])); break;
-        case MathTrace::Ch2MinusCh1: r.math.emplace_back(x, double(s1[i] - s0[i])); break;
-        case MathTrace::Ch1PlusCh2: r.math.emplace_back(x, double(s0[i] + s1[i])); break;
+        case MathTrace::Ch1MinusCh2: r.math.add(x, double(s0[i] - s1[i])); break;
+        case MathTrace::Ch2MinusCh1: r.math.add(x, double(s1[i] - s0[i])); break;
+        case MathTrace::Ch1PlusCh2: r.math.add(x, double(s0[i] + s1[i])); break;
         case MathTrace::None: break;
         }
         ++count;

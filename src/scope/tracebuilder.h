@@ -4,7 +4,6 @@
 
 #include "core/types.h"
 
-#include <QPointF>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -27,6 +26,15 @@ struct TraceInput {
     MathTrace math = MathTrace::None;
 };
 
+// Points of one series, x and y apart (as the chart takes them).
+struct TracePoints {
+    std::vector<double> x, y;
+    std::size_t size() const { return x.size(); }
+    bool empty() const { return x.empty(); }
+    void reserve(std::size_t n) { x.reserve(n); y.reserve(n); }
+    void add(double px, double py) { x.push_back(px); y.push_back(py); }
+};
+
 struct TraceResult {
     std::int64_t c = 0;          // sample steps per screen
     double axisMaximum = 0;      // bottom axis maximum
@@ -36,7 +44,7 @@ struct TraceResult {
     bool found = false;          // a trigger event was found
     std::int64_t triggerIndex = -1;
     // Filled only when found; a channel that is off, or no math trace, stays empty.
-    std::vector<QPointF> ch1, ch2, math;
+    TracePoints ch1, ch2, math;
 };
 
 TraceResult BuildScopeTraces(const TraceInput& in);

@@ -59,9 +59,9 @@ private slots:
         QVERIFY(r.found);
         QCOMPARE(r.triggerIndex, qint64(1));
         QCOMPARE(qint64(r.ch1.size()), c + 1);
-        QCOMPARE(r.ch1.front().x(), 0.0);
+        QCOMPARE(r.ch1.x.front(), 0.0);
         const double factor = unit == "ms" ? 1000 : 1e6;
-        QCOMPARE(r.ch1.back().x(), double(c) / rate * factor);
+        QCOMPARE(r.ch1.x.back(), double(c) / rate * factor);
     }
 
     void timebaseTable()
@@ -197,7 +197,7 @@ private slots:
             QCOMPARE(i, qint64(1));
             break;
         }
-        QCOMPARE(r.ch1.front().y(), double(s[i] + 3.0f));
+        QCOMPARE(r.ch1.y.front(), double(s[i] + 3.0f));
         QCOMPARE(qint64(r.ch1.size()), r.c + 1);
     }
 
@@ -248,8 +248,8 @@ private slots:
         const TraceResult r = BuildScopeTraces(in);
         QVERIFY(r.ch2.empty());
         QCOMPARE(r.ch1.size(), r.math.size());
-        QCOMPARE(r.math.front().y(), double(expected));
-        QCOMPARE(r.ch1.front().y(), 14.0);
+        QCOMPARE(r.math.y.front(), double(expected));
+        QCOMPARE(r.ch1.y.front(), 14.0);
     }
 
     void hiResScreen()
@@ -272,9 +272,9 @@ private slots:
         QCOMPARE(r.axisTitle, QStringLiteral("µs"));
         QCOMPARE(r.ch2.size(), std::size_t(449));
         QCOMPARE(r.ch1.size(), std::size_t(449)); // the other channel, same indices and x
-        QCOMPARE(r.ch1.back().x(), r.ch2.back().x());
-        QVERIFY(std::abs(r.ch2.back().x() - 1750.0) < 1e-9);
-        QCOMPARE(r.math.back().x(), r.ch2.back().x());
+        QCOMPARE(r.ch1.x.back(), r.ch2.x.back());
+        QVERIFY(std::abs(r.ch2.x.back() - 1750.0) < 1e-9);
+        QCOMPARE(r.math.x.back(), r.ch2.x.back());
         // A level no sample reaches: the scan ends at the resampled trace's end.
         in.slope = TriggerSlope::Rising;
         in.level = 90;
