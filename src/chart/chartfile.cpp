@@ -1,0 +1,450 @@
+#include "chartfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t tag(const char (&t)[5])
+{
+    return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8
+        | std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
+}
+
+constexpr std::uint32_t kTagChart = tag("CHRT");
+constexpr std::uint32_t kTagAxis = tag("AXIS");
+constexpr std::uint32_t kTagSeries = tag("SERI");
+constexpr std::uint32_t kTagEnd = tag("END ");
+
+std::uint32_t crc32(const char* data, std::size_t size)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        c = table[(c ^ std::uint8_t(data[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+QString nativeName(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+[[noreturn]] void loadError(const QString& fileName, const QString& what)
+{
+    throw EChartError(QStringLiteral("Cannot load the chart file \"%1\": %2")
+                          .arg(nativeName(fileName), what));
+}
+
+[[noreturn]] void saveError(const QString& fileName, const QString& what)
+{
+    throw EChartError(QStringLiteral("Cannot save the chart file \"%1\": %2")
+                          .arg(nativeName(fileName), what));
+}
+
+// ------------------------------------------------------------------ writing
+
+class Writer {
+public:
+    void u8(std::uint8_t v) { buf_.append(char(v)); }
+    void boolean(bool v) { u8(v ? 1 : 0); }
+    void u16(std::uint16_t v) { raw(qToLittleEndian(v)); }
+    void u32(std::uint32_t v) { raw(qToLittleEndian(v)); }
+    void f64(double v)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        raw(qToLittleEndian(bits));
+    }
+    void color(const QColor& c) { u32(c.rgba()); }
+    void text(const QString& s)
+    {
+        const QByteArray utf8 = s.toUtf8();
+        u32(std::uint32_t(utf8.size()));
+        buf_.append(utf8);
+    }
+    void values(const std::vector<double>& v)
+    {
+        for (double d : v)
+            f64(d);
+    }
+    void section(std::uint32_t t, const Writer& payload)
+    {
+        u32(t);
+        u32(std::uint32_t(payload.buf_.size()));
+        buf_.append(payload.buf_);
+    }
+    QByteArray& bytes() { return buf_; }
+
+private:
+    template <typename T>
+    void raw(T v)
+    {
+        buf_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    QByteArray buf_;
+};
+
+void writeAxis(Writer& w, const TAxisSettings& a)
+{
+    w.f64(a.Minimum);
+    w.f64(a.Maximum);
+    w.boolean(a.AutomaticMinimum);
+    w.boolean(a.AutomaticMaximum);
+    w.f64(a.Increment);
+    w.boolean(a.Logarithmic);
+    w.boolean(a.Visible);
+    w.boolean(a.WholeNumberLabels);
+    w.text(a.Title);
+}
+
+void writeSeries(Writer& w, const TChartSeries& s)
+{
+    const TSeriesLook& l = s.Look();
+    w.u8(std::uint8_t(s.Kind()));
+    w.text(l.Name);
+    w.text(l.Title);
+    w.color(l.Color);
+    w.boolean(l.Active);
+    w.u8(std::uint8_t(l.VertAxis));
+    w.u16(std::uint16_t(l.LineWidth));
+    w.u8(std::uint8_t(l.LineStyle));
+    w.boolean(l.PointerVisible);
+    w.u8(std::uint8_t(l.PointShape));
+    w.u16(std::uint16_t(l.PointWidth));
+    w.u16(std::uint16_t(l.PointHeight));
+    w.u32(std::uint32_t(s.Count()));
+    w.values(s.XValues());
+    w.values(s.YValues());
+}
+
+// ------------------------------------------------------------------ reading
+
+// Reads from a range of bytes; running past its end is "ends early" for the
+// file itself and damage for a section (whose length said otherwise).
+class Reader {
+public:
+    Reader(const char* data, std::size_t size, const QString& fileName, const char* section)
+        : p_(data), n_(size), file_(fileName), section_(section)
+    {
+    }
+
+    std::size_t remaining() const { return n_ - pos_; }
+    std::size_t position() const { return pos_; }
+    const char* here() const { return p_ + pos_; }
+
+    [[noreturn]] void damaged(const QString& what) const
+    {
+        if (section_)
+            loadError(file_, QStringLiteral("the file is damaged (%1 section: %2).")
+                                 .arg(QLatin1String(section_), what));
+        loadError(file_, QStringLiteral("the file is damaged (%1).").arg(what));
+    }
+
+    void need(std::size_t bytes) const
+    {
+        if (bytes > remaining()) {
+            if (section_)
+                damaged(QStringLiteral("its content is longer than the section"));
+            loadError(file_, QStringLiteral("the file ends early; it is incomplete."));
+        }
+    }
+
+    const char* take(std::size_t bytes)
+    {
+        need(bytes);
+        const char* at = p_ + pos_;
+        pos_ += bytes;
+        return at;
+    }
+
+    std::uint8_t u8() { return std::uint8_t(*take(1)); }
+    std::uint16_t u16() { return qFromLittleEndian<std::uint16_t>(take(2)); }
+    std::uint32_t u32() { return qFromLittleEndian<std::uint32_t>(take(4)); }
+    double f64()
+    {
+        const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(take(8));
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    bool boolean(const char* field)
+    {
+        const std::uint8_t v = u8();
+        if (v > 1)
+            damaged(QStringLiteral("%1 is %2, not 0 or 1").arg(QLatin1String(field)).arg(v));
+        return v == 1;
+    }
+    template <typename E>
+    E enumeration(const char* field, E last)
+    {
+        const std::uint8_t v = u8();
+        if (v > std::uint8_t(last))
+            damaged(QStringLiteral("unknown %1 %2").arg(QLatin1String(field)).arg(v));
+        return E(v);
+    }
+    int size(const char* field, int highest)
+    {
+        const std::uint16_t v = u16();
+        if (v < 1 || v > highest)
+            damaged(QStringLiteral("%1 %2 is out of range").arg(QLatin1String(field)).arg(v));
+        return v;
+    }
+    double finite(const char* field)
+    {
+        const double v = f64();
+        if (!std::isfinite(v))
+            damaged(QStringLiteral("%1 is not a finite number").arg(QLatin1String(field)));
+        return v;
+    }
+    QColor color() { return QColor::fromRgba(u32()); }
+    QString text(const char* field)
+    {
+        const std::uint32_t len = u32();
+        need(len); // bounds the text by what the section holds
+        const char* at = take(len);
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString s = decode(QByteArrayView(at, qsizetype(len)));
+        if (decode.hasError())
+            damaged(QStringLiteral("%1 is not valid text").arg(QLatin1String(field)));
+        return s;
+    }
+    void values(std::vector<double>& out, std::size_t count)
+    {
+        const char* at = take(count * 8);
+        out.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(at + 8 * i);
+            std::memcpy(&out[i], &bits, sizeof(double));
+        }
+    }
+
+    // The next section, which must carry the tag; returns a reader over its
+    // payload and moves past it.
+    Reader section(std::uint32_t expected, const char* name)
+    {
+        const std::size_t start = pos_;
+        const std::uint32_t t = u32();
+        const std::uint32_t len = u32();
+        if (t != expected)
+            damaged(QStringLiteral("a %1 section was expected at byte %2")
+                        .arg(QLatin1String(name))
+                        .arg(start));
+        need(len);
+        Reader payload(p_ + pos_, len, file_, name);
+        pos_ += len;
+        return payload;
+    }
+
+    void expectEnd() const
+    {
+        if (remaining() != 0)
+            damaged(QStringLiteral("%1 bytes left over").arg(remaining()));
+    }
+
+private:
+    const char* p_;
+    std::size_t n_;
+    std::size_t pos_ = 0;
+    QString file_;
+    const char* section_;
+};
+
+void readAxis(Reader r, TAxisSettings& a)
+{
+    a.Minimum = r.finite("minimum");
+    a.Maximum = r.finite("maximum");
+    if (a.Minimum > a.Maximum)
+        r.damaged(QStringLiteral("the minimum is above the maximum"));
+    a.AutomaticMinimum = r.boolean("automatic minimum");
+    a.AutomaticMaximum = r.boolean("automatic maximum");
+    a.Increment = r.finite("increment");
+    if (a.Increment < 0)
+        r.damaged(QStringLiteral("the increment is negative"));
+    a.Logarithmic = r.boolean("logarithmic");
+    a.Visible = r.boolean("visible");
+    a.WholeNumberLabels = r.boolean("whole-number labels");
+    a.Title = r.text("title");
+    r.expectEnd();
+}
+
+void readSeries(Reader r, TChartModel& chart)
+{
+    const TSeriesKind kind = r.enumeration("series kind", TSeriesKind::Point);
+    const QString name = r.text("name");
+    TChartSeries& s = chart.AddSeries(kind, name);
+    s.SetTitle(r.text("title"));
+    s.SetSeriesColor(r.color());
+    s.SetActive(r.boolean("active"));
+    s.SetVertAxis(r.enumeration("vertical axis", TVertAxis::Right));
+    s.SetLineWidth(r.size("line width", kMaxLineWidth));
+    s.SetLineStyle(r.enumeration("line style", TLineStyle::DashDot));
+    s.SetPointerVisible(r.boolean("marks visible"));
+    s.SetPointShape(r.enumeration("mark shape", TPointShape::Cross));
+    const int w = r.size("mark width", kMaxPointSize);
+    const int h = r.size("mark height", kMaxPointSize);
+    s.SetPointSize(w, h);
+    const std::uint32_t count = r.u32();
+    // The count is trusted only as far as the section holds the values.
+    if (count > r.remaining() / 16 || count > std::uint32_t(INT32_MAX))
+        r.damaged(QStringLiteral("it claims %1 points but holds room for %2")
+                      .arg(count)
+                      .arg(r.remaining() / 16));
+    std::vector<double> x, y;
+    r.values(x, count);
+    r.values(y, count);
+    s.AssignPoints(std::move(x), std::move(y));
+    r.expectEnd();
+}
+
+} // namespace
+
+QString ChartFileNameWithExtension(const QString& fileName)
+{
+    if (QFileInfo(fileName).fileName().contains(QLatin1Char('.')))
+        return fileName;
+    return fileName + QStringLiteral(".tee");
+}
+
+QByteArray WriteChartData(const TChartModel& chart)
+{
+    Writer out;
+    out.bytes().append(kChartFileMagic, sizeof kChartFileMagic);
+    out.u32(kChartFormatVersion);
+
+    const TChartLook& look = chart.Look();
+    Writer c;
+    c.text(look.Title);
+    c.boolean(look.Flat);
+    c.color(look.BackColor);
+    c.color(look.LabelColor);
+    c.boolean(look.LegendVisible);
+    c.u32(std::uint32_t(chart.SeriesCount()));
+    out.section(kTagChart, c);
+
+    for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom}) {
+        Writer a;
+        writeAxis(a, chart.Axis(id).Settings());
+        out.section(kTagAxis, a);
+    }
+    for (int i = 0; i < chart.SeriesCount(); ++i) {
+        Writer s;
+        writeSeries(s, chart.Series(i));
+        out.section(kTagSeries, s);
+    }
+    Writer end;
+    end.u32(crc32(out.bytes().constData(), std::size_t(out.bytes().size())));
+    out.section(kTagEnd, end);
+    return out.bytes();
+}
+
+void ReadChartData(TChartModel& chart, const QByteArray& data, const QString& fileName)
+{
+    if (data.isEmpty())
+        loadError(fileName, QStringLiteral("the file is empty."));
+    const std::size_t n = std::size_t(data.size());
+    const std::size_t magicPart = std::min(n, sizeof kChartFileMagic);
+    if (std::memcmp(data.constData(), kChartFileMagic, magicPart) != 0)
+        loadError(fileName, QStringLiteral("it is not a chart file."));
+
+    Reader file(data.constData(), n, fileName, nullptr);
+    file.take(sizeof kChartFileMagic);
+    const std::uint32_t version = file.u32();
+    if (version > kChartFormatVersion)
+        loadError(fileName, QStringLiteral("it was written in chart format %1, which is newer "
+                                           "than this program reads (format %2).")
+                                .arg(version)
+                                .arg(kChartFormatVersion));
+    if (version == 0)
+        file.damaged(QStringLiteral("format version 0"));
+
+    // Everything goes into a new chart first, so that a failure leaves the
+    // caller's chart as it was.
+    TChartModel loaded;
+    Reader c = file.section(kTagChart, "chart");
+    loaded.SetTitle(c.text("title"));
+    loaded.SetFlat(c.boolean("flat"));
+    loaded.SetBackColor(c.color());
+    loaded.SetLabelColor(c.color());
+    loaded.SetLegendVisible(c.boolean("legend"));
+    const std::uint32_t seriesCount = c.u32();
+    c.expectEnd();
+
+    for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom}) {
+        TAxisSettings a;
+        readAxis(file.section(kTagAxis, "axis"), a);
+        TChartAxis& axis = loaded.Axis(id);
+        axis.SetMinMax(a.Minimum, a.Maximum);
+        axis.SetAutomaticMinimum(a.AutomaticMinimum);
+        axis.SetAutomaticMaximum(a.AutomaticMaximum);
+        axis.SetIncrement(a.Increment);
+        axis.SetLogarithmic(a.Logarithmic);
+        axis.SetVisible(a.Visible);
+        axis.SetWholeNumberLabels(a.WholeNumberLabels);
+        axis.SetTitle(a.Title);
+    }
+    // The series count only says how many sections follow; each must be there.
+    for (std::uint32_t i = 0; i < seriesCount; ++i)
+        readSeries(file.section(kTagSeries, "series"), loaded);
+
+    const std::size_t endAt = file.position();
+    Reader e = file.section(kTagEnd, "end");
+    const std::uint32_t stored = e.u32();
+    e.expectEnd();
+    file.expectEnd();
+    if (stored != crc32(data.constData(), endAt))
+        file.damaged(QStringLiteral("checksum mismatch"));
+
+    chart.AssignContent(std::move(loaded));
+}
+
+QString SaveChartFile(const TChartModel& chart, const QString& fileName)
+{
+    if (fileName.isEmpty())
+        throw EChartError(QStringLiteral("Cannot save the chart: no file name was given."));
+    const QString name = ChartFileNameWithExtension(fileName);
+    const QByteArray data = WriteChartData(chart);
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        saveError(name, file.errorString());
+    if (file.write(data) != data.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        saveError(name, why);
+    }
+    if (!file.commit())
+        saveError(name, file.errorString());
+    return name;
+}
+
+void LoadChartFile(TChartModel& chart, const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        loadError(fileName, file.errorString());
+    // Look at the start before reading a file that may be large and foreign.
+    QByteArray data = file.read(kChartFileHeaderSize);
+    if (data.size() == kChartFileHeaderSize
+        && std::memcmp(data.constData(), kChartFileMagic, sizeof kChartFileMagic) == 0)
+        data += file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        loadError(fileName, file.errorString());
+    ReadChartData(chart, data, fileName);
+}

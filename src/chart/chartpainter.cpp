@@ -1,0 +1,500 @@
+#include "chartpainter.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double kPad = 6;     // space around the chart's parts
+constexpr double kTick = 4;    // length of a major tick (minor: half)
+constexpr double kLabelGap = 3;
+
+QFont labelFont()
+{
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(11);
+    return f;
+}
+
+QFont titleFont()
+{
+    QFont f = labelFont();
+    f.setPixelSize(13);
+    f.setBold(true);
+    return f;
+}
+
+QColor mix(const QColor& a, const QColor& b, double share)
+{
+    return QColor::fromRgbF(float(a.redF() * share + b.redF() * (1 - share)),
+                            float(a.greenF() * share + b.greenF() * (1 - share)),
+                            float(a.blueF() * share + b.blueF() * (1 - share)));
+}
+
+Qt::PenStyle penStyle(TLineStyle s)
+{
+    switch (s) {
+    case TLineStyle::Dash: return Qt::DashLine;
+    case TLineStyle::Dot: return Qt::DotLine;
+    case TLineStyle::DashDot: return Qt::DashDotLine;
+    case TLineStyle::Solid: break;
+    }
+    return Qt::SolidLine;
+}
+
+// Whether an axis' labels, ticks and title are drawn: a visible bottom axis
+// always; a visible vertical axis when a series uses it, and the left one
+// also when no series uses the right one.
+bool axisShown(const TChartModel& chart, TAxisId id)
+{
+    if (!chart.Axis(id).Visible())
+        return false;
+    switch (id) {
+    case TAxisId::Bottom: return true;
+    case TAxisId::Right: return chart.AxisHasSeries(TVertAxis::Right);
+    case TAxisId::Left: break;
+    }
+    return chart.AxisHasSeries(TVertAxis::Left) || !chart.AxisHasSeries(TVertAxis::Right);
+}
+
+class KeyWriter {
+public:
+    template <typename T>
+    void add(const T& v)
+    {
+        key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void add(const QString& s)
+    {
+        add(s.size());
+        key.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    }
+    void add(const QColor& c) { add(c.rgba()); }
+    QByteArray key;
+};
+
+std::vector<TAxisTick> axisTicks(const TChartAxis& a, TAxisSpan range, double length,
+                                 double spacing)
+{
+    return a.Logarithmic()
+        ? LogAxisTicks(range, length, spacing)
+        : LinearAxisTicks(range, a.Increment(), a.WholeNumberLabels(), length, spacing);
+}
+
+double widestLabel(const std::vector<TAxisTick>& ticks, const QFontMetricsF& fm)
+{
+    double w = 0;
+    for (const TAxisTick& t : ticks)
+        if (t.major)
+            w = std::max(w, fm.horizontalAdvance(t.label));
+    return w;
+}
+
+QString legendText(const TChartSeries& s)
+{
+    return s.Title().isEmpty() ? s.Name() : s.Title();
+}
+
+TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
+                           const std::array<TAxisSpan, kAxisCount>& ranges,
+                           const std::array<bool, kAxisCount>& shown)
+{
+    TChartLayout L;
+    L.area = area;
+    const QFontMetricsF fm(labelFont());
+    const QFontMetricsF ft(titleFont());
+    const double lh = fm.height();
+    auto at = [&](TAxisId id) -> TAxisLayout& { return L.axes[std::size_t(id)]; };
+    for (int i = 0; i < kAxisCount; ++i) {
+        L.axes[std::size_t(i)].shown = shown[std::size_t(i)];
+        L.axes[std::size_t(i)].range = ranges[std::size_t(i)];
+    }
+
+    const double top = area.top() + kPad + (chart.Title().isEmpty() ? 0 : ft.height() + 4) + lh / 2;
+    const bool bottomShown = at(TAxisId::Bottom).shown;
+    const double bottomMargin = kPad
+        + (bottomShown ? kTick + kLabelGap + lh + (chart.BottomAxis().Title().isEmpty() ? 0 : lh + 2)
+                       : lh / 2);
+    const double plotTop = top;
+    const double plotBottom = area.top() + area.height() - bottomMargin;
+    const double height = plotBottom - plotTop;
+
+    double margins[2] = {kPad, kPad}; // left, right
+    for (TAxisId id : {TAxisId::Left, TAxisId::Right}) {
+        TAxisLayout& a = at(id);
+        if (!a.shown)
+            continue;
+        a.ticks = axisTicks(chart.Axis(id), a.range, height, lh * 1.5);
+        margins[id == TAxisId::Left ? 0 : 1] += kTick + kLabelGap + widestLabel(a.ticks, fm)
+            + (chart.Axis(id).Title().isEmpty() ? 0 : lh + 4);
+    }
+
+    double legendWidth = 0;
+    if (chart.LegendVisible()) {
+        for (int i = 0; i < chart.SeriesCount(); ++i)
+            if (chart.Series(i).Active()) {
+                L.legendSeries.push_back(i);
+                legendWidth = std::max(legendWidth, fm.horizontalAdvance(legendText(chart.Series(i))));
+            }
+        if (!L.legendSeries.empty()) {
+            legendWidth += 14 + 6 + 8;
+            margins[1] += legendWidth + kPad;
+        }
+    }
+
+    const double plotLeft = std::round(area.left() + margins[0]);
+    const double plotRight = std::round(area.left() + area.width() - margins[1]);
+    L.plot = QRectF(QPointF(plotLeft, std::round(plotTop)), QPointF(plotRight, std::round(plotBottom)));
+
+    if (bottomShown) {
+        TAxisLayout& a = at(TAxisId::Bottom);
+        double spacing = fm.horizontalAdvance(QStringLiteral("-0000.0")) + 12;
+        for (int pass = 0; pass < 3; ++pass) {
+            a.ticks = axisTicks(chart.BottomAxis(), a.range, L.plot.width(), spacing);
+            const double needed = widestLabel(a.ticks, fm) + 12;
+            if (needed <= spacing)
+                break;
+            spacing = needed;
+        }
+    }
+
+    at(TAxisId::Bottom).scale =
+        TAxisScale(at(TAxisId::Bottom).range, chart.BottomAxis().Logarithmic(), L.plot.left(),
+                   L.plot.right());
+    for (TAxisId id : {TAxisId::Left, TAxisId::Right})
+        at(id).scale = TAxisScale(at(id).range, chart.Axis(id).Logarithmic(), L.plot.bottom(),
+                                  L.plot.top());
+
+    if (!L.legendSeries.empty())
+        L.legend = QRectF(area.left() + area.width() - kPad - legendWidth, L.plot.top(), legendWidth,
+                          double(L.legendSeries.size()) * (lh + 4) + 8);
+    return L;
+}
+
+void drawRotatedText(QPainter& q, QPointF centre, double angle, double length, double lh,
+                     const QString& text)
+{
+    q.save();
+    q.translate(centre);
+    q.rotate(angle);
+    q.drawText(QRectF(-length / 2, -lh / 2, length, lh), Qt::AlignCenter, text);
+    q.restore();
+}
+
+void drawBevel(QPainter& q, const QRectF& r, const QColor& light, const QColor& dark)
+{
+    q.setPen(QPen(light, 0));
+    q.drawLine(r.topLeft(), r.topRight());
+    q.drawLine(r.topLeft(), r.bottomLeft());
+    q.setPen(QPen(dark, 0));
+    q.drawLine(r.bottomLeft(), r.bottomRight());
+    q.drawLine(r.topRight(), r.bottomRight());
+}
+
+} // namespace
+
+const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const QRect& area,
+                                                qreal devicePixelRatio)
+{
+    std::array<TAxisSpan, kAxisCount> ranges;
+    std::array<bool, kAxisCount> shown;
+    KeyWriter k;
+    k.add(area);
+    k.add(devicePixelRatio);
+    k.add(labelFont().key());
+    const TChartLook& look = chart.Look();
+    k.add(look.Title);
+    k.add(look.Flat);
+    k.add(look.BackColor);
+    k.add(look.LabelColor);
+    for (int i = 0; i < kAxisCount; ++i) {
+        const TAxisId id = TAxisId(i);
+        ranges[std::size_t(i)] = chart.DisplayRange(id);
+        shown[std::size_t(i)] = axisShown(chart, id);
+        const TAxisSettings& a = chart.Axis(id).Settings();
+        k.add(ranges[std::size_t(i)].Minimum);
+        k.add(ranges[std::size_t(i)].Maximum);
+        k.add(shown[std::size_t(i)]);
+        k.add(a.Increment);
+        k.add(a.Logarithmic);
+        k.add(a.WholeNumberLabels);
+        k.add(a.Title);
+    }
+    if (look.LegendVisible)
+        for (int i = 0; i < chart.SeriesCount(); ++i) {
+            const TChartSeries& s = chart.Series(i);
+            if (s.Active()) {
+                k.add(i);
+                k.add(legendText(s));
+                k.add(s.SeriesColor());
+            }
+        }
+    if (k.key != layoutKey_) {
+        layoutKey_ = k.key;
+        layout_ = computeLayout(chart, area, ranges, shown);
+        frameStale_ = true;
+    }
+    return layout_;
+}
+
+void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
+{
+    const TChartLayout& L = layout_;
+    const TChartLook& look = chart.Look();
+    const QImage::Format format =
+        look.BackColor.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    frame_ = QImage((QSizeF(L.area.size()) * dpr).toSize(), format);
+    frame_.setDevicePixelRatio(dpr);
+    frame_.fill(look.BackColor);
+    ++frameRedraws_;
+    if (frame_.isNull())
+        return;
+
+    QPainter q(&frame_);
+    q.translate(-L.area.topLeft());
+    const QFont lf = labelFont();
+    const QFontMetricsF fm(lf);
+    const double lh = fm.height();
+    const QColor label = look.LabelColor;
+    const QColor grid = mix(label, look.BackColor, 0.3);
+    const QRectF& plot = L.plot;
+
+    if (!look.Flat) {
+        drawBevel(q, QRectF(L.area).adjusted(0, 0, -1, -1), look.BackColor.lighter(160),
+                  look.BackColor.darker(160));
+        drawBevel(q, QRectF(L.area).adjusted(1, 1, -2, -2), look.BackColor.lighter(130),
+                  look.BackColor.darker(130));
+    }
+
+    if (!look.Title.isEmpty()) {
+        q.setFont(titleFont());
+        q.setPen(label);
+        q.drawText(QRectF(L.area.left(), L.area.top() + kPad, L.area.width(),
+                          QFontMetricsF(titleFont()).height()),
+                   Qt::AlignHCenter | Qt::AlignTop, look.Title);
+    }
+    if (!L.valid())
+        return;
+    if (!look.Flat)
+        drawBevel(q, plot.adjusted(-1, -1, 1, 1), look.BackColor.darker(160),
+                  look.BackColor.lighter(160));
+
+    const TAxisLayout& left = L.axes[std::size_t(TAxisId::Left)];
+    const TAxisLayout& right = L.axes[std::size_t(TAxisId::Right)];
+    const TAxisLayout& bottom = L.axes[std::size_t(TAxisId::Bottom)];
+    auto inside = [](double v, double a, double b) {
+        return v >= std::min(a, b) - 0.5 && v <= std::max(a, b) + 0.5;
+    };
+
+    // Grid: the bottom axis' labels, and those of the left axis (of the right
+    // one when the left is not shown, so two scales never overlay their grids).
+    q.setPen(QPen(grid, 0, Qt::DotLine));
+    const TAxisLayout* vgrid = left.shown ? &left : right.shown ? &right : nullptr;
+    if (vgrid)
+        for (const TAxisTick& t : vgrid->ticks) {
+            const double y = vgrid->scale.Map(t.value);
+            if (t.major && inside(y, plot.top(), plot.bottom()))
+                q.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    if (bottom.shown)
+        for (const TAxisTick& t : bottom.ticks) {
+            const double x = bottom.scale.Map(t.value);
+            if (t.major && inside(x, plot.left(), plot.right()))
+                q.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+    q.setPen(QPen(grid, 0));
+    q.setBrush(Qt::NoBrush);
+    q.drawRect(plot);
+
+    q.setFont(lf);
+    for (TAxisId id : {TAxisId::Left, TAxisId::Right}) {
+        const TAxisLayout& a = L.axes[std::size_t(id)];
+        if (!a.shown)
+            continue;
+        const bool isLeft = id == TAxisId::Left;
+        const double x = isLeft ? plot.left() : plot.right();
+        const double dir = isLeft ? -1 : 1;
+        q.setPen(QPen(label, 0));
+        q.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        double widest = 0;
+        for (const TAxisTick& t : a.ticks) {
+            const double y = a.scale.Map(t.value);
+            if (!inside(y, plot.top(), plot.bottom()))
+                continue;
+            q.drawLine(QPointF(x, y), QPointF(x + dir * (t.major ? kTick : kTick / 2), y));
+            if (!t.major)
+                continue;
+            const double w = fm.horizontalAdvance(t.label);
+            widest = std::max(widest, w);
+            const double lx = isLeft ? x - kTick - kLabelGap - w : x + kTick + kLabelGap;
+            q.drawText(QRectF(lx, y - lh / 2, w + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, t.label);
+        }
+        const QString& title = chart.Axis(id).Title();
+        if (!title.isEmpty()) {
+            const double cx = x + dir * (kTick + kLabelGap + widest + 4 + lh / 2);
+            drawRotatedText(q, QPointF(cx, plot.center().y()), isLeft ? -90 : 90, plot.height(), lh,
+                            title);
+        }
+    }
+    if (bottom.shown) {
+        q.setPen(QPen(label, 0));
+        q.drawLine(QPointF(plot.left(), plot.bottom()), QPointF(plot.right(), plot.bottom()));
+        for (const TAxisTick& t : bottom.ticks) {
+            const double x = bottom.scale.Map(t.value);
+            if (!inside(x, plot.left(), plot.right()))
+                continue;
+            q.drawLine(QPointF(x, plot.bottom()),
+                       QPointF(x, plot.bottom() + (t.major ? kTick : kTick / 2)));
+            if (!t.major)
+                continue;
+            const double w = fm.horizontalAdvance(t.label);
+            q.drawText(QRectF(x - w / 2 - 1, plot.bottom() + kTick + kLabelGap, w + 2, lh),
+                       Qt::AlignCenter, t.label);
+        }
+        const QString& title = chart.BottomAxis().Title();
+        if (!title.isEmpty())
+            q.drawText(QRectF(plot.left(), plot.bottom() + kTick + kLabelGap + lh + 2, plot.width(), lh),
+                       Qt::AlignCenter, title);
+    }
+
+    if (!L.legendSeries.empty()) {
+        q.setPen(QPen(grid, 0));
+        q.setBrush(look.BackColor);
+        q.drawRect(L.legend);
+        double y = L.legend.top() + 4;
+        for (int i : L.legendSeries) {
+            const TChartSeries& s = chart.Series(i);
+            q.fillRect(QRectF(L.legend.left() + 4, y + lh / 2 - 2, 14, 4), s.SeriesColor());
+            q.setPen(label);
+            q.drawText(QRectF(L.legend.left() + 4 + 14 + 6, y, L.legend.width() - 28, lh),
+                       Qt::AlignLeft | Qt::AlignVCenter, legendText(s));
+            y += lh + 4;
+        }
+    }
+}
+
+void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
+                                   const TAxisScale& sy, qreal dpr)
+{
+    const QRectF& plot = layout_.plot;
+    DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(), sx, sy, plot.left(),
+                     plot.right(), polylines_);
+    const int w = s.LineWidth();
+    ClipSegments(polylines_, plot.adjusted(-w - 1, -w - 1, w + 1, w + 1), segments_);
+    if (segments_.empty())
+        return;
+    const Qt::PenStyle style = penStyle(s.LineStyle());
+    if (w > 4) {
+        p.setPen(QPen(s.SeriesColor(), w, style, Qt::FlatCap, Qt::BevelJoin));
+        p.drawLines(segments_.data(), int(segments_.size()));
+        return;
+    }
+    // Up to four 1-pixel strokes, each one device pixel across the segment
+    // from the last: a wide line for the cost of thin ones.
+    QPen pen(s.SeriesColor(), 0, style, Qt::FlatCap);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    const double unit = 1.0 / dpr;
+    for (int k = 0; k < w; ++k) {
+        const double off = (k - (w - 1) / 2) * unit;
+        if (off == 0) {
+            p.drawLines(segments_.data(), int(segments_.size()));
+            continue;
+        }
+        shifted_.resize(segments_.size());
+        for (std::size_t i = 0; i < segments_.size(); ++i) {
+            const QLineF& l = segments_[i];
+            const bool flat = std::abs(l.dx()) >= std::abs(l.dy());
+            shifted_[i] = l.translated(flat ? 0 : off, flat ? off : 0);
+        }
+        p.drawLines(shifted_.data(), int(shifted_.size()));
+    }
+}
+
+void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
+                              const TAxisScale& sy)
+{
+    const QRectF area = layout_.plot.adjusted(-kMaxPointSize, -kMaxPointSize, kMaxPointSize,
+                                              kMaxPointSize);
+    const int w = s.PointWidth(), h = s.PointHeight();
+    const QColor color = s.SeriesColor();
+    const TPointShape shape = s.PointShape();
+    p.setPen(shape == TPointShape::Cross ? QPen(color, 0) : QPen(Qt::NoPen));
+    p.setBrush(color);
+    const std::vector<double>& xs = s.XValues();
+    const std::vector<double>& ys = s.YValues();
+    long lastX = LONG_MIN, lastY = LONG_MIN;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double px = sx.Map(xs[i]);
+        const double py = sy.Map(ys[i]);
+        if (!(px >= area.left() && px <= area.right() && py >= area.top() && py <= area.bottom()))
+            continue;
+        const long ix = std::lround(px), iy = std::lround(py);
+        if (ix == lastX && iy == lastY)
+            continue; // the same mark again
+        lastX = ix;
+        lastY = iy;
+        const QRect r(int(ix) - w / 2, int(iy) - h / 2, w, h);
+        switch (shape) {
+        case TPointShape::Rectangle: p.fillRect(r, color); break;
+        case TPointShape::Circle: p.drawEllipse(r); break;
+        case TPointShape::Triangle:
+            p.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
+                                    QPoint(int(ix), r.top())}));
+            break;
+        case TPointShape::Cross:
+            p.drawLine(r.topLeft(), r.bottomRight());
+            p.drawLine(r.bottomLeft(), r.topRight());
+            break;
+        }
+    }
+}
+
+void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& area)
+{
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    UpdateLayout(chart, area, dpr);
+    if (frameStale_) {
+        drawFrame(chart, dpr);
+        frameStale_ = false;
+    }
+    p.drawImage(area.topLeft(), frame_);
+    if (!layout_.valid())
+        return;
+
+    p.save();
+    p.setClipRect(layout_.plot.adjusted(0, 0, 1, 1));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const TAxisScale& sx = layout_.axes[std::size_t(TAxisId::Bottom)].scale;
+    for (int i = 0; i < chart.SeriesCount(); ++i) {
+        const TChartSeries& s = chart.Series(i);
+        if (!s.Active() || s.Count() == 0)
+            continue;
+        const TAxisId vert = s.VertAxis() == TVertAxis::Left ? TAxisId::Left : TAxisId::Right;
+        const TAxisScale& sy = layout_.axes[std::size_t(vert)].scale;
+        if (s.Kind() != TSeriesKind::Point)
+            drawLineSeries(p, s, sx, sy, dpr);
+        if (s.Kind() == TSeriesKind::Point || (s.Kind() == TSeriesKind::Line && s.PointerVisible()))
+            drawMarks(p, s, sx, sy);
+    }
+    p.restore();
+}
+
+QImage RenderChartImage(const TChartModel& chart, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    QPainter p(&image);
+    TChartPainter painter;
+    painter.Paint(p, chart, image.rect());
+    return image;
+}

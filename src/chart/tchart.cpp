@@ -1,0 +1,191 @@
+#include "tchart.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMinZoomPixels = 4;  // a smaller drag is taken for a click
+constexpr double kWheelStep = 0.8; // span factor per wheel notch
+constexpr quint64 kWheelGestureMs = 1000; // notches closer than this are one zoom step
+
+[[noreturn]] void bitmapError(const QString& fileName, const QString& what)
+{
+    throw EChartError(QStringLiteral("Cannot save the bitmap file \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(fileName), what));
+}
+
+// The span scaled by factor around the value at pixel, in the axis' own
+// units (decades on a logarithmic axis).
+TAxisSpan scaledAround(const TAxisLayout& a, double pixel, double factor)
+{
+    const bool log = a.scale.Logarithmic();
+    auto to = [log](double v) { return log ? std::log10(v) : v; };
+    auto from = [log](double v) { return log ? std::pow(10.0, v) : v; };
+    const double c = to(a.scale.Unmap(pixel));
+    const double lo = to(a.range.Minimum), hi = to(a.range.Maximum);
+    return {from(c - (c - lo) * factor), from(c + (hi - c) * factor)};
+}
+
+} // namespace
+
+TChart::TChart(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    model_.SetChangeHandler([this] { update(); });
+}
+
+TChart::~TChart() = default;
+
+void TChart::SetName(const QString& name)
+{
+    model_.SetName(name);
+    setObjectName(name);
+}
+
+void TChart::Invalidate()
+{
+    update();
+}
+
+void TChart::UndoZoom()
+{
+    wheelGesture_ = false;
+    model_.UndoZoom();
+}
+
+const TChartLayout& TChart::CurrentLayout()
+{
+    return painter_.UpdateLayout(model_, rect(), devicePixelRatioF());
+}
+
+QImage TChart::RenderImage() const
+{
+    QImage image = RenderChartImage(model_, size());
+    if (image.isNull())
+        throw EChartError(QStringLiteral("The chart has no size on screen to take a picture of."));
+    return image;
+}
+
+void TChart::CopyToClipboardBitmap() const
+{
+    QGuiApplication::clipboard()->setImage(RenderImage());
+}
+
+void TChart::SaveToBitmapFile(const QString& fileName) const
+{
+    if (fileName.isEmpty())
+        throw EChartError(QStringLiteral("Cannot save the bitmap: no file name was given."));
+    const QImage image = RenderImage();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        bitmapError(fileName, file.errorString());
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(image)) {
+        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                 : writer.errorString();
+        file.cancelWriting();
+        bitmapError(fileName, why);
+    }
+    if (!file.commit())
+        bitmapError(fileName, file.errorString());
+}
+
+void TChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    painter_.Paint(p, model_, rect());
+    model_.AcknowledgeChange();
+    if (dragging_) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(model_.LabelColor(), 0, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(dragStart_, dragEnd_).normalized());
+    }
+}
+
+void TChart::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !CurrentLayout().plot.contains(event->position())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragging_ = true;
+    dragStart_ = dragEnd_ = event->position().toPoint();
+    event->accept();
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    dragEnd_ = event->position().toPoint();
+    update();
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragging_ || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    dragEnd_ = event->position().toPoint();
+    update();
+    // Only a drag towards the bottom right zooms.
+    if (dragEnd_.x() - dragStart_.x() < kMinZoomPixels || dragEnd_.y() - dragStart_.y() < kMinZoomPixels)
+        return;
+    const TChartLayout& L = CurrentLayout();
+    const QRectF r = QRectF(QPointF(dragStart_), QPointF(dragEnd_)).intersected(L.plot);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    TZoomRanges z;
+    const TAxisLayout& bottom = L.axes[std::size_t(TAxisId::Bottom)];
+    z[std::size_t(TAxisId::Bottom)] = {bottom.scale.Unmap(r.left()), bottom.scale.Unmap(r.right())};
+    for (TAxisId id : {TAxisId::Left, TAxisId::Right}) {
+        const TAxisLayout& a = L.axes[std::size_t(id)];
+        z[std::size_t(id)] = {a.scale.Unmap(r.bottom()), a.scale.Unmap(r.top())};
+    }
+    try {
+        model_.ZoomTo(z);
+        wheelGesture_ = false;
+    } catch (const EChartError&) {
+        // A range too narrow to tell its ends apart: nothing to zoom into.
+    }
+}
+
+void TChart::wheelEvent(QWheelEvent* event)
+{
+    const TChartLayout& L = CurrentLayout();
+    const double notches = event->angleDelta().y() / 120.0;
+    if (!wheelZoom_ || notches == 0 || !L.plot.contains(event->position())) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const double factor = std::pow(kWheelStep, notches);
+    const QPointF pos = event->position();
+    TZoomRanges z;
+    z[std::size_t(TAxisId::Bottom)] = scaledAround(L.axes[std::size_t(TAxisId::Bottom)], pos.x(), factor);
+    for (TAxisId id : {TAxisId::Left, TAxisId::Right})
+        z[std::size_t(id)] = scaledAround(L.axes[std::size_t(id)], pos.y(), factor);
+    const bool sameGesture = wheelGesture_ && event->timestamp() - lastWheel_ < kWheelGestureMs;
+    lastWheel_ = event->timestamp();
+    try {
+        model_.ZoomTo(z, !sameGesture);
+        wheelGesture_ = true;
+    } catch (const EChartError&) {
+        // Zoomed in or out as far as numbers reach.
+    }
+    event->accept();
+}

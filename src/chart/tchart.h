@@ -1,0 +1,84 @@
+#pragma once
+// The chart widget: shows a chart model, zooms with the mouse and exports the
+// chart as a picture.
+//
+// Mouse: dragging a rectangle with the left button from its top-left to its
+// bottom-right corner zooms into it; with wheel zoom on, the wheel zooms in
+// and out around the cursor (notches in quick succession make one undo
+// step). UndoZoom steps back
+// through the zooms down to the unzoomed view.
+//
+// Any change of the model schedules one repaint; Invalidate asks for one
+// explicitly after a batch of changes.
+
+#include "chartfile.h"
+#include "chartmodel.h"
+#include "chartpainter.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+class TChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TChart(QWidget* parent = nullptr);
+    ~TChart() override;
+
+    TChartModel& Model() { return model_; }
+    const TChartModel& Model() const { return model_; }
+
+    // Shortcuts into the model.
+    int SeriesCount() const { return model_.SeriesCount(); }
+    TChartSeries& Series(int index) { return model_.Series(index); }
+    TChartAxis& LeftAxis() { return model_.LeftAxis(); }
+    TChartAxis& RightAxis() { return model_.RightAxis(); }
+    TChartAxis& BottomAxis() { return model_.BottomAxis(); }
+
+    // Sets the chart's own name (the model's and the widget's object name).
+    void SetName(const QString& name);
+
+    void Invalidate();
+    void UndoZoom();
+
+    bool WheelZoom() const { return wheelZoom_; }
+    void SetWheelZoom(bool on) { wheelZoom_ = on; }
+
+    // The chart drawn at its size on screen, independent of the screen.
+    QImage RenderImage() const;
+    // Puts RenderImage() on the clipboard.
+    void CopyToClipboardBitmap() const;
+    // Writes RenderImage() as a BMP file (through a temporary file, so a
+    // failure leaves an older file as it was). Raises EChartError.
+    void SaveToBitmapFile(const QString& fileName) const;
+
+    // The layout for the widget's current size (plot area, axis scales).
+    const TChartLayout& CurrentLayout();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    TChartModel model_;
+    TChartPainter painter_;
+    bool wheelZoom_ = false;
+    bool dragging_ = false;
+    bool wheelGesture_ = false; // the last zoom came from the wheel
+    quint64 lastWheel_ = 0;     // time stamp of the last wheel notch
+    QPoint dragStart_;
+    QPoint dragEnd_;
+};
+
+// Chart files of a widget's chart (see chartfile.h).
+inline QString SaveChartFile(const TChart& chart, const QString& fileName)
+{
+    return SaveChartFile(chart.Model(), fileName);
+}
+inline void LoadChartFile(TChart& chart, const QString& fileName)
+{
+    LoadChartFile(chart.Model(), fileName);
+}

@@ -1,0 +1,304 @@
+// Chart files: round trips of every window's chart, damaged files, failed
+// writes, and the fuzzer's seed corpus.
+
+#include "chart/chartfile.h"
+#include "chart/tchart.h"
+#include "chartsamples.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray sampleBytes(TChartKind kind, int points)
+{
+    TChartModel chart;
+    FillSampleChart(chart, kind, points);
+    return WriteChartData(chart);
+}
+
+void writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Offsets where the sections of a chart file begin, and its end.
+QList<int> sectionBoundaries(const QByteArray& bytes)
+{
+    QList<int> out;
+    int at = kChartFileHeaderSize;
+    while (at + 8 <= bytes.size()) {
+        out << at;
+        at += 8 + int(qFromLittleEndian<quint32>(bytes.constData() + at + 4));
+    }
+    out << bytes.size();
+    return out;
+}
+
+void putU32(QByteArray& bytes, int at, quint32 v)
+{
+    qToLittleEndian(v, bytes.data() + at);
+}
+
+// Restores a resource limit when it goes out of scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN); // a write fails instead
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+class TestChartFile : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void roundTripEveryWindowChart_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (TChartKind k : AllChartKinds())
+            QTest::newRow(qPrintable(ChartKindName(k))) << int(k);
+    }
+    void roundTripEveryWindowChart()
+    {
+        QFETCH(int, kind);
+        TChartModel saved(QStringLiteral("Source"));
+        FillSampleChart(saved, TChartKind(kind), 1000);
+        // Values that must come back bit for bit, and settings off the defaults.
+        TChartSeries& s = saved.Series(0);
+        s.AddXY(-0.0, std::numeric_limits<double>::quiet_NaN());
+        s.AddXY(std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity());
+        s.AddXY(std::numeric_limits<double>::denorm_min(), 1.0 / 3.0);
+        s.SetActive(false);
+        s.SetTitle(QString::fromUtf8("Kanal 1 – µV ä"));
+        saved.LeftAxis().SetTitle(QString::fromUtf8("CH1 (µV)"));
+        saved.RightAxis().SetIncrement(0.25);
+        saved.RightAxis().SetVisible(false);
+
+        const QString name = dir_.filePath(QStringLiteral("round.%1").arg(kind));
+        QCOMPARE(SaveChartFile(saved, name), name);
+
+        TChartModel loaded(QStringLiteral("AnalyserChart"));
+        SetupChart(loaded, TChartKind::ChartPhase);
+        loaded.SetName(QStringLiteral("Target"));
+        LoadChartFile(loaded, name);
+        QVERIFY(loaded.ContentEquals(saved));
+        QCOMPARE(loaded.Name(), QStringLiteral("Target"));
+        QCOMPARE(loaded.Series(0).Count(), 1003);
+        QVERIFY(!loaded.Series(0).Active());
+        // What was loaded saves to the same bytes.
+        QCOMPARE(WriteChartData(loaded), WriteChartData(saved));
+    }
+
+    void loadingIntoWidgetEndsZoom()
+    {
+        const QString name = dir_.filePath(QStringLiteral("widget.qvs"));
+        TChartModel source;
+        FillSampleChart(source, TChartKind::AnalyserChart, 50);
+        SaveChartFile(source, name);
+        TChart chart;
+        chart.Model().ZoomTo({TAxisSpan{0, 1}, TAxisSpan{0, 1}, TAxisSpan{0, 1}});
+        LoadChartFile(chart, name);
+        QVERIFY(!chart.Model().IsZoomed());
+        QVERIFY(chart.Model().ContentEquals(source));
+    }
+
+    void extensionAddedOnlyWhenMissing_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("none") << "plain" << "plain.tee";
+        QTest::newRow("qvs") << "scope.qvs" << "scope.qvs";
+        QTest::newRow("dot in folder only") << "v1.2/plain" << "v1.2/plain.tee";
+    }
+    void extensionAddedOnlyWhenMissing()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        QDir(dir_.path()).mkpath(QStringLiteral("v1.2"));
+        TChartModel chart;
+        SetupChart(chart, TChartKind::ChartYT);
+        QCOMPARE(SaveChartFile(chart, dir_.filePath(given)), dir_.filePath(written));
+        QVERIFY(QFile::exists(dir_.filePath(written)));
+    }
+
+    void badFilesRaiseErrorAndLeaveChartUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = sampleBytes(TChartKind::AnalyserChart, 20);
+        const QList<int> cuts = sectionBoundaries(good);
+
+        QTest::newRow("empty") << QByteArray() << "empty";
+        QTest::newRow("three bytes") << QByteArray("\x01\x02\x03", 3) << "not a chart file";
+        QTest::newRow("three bytes of the magic") << good.left(3) << "ends early";
+        QTest::newRow("wrong magic") << QByteArray("PK\x03\x04 not a chart at all", 24)
+                                     << "not a chart file";
+        QTest::newRow("text file") << QByteArray("[Settings]\nStyle=1\n") << "not a chart file";
+        QByteArray newer = good;
+        putU32(newer, 8, kChartFormatVersion + 1);
+        QTest::newRow("newer version") << newer << "newer";
+        QByteArray zero = good;
+        putU32(zero, 8, 0);
+        QTest::newRow("version 0") << zero << "damaged";
+
+        // Cut at every section boundary and inside every section.
+        for (int i = 0; i + 1 < cuts.size(); ++i) {
+            QTest::addRow("cut at section %d (byte %d)", i, cuts[i]) << good.left(cuts[i]) << "";
+            QTest::addRow("cut inside section %d", i) << good.left(cuts[i] + 6) << "";
+        }
+        QTest::newRow("cut before the last byte") << good.chopped(1) << "";
+
+        // Count fields far beyond what the file holds.
+        const int chartAt = kChartFileHeaderSize;
+        QByteArray sectionLen = good;
+        putU32(sectionLen, chartAt + 4, 0xFFFFFFF0u);
+        QTest::newRow("huge section length") << sectionLen << "ends early";
+        QByteArray titleLen = good;
+        putU32(titleLen, chartAt + 8, 0x7FFFFFFFu);
+        QTest::newRow("huge title length") << titleLen << "damaged";
+        QByteArray seriesCount = good;
+        const quint32 chartLen = qFromLittleEndian<quint32>(good.constData() + chartAt + 4);
+        putU32(seriesCount, chartAt + 8 + int(chartLen) - 4, 0xFFFFFFFFu);
+        QTest::newRow("huge series count") << seriesCount << "damaged";
+        // First series section: after the chart and the three axes.
+        const int seriesAt = cuts[4];
+        const int nameLen = int(qFromLittleEndian<quint32>(good.constData() + seriesAt + 9));
+        const int titleAt = seriesAt + 13 + nameLen;
+        const int titleLenS = int(qFromLittleEndian<quint32>(good.constData() + titleAt));
+        const int countAt = titleAt + 4 + titleLenS + 4 + 1 + 1 + 2 + 1 + 1 + 1 + 2 + 2;
+        QCOMPARE(qFromLittleEndian<quint32>(good.constData() + countAt), 20u);
+        for (quint32 count : {0xFFFFFFFFu, 0x10000000u, 21u}) {
+            QByteArray points = good;
+            putU32(points, countAt, count);
+            QTest::addRow("point count %u", count) << points << "damaged";
+        }
+
+        QByteArray flipped = good;
+        flipped[good.size() - 40] = char(flipped[good.size() - 40] ^ 0x10);
+        QTest::newRow("one bit changed in the points") << flipped << "checksum";
+        QByteArray kind = good;
+        kind[seriesAt + 8] = 9;
+        QTest::newRow("unknown series kind") << kind << "series kind";
+        QTest::newRow("trailing bytes") << good + QByteArray(4, '\0') << "damaged";
+    }
+    void badFilesRaiseErrorAndLeaveChartUntouched()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString name = dir_.filePath(QStringLiteral("bad.qvs"));
+        writeFile(name, bytes);
+
+        TChartModel chart(QStringLiteral("ChartYT"));
+        FillSampleChart(chart, TChartKind::ChartYT, 30);
+        TChartModel snapshot;
+        FillSampleChart(snapshot, TChartKind::ChartYT, 30);
+        try {
+            LoadChartFile(chart, name);
+            QFAIL("no error raised");
+        } catch (const EChartError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(text.contains(QDir::toNativeSeparators(name)), qPrintable(text));
+            QVERIFY2(text.contains(reason), qPrintable(text));
+        }
+        QVERIFY(chart.ContentEquals(snapshot));
+        QCOMPARE(chart.Name(), QStringLiteral("ChartYT"));
+    }
+
+    void missingFileNamesTheFile()
+    {
+        TChartModel chart;
+        const QString name = dir_.filePath(QStringLiteral("nowhere.qvs"));
+        try {
+            LoadChartFile(chart, name);
+            QFAIL("no error raised");
+        } catch (const EChartError& e) {
+            QVERIFY(QString::fromUtf8(e.what()).contains(name));
+        }
+    }
+
+    void failedSaveKeepsOlderFile()
+    {
+        const QString name = dir_.filePath(QStringLiteral("keep.qvs"));
+        TChartModel small;
+        FillSampleChart(small, TChartKind::AnalyserChart, 10);
+        SaveChartFile(small, name);
+        const QByteArray older = readFile(name);
+
+        TChartModel large;
+        FillSampleChart(large, TChartKind::AnalyserChart, 19201);
+        {
+            // The disk fills up halfway through the new file.
+            FileSizeLimit limit(64 * 1024);
+            try {
+                SaveChartFile(large, name);
+                QFAIL("no error raised");
+            } catch (const EChartError& e) {
+                QVERIFY(QString::fromUtf8(e.what()).contains(name));
+            }
+        }
+        QCOMPARE(readFile(name), older);
+        // No temporary file left behind.
+        QCOMPARE(QDir(dir_.path()).entryList({QStringLiteral("keep*")}, QDir::Files),
+                 QStringList{QStringLiteral("keep.qvs")});
+
+        const QString noFolder = dir_.filePath(QStringLiteral("no/such/folder/x.qvs"));
+        try {
+            SaveChartFile(small, noFolder);
+            QFAIL("no error raised");
+        } catch (const EChartError& e) {
+            QVERIFY(QString::fromUtf8(e.what()).contains(noFolder));
+        }
+    }
+
+    void seedCorpusIsCurrent()
+    {
+        // The fuzzer's seeds are real chart files of this format; rewrite them
+        // with chart_seed_writer when the format changes.
+        const QDir corpus(QStringLiteral(DURADIR_CHART_CORPUS));
+        const QStringList files = corpus.entryList(QDir::Files);
+        QVERIFY(files.size() >= AllChartKinds().size());
+        for (const QString& f : files) {
+            TChartModel chart;
+            LoadChartFile(chart, corpus.filePath(f));
+        }
+    }
+};
+
+DURADIR_TEST_MAIN(TestChartFile)
+#include "tst_chart_file.moc"
