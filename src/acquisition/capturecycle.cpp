@@ -124,7 +124,7 @@ std::int32_t ComputeBuffersPerCapture(float screenSeconds, double sampleRate, in
     const double wanted = static_cast<double>(screenSeconds) * sampleRate / static_cast<double>(size) * 4.0;
     std::int64_t perCapture = 1;
     if (std::isfinite(wanted))
-        perCapture = std::clamp<std::int64_t>(RoundHalfEven(std::min(wanted, 2.0e9)), 1,
+        perCapture = std::clamp<std::int64_t>(RoundHalfEven(std::min(wanted, double(std::numeric_limits<std::int32_t>::max()))), 1,
                                               std::numeric_limits<std::int32_t>::max());
     const std::int64_t minimum = hiRes ? 16384 : 4096;
     if (perCapture * size <= minimum)

@@ -217,6 +217,13 @@ bool TSignalSimulator::Pump(int count)
     return true;
 }
 
+const float* TSignalSimulator::LastInput(int k) const
+{
+    if (!open_ || k < 0 || k >= InputCount())
+        return nullptr;
+    return in_.data() + static_cast<size_t>(frames_) * static_cast<size_t>(k);
+}
+
 const float* TSignalSimulator::LastOutput(int k) const
 {
     if (!open_ || k < 0 || k >= OutputCount())
@@ -266,7 +273,7 @@ void TSignalSimulator::Produce() noexcept
         noise_[static_cast<size_t>(k)] = seed;
     }
     // The program writes every output; what it leaves stays silent.
-    std::memset(out_.data(), 0, out_.size() * sizeof(float));
+    std::fill(out_.begin(), out_.end(), 0.0f);
     if (client_) {
         TASIOBufferSwitch b;
         b.Inputs = inPtr_.data();

@@ -98,8 +98,10 @@ public:
     // Tests, without a thread: hands over count buffers at once. False when
     // not streaming or when the simulator runs its own thread.
     bool Pump(int count = 1);
-    // What the program wrote to output k in the last buffer (nullptr
-    // outside the outputs or while closed); BufferSize samples.
+    // What input k delivered and what the program wrote to output k in the
+    // last buffer (nullptr outside the channels or while closed); BufferSize
+    // samples each. Not while the simulator's own thread runs.
+    const float* LastInput(int k) const;
     const float* LastOutput(int k) const;
     // The device goes away (streaming stops, opening fails) and comes back.
     void SimulateDeviceLoss() { gone_.store(true, std::memory_order_release); }

@@ -1,0 +1,405 @@
+// The capture cycle driven by the signal simulator buffer by buffer: the
+// state table, the sizing, the outputs, the guards and the real-time rules.
+
+#include "acquisition/wakeup.h"
+#include "capturerig.h"
+#include "testmain.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <numbers>
+#include <vector>
+
+// Every allocation of the program counts while g_counting is set.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::vector<float> Copy(const float* p, int n) { return std::vector<float>(p, p + n); }
+
+bool SameSamples(const TFloatArray& v, size_t offset, const std::vector<float>& expected)
+{
+    return offset + expected.size() <= v.size()
+        && std::memcmp(v.data() + offset, expected.data(), expected.size() * sizeof(float)) == 0;
+}
+
+// The tone sample n counted from the start of the tone.
+double Tone(double gain, double hz, double rate, long n)
+{
+    return gain * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+}
+
+} // namespace
+
+class TestCaptureCycle : public QObject {
+    Q_OBJECT
+private slots:
+    void stateTable()
+    {
+        CaptureRig r;
+        r.Prepare();
+        QCOMPARE(r.State(), std::uint8_t(CaptureFilling));
+        r.cycle.BuffersPerCapture = 3;
+        r.Start();
+
+        std::vector<float> ch1, ch2;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(r.sim->Pump());
+            const auto a = Copy(r.sim->LastInput(0), 1024), b = Copy(r.sim->LastInput(1), 1024);
+            ch1.insert(ch1.end(), a.begin(), a.end());
+            ch2.insert(ch2.end(), b.begin(), b.end());
+            if (i < 2) {
+                QCOMPARE(r.State(), std::uint8_t(CaptureFilling));
+                QCOMPARE(int(r.cycle.CaptureBufferIndex), i + 1);
+                QCOMPARE(r.wakes.count.load(), 0);
+            }
+        }
+        QCOMPARE(r.State(), std::uint8_t(CaptureReady));
+        QCOMPARE(r.wakes.count.load(), 1);
+        QVERIFY(SameSamples(r.cycle.InputCapture[0].ArrInputSingleChannel, 0, ch1));
+        QVERIFY(SameSamples(r.cycle.InputCapture[1].ArrInputSingleChannel, 0, ch2));
+        QCOMPARE(r.cycle.CaptureLength(r.host->BufferSize()), size_t(3072));
+
+        // While the capture is ready the buffers are not stored.
+        const TFloatArray held = r.cycle.InputCapture[0].ArrInputSingleChannel;
+        QVERIFY(r.sim->Pump(5));
+        QCOMPARE(r.State(), std::uint8_t(CaptureReady));
+        QVERIFY(r.cycle.InputCapture[0].ArrInputSingleChannel == held);
+        QCOMPARE(r.wakes.count.load(), 1);
+
+        // Re-armed, the next buffer starts a new capture; a shorter capture
+        // leaves the samples behind it as they were.
+        r.cycle.BuffersPerCapture = 1;
+        r.cycle.CaptureState.store(CaptureRearm);
+        QVERIFY(r.sim->Pump());
+        QCOMPARE(r.State(), std::uint8_t(CaptureReady));
+        QCOMPARE(int(r.cycle.CaptureBufferIndex), 0);
+        QVERIFY(SameSamples(r.cycle.InputCapture[0].ArrInputSingleChannel, 0, Copy(r.sim->LastInput(0), 1024)));
+        QVERIFY(SameSamples(r.cycle.InputCapture[0].ArrInputSingleChannel, 1024,
+                            std::vector<float>(ch1.begin() + 1024, ch1.end())));
+        QCOMPARE(r.wakes.count.load(), 2);
+    }
+
+    void singleBufferCaptures_data()
+    {
+        QTest::addColumn<int>("perCapture");
+        QTest::newRow("not yet sized") << 0;
+        QTest::newRow("one") << 1;
+    }
+    void singleBufferCaptures()
+    {
+        QFETCH(int, perCapture);
+        CaptureRig r;
+        r.Prepare();
+        r.cycle.BuffersPerCapture = perCapture;
+        r.Start();
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(r.sim->Pump());
+            QCOMPARE(r.State(), std::uint8_t(CaptureReady));
+            QCOMPARE(r.wakes.count.load(), i);
+            QCOMPARE(r.cycle.CaptureLength(1024), size_t(1024));
+            r.cycle.CaptureState.store(CaptureRearm);
+        }
+    }
+
+    void sizing_data()
+    {
+        QTest::addColumn<float>("screen");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("bufferSize");
+        QTest::addColumn<bool>("hiRes");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("1ms/div raised to 4096") << 0.01f << 44100.0 << 1024 << false << 4;
+        QTest::newRow("10ms/div") << 0.1f << 44100.0 << 1024 << false << 17;
+        QTest::newRow("Hi-Res 2ms/div raised to 16384") << 0.02f << 44100.0 << 1024 << true << 16;
+        QTest::newRow("3000 samples, 5us/div") << 0.00005f << 48000.0 << 3000 << false << 1;
+        QTest::newRow("3000 samples, Hi-Res") << 0.00005f << 48000.0 << 3000 << true << 5;
+        QTest::newRow("192 kHz 10ms/div") << 0.1f << 192000.0 << 1024 << false << 75;
+        QTest::newRow("192 kHz Hi-Res above minimum") << 0.1f << 192000.0 << 1024 << true << 75;
+        QTest::newRow("exactly the minimum is raised") << 0.00005f << 44100.0 << 4096 << false << 1;
+        QTest::newRow("8192 Hi-Res") << 0.00005f << 44100.0 << 8192 << true << 2;
+        QTest::newRow("2.5 rounds to 2") << 0.5f << 5120.0 << 4096 << false << 2;
+        QTest::newRow("3.5 rounds to 4") << 0.5f << 7168.0 << 4096 << false << 4;
+        QTest::newRow("no buffer size") << 0.00005f << 44100.0 << 0 << false << 4096;
+        QTest::newRow("rate not a number") << 0.1f << std::nan("") << 1024 << false << 4;
+        QTest::newRow("huge rate") << 0.1f << 1e300 << 1024 << false << 2147483647;
+    }
+    void sizing()
+    {
+        QFETCH(float, screen);
+        QFETCH(double, rate);
+        QFETCH(int, bufferSize);
+        QFETCH(bool, hiRes);
+        QFETCH(int, expected);
+        QCOMPARE(ComputeBuffersPerCapture(screen, rate, bufferSize, hiRes), expected);
+    }
+
+    void captureVectors()
+    {
+        QCOMPARE(CaptureVectorLength(44100.0), size_t(52920));
+        QCOMPARE(CaptureVectorLength(192000.0), size_t(230400));
+        QCOMPARE(CaptureVectorLength(0.0), size_t(0));
+        QCOMPARE(CaptureVectorLength(std::nan("")), size_t(0));
+        TCaptureCycle c;
+        c.SizeCaptureVectors(48000.0);
+        c.InputCapture[0].ArrInputSingleChannel[100] = 0.25f;
+        c.SizeCaptureVectors(96000.0);
+        QCOMPARE(c.InputCapture[0].ArrInputSingleChannel.size(), size_t(115200));
+        QCOMPARE(c.InputCapture[0].ArrInputSingleChannel[100], 0.25f); // resizing keeps samples
+        QCOMPARE(c.InputCapture[1].ArrInputSingleChannel[115199], 0.0f);
+    }
+
+    void captureMaximum()
+    {
+        QCOMPARE(CaptureMaximum({-0.5f, -0.25f, -0.75f}), -0.25f); // signed, not magnitude
+        QCOMPARE(CaptureMaximum({std::nanf(""), 0.1f, std::nanf(""), 0.3f, 0.2f}), 0.3f);
+        QVERIFY(std::isnan(CaptureMaximum({})));
+        QVERIFY(std::isnan(CaptureMaximum({std::nanf("")})));
+    }
+
+    // Four outputs: every one carries the same tone, continuous from buffer
+    // to buffer; with the generator off all are silent.
+    void outputs_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("generator on") << true;
+        QTest::newRow("generator off") << false;
+    }
+    void outputs()
+    {
+        QFETCH(bool, on);
+        TSimulatorShape shape = PumpedShape();
+        shape.OutputCount = 4;
+        CaptureRig r(shape, 1024, 48000.0);
+        r.Prepare();
+        r.cycle.GeneratorOn = on;
+        r.cycle.GeneratorGain = 0.5f;
+        r.Start();
+        for (int buffer = 0; buffer < 3; ++buffer) {
+            QVERIFY(r.sim->Pump());
+            for (int k = 0; k < 4; ++k) {
+                const float* out = r.sim->LastOutput(k);
+                for (int i = 0; i < 1024; ++i) {
+                    const double expected = on ? Tone(0.5, 1000.0, 48000.0, buffer * 1024 + i) : 0.0;
+                    if (std::fabs(out[i] - expected) > 1e-6)
+                        QFAIL(qPrintable(QStringLiteral("output %1, sample %2: %3, expected %4")
+                                             .arg(k).arg(buffer * 1024 + i).arg(out[i]).arg(expected)));
+                }
+            }
+        }
+    }
+
+    // A buffer size changed while streaming: the host opens the driver anew,
+    // GeneratorBlock keeps its size; the tone stays continuous and every
+    // copy stays in its vector.
+    void bufferSizeChangedWhileStreaming_data()
+    {
+        QTest::addColumn<int>("newSize");
+        QTest::newRow("longer") << 2048;
+        QTest::newRow("shorter") << 512;
+        QTest::newRow("not a multiple") << 1500;
+    }
+    void bufferSizeChangedWhileStreaming()
+    {
+        QFETCH(int, newSize);
+        CaptureRig r(PumpedShape(), 1024, 48000.0);
+        r.Prepare();
+        r.cycle.GeneratorOn = true;
+        r.cycle.GeneratorGain = 1.0f;
+        r.cycle.BuffersPerCapture = 1;
+        r.Start();
+        QVERIFY(r.sim->Pump(2));
+        TSimulatorSettings s = r.sim->Settings();
+        s.BufferSize = newSize;
+        r.sim->SetSettings(s);
+        QVERIFY(r.host->Active());
+        QCOMPARE(r.host->BufferSize(), newSize);
+        QCOMPARE(r.cycle.GeneratorBlock.front().size(), size_t(1024));
+        long n = 2048;
+        for (int buffer = 0; buffer < 3; ++buffer) {
+            r.cycle.CaptureState.store(CaptureRearm);
+            QVERIFY(r.sim->Pump());
+            QCOMPARE(r.State(), std::uint8_t(CaptureReady));
+            QVERIFY(SameSamples(r.cycle.InputCapture[0].ArrInputSingleChannel, 0, Copy(r.sim->LastInput(0), newSize)));
+            const float* out = r.sim->LastOutput(1);
+            for (int i = 0; i < newSize; ++i, ++n)
+                QVERIFY2(std::fabs(out[i] - Tone(1.0, 1000.0, 48000.0, n)) < 1e-6, qPrintable(QString::number(n)));
+        }
+    }
+
+    // A driver with fewer inputs than two, or without outputs: the missing
+    // channel is silent and nothing is written outside the vectors.
+    void singleInput()
+    {
+        TSimulatorShape shape = PumpedShape();
+        shape.InputNames = QStringList{QStringLiteral("Mono")};
+        CaptureRig r(shape);
+        r.Prepare();
+        std::fill(r.cycle.InputCapture[1].ArrInputSingleChannel.begin(),
+                  r.cycle.InputCapture[1].ArrInputSingleChannel.end(), 7.0f);
+        r.cycle.BuffersPerCapture = 2;
+        r.Start();
+        QVERIFY(r.sim->Pump(2));
+        QCOMPARE(r.State(), std::uint8_t(CaptureReady));
+        const TFloatArray& ch2 = r.cycle.InputCapture[1].ArrInputSingleChannel;
+        QVERIFY(std::all_of(ch2.begin(), ch2.begin() + 2048, [](float x) { return x == 0.0f; }));
+        QCOMPARE(ch2[2048], 7.0f);
+    }
+
+    void noInputsNoOutputs()
+    {
+        TSimulatorShape shape = PumpedShape();
+        shape.InputNames.clear();
+        shape.OutputCount = 0;
+        CaptureRig r(shape);
+        r.Prepare();
+        r.cycle.GeneratorOn = true;
+        r.Start();
+        QVERIFY(r.sim->Pump(3));
+        QCOMPARE(r.State(), std::uint8_t(CaptureReady));
+        QCOMPARE(r.cycle.InputCapture[0].ArrInputSingleChannel[0], 0.0f);
+    }
+
+    // The driver runs faster than the negotiated rate the vectors were made
+    // for (or delivers buffers longer than the vectors): the capture ends at
+    // the end of its vectors with the part of the last buffer that fits.
+    void captureLongerThanVectors_data()
+    {
+        QTest::addColumn<double>("vectorRate");
+        QTest::addColumn<int>("buffersToFill");
+        QTest::newRow("192 kHz into 44.1 kHz vectors") << 44100.0 << 52;  // 52920 samples
+        QTest::newRow("buffer longer than the vectors") << 500.0 << 1;    // 600 samples
+    }
+    void captureLongerThanVectors()
+    {
+        QFETCH(double, vectorRate);
+        QFETCH(int, buffersToFill);
+        CaptureRig r(PumpedShape(), 1024, 192000.0);
+        r.Prepare(vectorRate);
+        const size_t length = CaptureVectorLength(vectorRate);
+        r.cycle.BuffersPerCapture = ComputeBuffersPerCapture(0.1f, 192000.0, 1024, false);
+        QCOMPARE(int(r.cycle.BuffersPerCapture), 75);
+        r.Start();
+        for (int i = 0; i < buffersToFill; ++i) {
+            QCOMPARE(r.State(), i == 0 ? std::uint8_t(CaptureRearm) : std::uint8_t(CaptureFilling));
+            QVERIFY(r.sim->Pump());
+        }
+        QCOMPARE(r.State(), std::uint8_t(CaptureReady));
+        const size_t lastOffset = size_t(buffersToFill - 1) * 1024;
+        QVERIFY(SameSamples(r.cycle.InputCapture[0].ArrInputSingleChannel, lastOffset,
+                            Copy(r.sim->LastInput(0), int(length - lastOffset))));
+        QCOMPARE(r.cycle.InputCapture[0].ArrInputSingleChannel.size(), length);
+        QCOMPARE(r.cycle.CaptureLength(1024), length);
+    }
+
+    // The handler allocates nothing, with the generator on and off, through
+    // many captures and re-arms, wake-ups included.
+    void noAllocationInHandler()
+    {
+        TSimulatorShape shape = PumpedShape();
+        shape.OutputCount = 4;
+        CaptureRig r(shape, 1024, 48000.0);
+        TCrossThreadWakeUp wake([] {});
+        r.cycle.SetWakeUp(&wake);
+        r.Prepare();
+        r.cycle.BuffersPerCapture = 4;
+        r.Start();
+        long handled = 0;
+        for (bool on : {true, false, true}) {
+            r.cycle.GeneratorOn = on;
+            g_allocations = 0;
+            g_counting = true;
+            for (int i = 0; i < 400; ++i) {
+                r.sim->Pump();
+                if (r.cycle.CaptureState.load() == CaptureReady) {
+                    ++handled;
+                    r.cycle.CaptureState.store(CaptureRearm);
+                }
+            }
+            g_counting = false;
+            QCOMPARE(g_allocations.load(), 0L);
+        }
+        QCOMPARE(handled, 300L);
+    }
+
+    // --- the tone generator -------------------------------------------------
+
+    void gain_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("gain");
+        QTest::newRow("0 dB") << 0 << 1.0;
+        QTest::newRow("-6 dB") << -6 << 0.501187;
+        QTest::newRow("-54 dB") << -54 << 0.00199526;
+        QTest::newRow("-60 dB") << -60 << 0.001;
+        QTest::newRow("-143 dB") << -143 << 7.07946e-8;
+        QTest::newRow("-144 dB") << -144 << 0.0;
+    }
+    void gain()
+    {
+        QFETCH(int, level);
+        QFETCH(double, gain);
+        QVERIFY2(std::fabs(GeneratorGainFor(level) - gain) <= 1e-5 * gain, qPrintable(QString::number(GeneratorGainFor(level))));
+    }
+
+    void toneStepFromRateAtWrite()
+    {
+        TASIOGeneratorTone tone;
+        tone.SetSampleRate(48000.0);
+        tone.SetFrequency(1000.0f);
+        tone.SetSampleRate(96000.0); // no effect until the frequency is written
+        std::vector<float> a(48);
+        tone.Generate(a.data(), 48);
+        for (int i = 0; i < 48; ++i)
+            QVERIFY(std::fabs(a[size_t(i)] - Tone(1.0, 1000.0, 48000.0, i)) < 1e-6);
+        tone.SetFrequency(1000.0f); // now 1000 Hz at 96 kHz, phase continuing
+        tone.Generate(a.data(), 48);
+        for (int i = 0; i < 48; ++i)
+            QVERIFY(std::fabs(a[size_t(i)] - Tone(1.0, 1000.0, 96000.0, 96 + i)) < 1e-6);
+    }
+
+    void processBlock()
+    {
+        TASIOGeneratorTone tone;
+        tone.SetSampleRate(44100.0);
+        tone.SetFrequency(441.0f);
+        tone.SetBlockSize(64);
+        TSingleBlock block(1, TFloatArray(100, 9.0f));
+        tone.ProcessBlock(block, true);
+        for (int i = 0; i < 64; ++i)
+            QVERIFY(std::fabs(block[0][size_t(i)] - Tone(1.0, 441.0, 44100.0, i)) < 1e-6);
+        QCOMPARE(block[0][64], 9.0f); // only BlockSize samples
+        // A block shorter than BlockSize is filled, not overrun; the phase
+        // runs on from the last block.
+        TSingleBlock shortBlock(1, TFloatArray(10, 9.0f));
+        tone.ProcessBlock(shortBlock, true);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(std::fabs(shortBlock[0][size_t(i)] - Tone(1.0, 441.0, 44100.0, 64 + i)) < 1e-6);
+        TSingleBlock empty;
+        tone.ProcessBlock(empty, true);
+    }
+};
+
+DURADIR_TEST_MAIN(TestCaptureCycle)
+#include "tst_capturecycle.moc"
