@@ -1,0 +1,465 @@
+// The main window's interface setup and capture cycle with simulators pumped
+// buffer by buffer: driver selection, sample-rate negotiation, start and
+// stop, the buffer-size refusal, Ctrl+M, the trigger channel box, the driver
+// panel, the capture hand-off and a device that goes away.
+
+#include "acquisition/signalsimulator.h"
+#include "acquisition/simulatorpanel.h"
+#include "dialogrecorder.h"
+#include "scope/main_f.h"
+#include "testmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString RefusedA = QStringLiteral(
+    "Audio interface not connected or  not suitable: Sample rate 44100Hz or higher not supported");
+const QString RefusedB = QStringLiteral("Audio interface not suitable: Sample rate 44100Hz or higher not supported");
+
+TSimulatorShape Sim(const QString& name = QStringLiteral("Signal Simulator"),
+                    std::vector<double> rates = {44100.0, 48000.0, 96000.0, 192000.0},
+                    QStringList inputs = {QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")})
+{
+    TSimulatorShape s;
+    s.Name = name;
+    s.Rates = std::move(rates);
+    s.InputNames = std::move(inputs);
+    s.Threaded = false;
+    return s;
+}
+
+std::unique_ptr<TFMAnalyzer> Window(const std::vector<TSimulatorShape>& shapes, int bufferSize = 1024)
+{
+    TDriverList drivers;
+    for (const TSimulatorShape& shape : shapes) {
+        auto sim = std::make_unique<TSignalSimulator>(shape);
+        TSimulatorSettings s = sim->Settings();
+        s.BufferSize = bufferSize;
+        s.NoiseDb = SimNoiseOff;
+        if (s.Inputs.size() > 1)
+            s.Inputs[1].LevelDb = -60.0;
+        sim->SetSettings(s);
+        drivers.push_back(std::move(sim));
+    }
+    return std::make_unique<TFMAnalyzer>(std::move(drivers));
+}
+
+TSignalSimulator* SimOf(TFMAnalyzer& w, int index = 0)
+{
+    return static_cast<TSignalSimulator*>(w.asiohost->Driver(index));
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+bool DriverControlsEnabled(const TFMAnalyzer& w)
+{
+    return w.Bt_CP->isEnabled() && w.DriverCombo->isEnabled() && w.cbSampletate->isEnabled();
+}
+
+bool Running(const TFMAnalyzer& w)
+{
+    return w.asiohost->Active() && w.rzBtStartScope->isChecked() && w.rzBtStartScope->text() == QLatin1String("Stop")
+        && !w.DriverCombo->isEnabled();
+}
+
+bool Stopped(const TFMAnalyzer& w)
+{
+    return !w.asiohost->Active() && !w.rzBtStartScope->isChecked() && w.rzBtStartScope->text() == QLatin1String("Start")
+        && DriverControlsEnabled(w);
+}
+
+} // namespace
+
+class TestInterfaceSetup : public QObject {
+    Q_OBJECT
+private slots:
+    void driverSelection()
+    {
+        DialogRecorder dialogs;
+        auto w = Window({Sim(), Sim(QStringLiteral("Mono Sim"), {44100.0}, {QStringLiteral("Mono")})});
+        QCOMPARE(Items(w->DriverCombo), QStringList({QStringLiteral("Signal Simulator"), QStringLiteral("Mono Sim")}));
+        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Select an audio driver"));
+        QVERIFY(!w->Bt_CP->isEnabled());
+        QVERIFY(!w->rzBtStartScope->isEnabled());
+        QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("??"));
+
+        // No entry matches the text: the first driver.
+        w->DriverComboChange();
+        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(Items(w->CHannelbox), QStringList({QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")}));
+        QCOMPARE(w->CHannelbox->currentIndex(), 0);
+        QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("Sim In 1"));
+        QCOMPARE(w->lbCH2AudioInterfaceEingang->text(), QStringLiteral("Sim In 2"));
+        QCOMPARE(w->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
+        QVERIFY(w->Bt_CP->isEnabled() && w->rzBtStartScope->isEnabled());
+        QVERIFY(w->SampleRatePending);
+        QVERIFY(!w->asiohost->DriverOpen());
+
+        // Typed, in other letter case; a driver with one input leaves CH2's
+        // label as it was.
+        w->SampleRatePending = false;
+        w->DriverCombo->setEditText(QStringLiteral("mono SIM"));
+        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
+        QCOMPARE(w->asiohost->DriverIndex(), 1);
+        QCOMPARE(Items(w->CHannelbox), QStringList({QStringLiteral("Mono")}));
+        QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("Mono"));
+        QCOMPARE(w->lbCH2AudioInterfaceEingang->text(), QStringLiteral("Sim In 2"));
+        QVERIFY(w->SampleRatePending);
+
+        // Text that names no driver selects the first at once.
+        w->DriverCombo->setEditText(QStringLiteral("x"));
+        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w->asiohost->DriverIndex(), 0);
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    void emptyDriverList()
+    {
+        DialogRecorder dialogs;
+        TFMAnalyzer w{TDriverList{}};
+        QVERIFY(Items(w.DriverCombo).isEmpty());
+        w.DriverComboChange();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Select first an audio interface")});
+        QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Warning);
+        QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbOK));
+        QVERIFY(!w.Bt_CP->isEnabled() && !w.rzBtStartScope->isEnabled());
+    }
+
+    void driverThatCannotBeLoaded()
+    {
+        auto w = Window({Sim()});
+        SimOf(*w)->SimulateDeviceLoss();
+        try {
+            w->DriverComboChange();
+            QFAIL("no error");
+        } catch (const TASIOError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!"));
+        }
+        QVERIFY(!w->Bt_CP->isEnabled() && !w->rzBtStartScope->isEnabled());
+    }
+
+    void negotiation_data()
+    {
+        QTest::addColumn<std::vector<double>>("rates");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<double>("driverRate");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("messages");
+        const std::vector<double> all{44100.0, 48000.0, 96000.0, 192000.0};
+        QTest::newRow("accepted") << all << "96000" << 96000.0 << "96000" << QStringList();
+        QTest::newRow("44.1 and 48 kHz only: 96000 falls back quietly")
+            << std::vector<double>{44100.0, 48000.0} << "96000" << 44100.0 << "44100" << QStringList();
+        QTest::newRow("48 kHz only: two errors")
+            << std::vector<double>{48000.0} << "192000" << 48000.0 << "44100" << QStringList{RefusedA, RefusedB};
+        QTest::newRow("typed text selects no entry") << all << "12345" << 44100.0 << "44100" << QStringList();
+    }
+    void negotiation()
+    {
+        QFETCH(std::vector<double>, rates);
+        QFETCH(QString, choice);
+        QFETCH(double, driverRate);
+        QFETCH(QString, box);
+        QFETCH(QStringList, messages);
+        DialogRecorder dialogs;
+        auto w = Window({Sim(QStringLiteral("Signal Simulator"), rates)});
+        w->DriverComboChange();
+        w->SampleRatePending = false;
+        w->cbSampletate->setEditText(choice);
+        QCOMPARE(dialogs.texts(), messages);
+        for (const Notice& n : dialogs.notices)
+            QCOMPARE(n.type, TMsgDlgType::Error);
+        QCOMPARE(SimOf(*w)->SampleRate(), driverRate);
+        QCOMPARE(w->cbSampletate->currentText(), box);
+        QVERIFY(w->SampleRatePending);
+        QVERIFY(w->rzBtStartScope->isEnabled());
+        QVERIFY(!w->asiohost->DriverOpen());
+    }
+
+    // A start whose negotiation fails leaves the scope stopped.
+    void startWithRefusedRate()
+    {
+        DialogRecorder dialogs;
+        auto w = Window({Sim(QStringLiteral("Signal Simulator"), {48000.0})});
+        w->DriverComboChange();
+        w->rzBtStartScope->click();
+        QVERIFY(Stopped(*w));
+        QVERIFY(!dialogs.notices.isEmpty());
+        QVERIFY(dialogs.texts().startsWith(RefusedA));
+    }
+
+    void refuseShortBuffers()
+    {
+        DialogRecorder dialogs;
+        auto w = Window({Sim()}, 512);
+        w->DriverComboChange();
+        w->rzBtStartScope->click();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("ASIO Buffer size low! Change to >=1024, Buffer=512")});
+        QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Warning);
+        QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbAbort));
+        QVERIFY(Stopped(*w));
+        QCOMPARE(w->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 512/256-8192"));
+    }
+
+    void startAndStop_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("48 kHz") << "48000" << "Min sample rate 96kHz or higher recommended";
+        QTest::newRow("96 kHz") << "96000" << "Duradir";
+    }
+    void startAndStop()
+    {
+        QFETCH(QString, rate);
+        QFETCH(QString, caption);
+        DialogRecorder dialogs;
+        auto w = Window({Sim()});
+        w->DriverComboChange();
+        w->cbSampletate->setEditText(rate);
+        w->HeartbeatCounter = 42;
+        w->ProgressBar1->setValue(42);
+        w->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        QVERIFY(!w->Bt_CP->isEnabled() && !w->cbSampletate->isEnabled());
+        QCOMPARE(w->HeartbeatCounter, 0);
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->asiohost->SampleRate(), rate.toDouble());
+        QCOMPARE(w->windowTitle(), caption);
+        QCOMPARE(w->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/256-8192"));
+        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureRearm));
+        QVERIFY(!w->SampleRatePending);
+
+        w->rzBtStartScope->click();
+        QVERIFY(Stopped(*w));
+        QVERIFY(!w->asiohost->DriverOpen());
+        QCOMPARE(w->windowTitle(), caption); // the caption stays after a stop
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    void ctrlM()
+    {
+        auto w = Window({Sim()});
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(!w->asiohost->Active()); // no driver selected: the button cannot be clicked
+        w->DriverComboChange();
+        QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(Running(*w));
+        QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(Stopped(*w));
+    }
+
+    // A finished capture reaches the tick through the wake-up and Timer1;
+    // the tick colours the level indicators and re-arms. The sizing follows
+    // the host once it runs.
+    void captureHandOff()
+    {
+        DialogRecorder dialogs;
+        auto w = Window({Sim()});
+        w->DriverComboChange();
+        w->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        QCOMPARE(int(w->BuffersPerCapture), 0);
+        QVERIFY(SimOf(*w)->Pump());
+        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureReady));
+        QTRY_COMPARE(w->CaptureState.load(), std::uint8_t(CaptureRearm));
+        QVERIFY(w->paLevelCH1->styleSheet().contains(QStringLiteral("#00ff00"))); // -6 dBFS
+        QVERIFY(w->paLevelCH2->styleSheet().contains(QStringLiteral("#008000"))); // -60 dBFS
+
+        // 5us/div (no timebase selected) at 44.1 kHz: 4 buffers, Hi-Res 16.
+        QTRY_COMPARE(int(w->BuffersPerCapture), 4);
+        QVERIFY(!w->TimerParameter->isActive());
+        w->cbOversamplingMode->setChecked(true);
+        w->TimerParameter->start();
+        QTRY_COMPARE(int(w->BuffersPerCapture), 16);
+
+        // A tick that finds the host stopped leaves the capture ready; the
+        // next start re-arms it.
+        w->BuffersPerCapture = 1;
+        QVERIFY(SimOf(*w)->Pump());
+        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureReady));
+        w->rzBtStartScope->click();
+        QVERIFY(Stopped(*w));
+        QTest::qWait(250);
+        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureReady));
+        w->rzBtStartScope->click();
+        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureRearm));
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    // The buffer size shrinks below 1024 while streaming: the sizing warns.
+    void sizingWarning()
+    {
+        DialogRecorder dialogs;
+        auto w = Window({Sim()});
+        w->DriverComboChange();
+        w->rzBtStartScope->click();
+        TSimulatorSettings s = SimOf(*w)->Settings();
+        s.BufferSize = 512;
+        SimOf(*w)->SetSettings(s);
+        QVERIFY(w->asiohost->Active());
+        QCOMPARE(w->asiohost->BufferSize(), 512);
+        w->TimerParameter->start();
+        QTRY_COMPARE(dialogs.texts(), QStringList{QStringLiteral(
+                                          "ASIO Buffer size low! Change via ASIO control to min 1024 or higher. (Buffer=512)")});
+        QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbOK));
+        QCOMPARE(int(w->BuffersPerCapture), 8);
+        // The handler bridges the old GeneratorBlock size.
+        w->GeneratorOn = true;
+        QVERIFY(SimOf(*w)->Pump(3));
+    }
+
+    void prepareCapture_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<float>("frequency");
+        QTest::newRow("whole number") << "440" << 440.0f;
+        QTest::newRow("leading zeros") << "0150" << 150.0f;
+        QTest::newRow("empty") << "" << 1000.0f;
+        QTest::newRow("no number") << "12a" << 1000.0f;
+        QTest::newRow("zero") << "0" << 1000.0f;
+        QTest::newRow("too long") << "99999999999999" << 1000.0f;
+    }
+    void prepareCapture()
+    {
+        QFETCH(QString, display);
+        QFETCH(float, frequency);
+        DialogRecorder dialogs;
+        auto w = Window({Sim()});
+        int levelRuns = 0;
+        w->GeneratorLevelChange = [&levelRuns] { ++levelRuns; };
+        w->GeneratorButtonDown = true;
+        w->GeneratorDisplayText = display;
+        w->DriverComboChange();
+        w->cbSampletate->setEditText(QStringLiteral("48000"));
+        w->InputCapture[0].ArrInputSingleChannel.assign(10, 0.5f);
+        w->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        QVERIFY(w->GeneratorOn.load());
+        QCOMPARE(w->FSine.Frequency(), frequency);
+        QCOMPARE(w->FSine.SampleRate(), 48000.0);
+        QCOMPARE(w->FSine.BlockSize(), 1024);
+        QCOMPARE(w->GeneratorBlock.size(), size_t(1));
+        QCOMPARE(w->GeneratorBlock[0].size(), size_t(1024));
+        QCOMPARE(w->InputCapture[0].ArrInputSingleChannel.size(), size_t(57600));
+        QCOMPARE(w->InputCapture[1].ArrInputSingleChannel.size(), size_t(57600));
+        QCOMPARE(w->InputCapture[0].ArrInputSingleChannel[9], 0.5f); // kept
+        QCOMPARE(levelRuns, 1);
+        QVERIFY(!w->SampleRatePending);
+
+        // Without a change of driver or rate the level handler does not run;
+        // the button's state is read at every start.
+        w->rzBtStartScope->click();
+        w->GeneratorButtonDown = false;
+        w->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        QCOMPARE(levelRuns, 1);
+        QVERIFY(!w->GeneratorOn.load());
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    void triggerChannelBox()
+    {
+        auto w = Window({Sim(QStringLiteral("Quad"), {44100.0},
+                             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})});
+        w->DriverComboChange();
+        QCOMPARE(w->CHannelbox->count(), 4);
+        w->CHannelbox->setCurrentIndex(1);
+        QCOMPARE(w->fChannelNr, 1);
+        QCOMPARE(w->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
+        // A third input is not captured: the trigger stays on the second.
+        w->CHannelbox->setCurrentIndex(3);
+        QCOMPARE(w->fChannelNr, 1);
+        QCOMPARE(w->CHannelbox->currentIndex(), 1);
+        QCOMPARE(w->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
+        w->CHannelbox->setCurrentIndex(0);
+        QCOMPARE(w->fChannelNr, 0);
+        QCOMPARE(w->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
+        // Typed text naming no entry leaves the channel, at a start too.
+        w->CHannelbox->setEditText(QStringLiteral("xyz"));
+        QCOMPARE(w->fChannelNr, 0);
+        w->CHannelbox->setCurrentIndex(1);
+        w->CHannelbox->setEditText(QStringLiteral("xyz"));
+        w->rzBtStartScope->click();
+        QCOMPARE(w->fChannelNr, 1);
+    }
+
+    void driverPanel()
+    {
+        auto w = Window({Sim()});
+        w->DriverComboChange();
+        bool seen = false;
+        QTimer::singleShot(0, [&seen] {
+            if (auto* panel = qobject_cast<TSimulatorPanel*>(QApplication::activeModalWidget())) {
+                seen = true;
+                panel->edBufferSize->setValue(2048);
+                panel->accept();
+            }
+        });
+        w->Bt_CP->click();
+        QVERIFY(seen);
+        QVERIFY(!w->asiohost->DriverOpen());
+        w->rzBtStartScope->click();
+        QCOMPARE(w->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 2048/256-8192"));
+        QCOMPARE(w->asiohost->BufferSize(), 2048);
+    }
+
+    // The device goes away while streaming: the scope shows itself stopped
+    // and starts again once the device is back, unless the user acted or it
+    // went away again right after.
+    void deviceLostAndBack()
+    {
+        DialogRecorder dialogs;
+        auto w = Window({Sim()});
+        w->DriverComboChange();
+        w->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        SimOf(*w)->SimulateDeviceLoss();
+        QTRY_VERIFY(Stopped(*w));
+        QVERIFY(!w->asiohost->DriverOpen());
+        QTest::qWait(1300); // a retry that finds the device still gone
+        QVERIFY(Stopped(*w));
+        SimOf(*w)->SimulateDeviceReturn();
+        QTRY_VERIFY_WITH_TIMEOUT(Running(*w), 5000);
+
+        // Lost again right after the automatic start: left stopped.
+        SimOf(*w)->SimulateDeviceLoss();
+        QTRY_VERIFY(Stopped(*w));
+        SimOf(*w)->SimulateDeviceReturn();
+        QTest::qWait(1300);
+        QVERIFY(Stopped(*w));
+        w->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    void closeCommand()
+    {
+        auto w = Window({Sim()});
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->acClose->text(), QStringLiteral("Close"));
+        w->acClose->trigger();
+        QVERIFY(!w->isVisible());
+    }
+};
+
+DURADIR_TEST_MAIN(TestInterfaceSetup)
+#include "tst_interfacesetup.moc"
