@@ -1,0 +1,219 @@
+// Through a real JACK server: the test starts jackd with its dummy backend
+// (no real-time; 48000 Hz, 1024 frames, two capture and two playback ports)
+// under a server name of its own. Duradir's host opens "JACK: system", the
+// test wires our outputs to our inputs, plays the generator at 1 kHz and
+// -6 dB and checks a finished capture of CH1. Then it stops the server while
+// streaming (the scope stops cleanly) and starts it again (the scope starts
+// again). jackd ends with the test whatever the outcome: stopped by the test,
+// and told by the kernel should the test itself die.
+
+#include "acquisition/rtaudiodriver.h"
+#include "dialogrecorder.h"
+#include "scope/main_f.h"
+#include "testmain.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <sys/prctl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class JackServer {
+public:
+    explicit JackServer(QString name)
+        : name_(std::move(name))
+    {
+    }
+    ~JackServer() { Stop(); }
+
+    bool Start(QString& error)
+    {
+        Stop();
+        process_.setProgram(QStringLiteral("jackd"));
+        process_.setArguments({QStringLiteral("-n"), name_, QStringLiteral("--no-realtime"), QStringLiteral("-d"),
+                               QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                               QStringLiteral("-p"), QStringLiteral("1024"), QStringLiteral("-C"), QStringLiteral("2"),
+                               QStringLiteral("-P"), QStringLiteral("2")});
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        // Should the test die, the kernel ends the server with it.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process_.start();
+        if (!process_.waitForStarted(5000)) {
+            error = QStringLiteral("jackd did not start: ") + process_.errorString();
+            return false;
+        }
+        QProcess wait;
+        wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), name_, QStringLiteral("-w"),
+                                                 QStringLiteral("-t"), QStringLiteral("10")});
+        if (!wait.waitForFinished(15000) || wait.exitCode() != 0) {
+            wait.kill();
+            error = QStringLiteral("jackd is not serving: ") + QString::fromLocal8Bit(process_.readAll());
+            return false;
+        }
+        return true;
+    }
+
+    void Stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+
+private:
+    QString name_;
+    QProcess process_;
+};
+
+bool Connect(const QString& from, const QString& to)
+{
+    QProcess p;
+    p.start(QStringLiteral("jack_connect"), {from, to});
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Waits, without running the event loop (so that the tick cannot take the
+// capture), until a capture is ready.
+bool WaitForReadyCapture(TFMAnalyzer& w, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (w.CaptureState.load(std::memory_order_acquire) != CaptureReady) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct ToneFigures {
+    double peak = 0.0;
+    double frequency = 0.0;
+};
+
+// Peak magnitude, and the frequency from the first and last rising zero
+// crossings (interpolated between samples).
+ToneFigures Measure(const float* x, size_t n, double rate)
+{
+    ToneFigures f;
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 0; i < n; ++i) {
+        f.peak = std::max(f.peak, double(std::fabs(x[i])));
+        if (i > 0 && x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            const double t = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    if (crossings > 1)
+        f.frequency = (crossings - 1) / (last - first) * rate;
+    return f;
+}
+
+} // namespace
+
+class TestJackIntegration : public QObject {
+    Q_OBJECT
+    QString serverName_ = QStringLiteral("duradir-test-%1").arg(::getpid());
+    std::unique_ptr<JackServer> server_;
+    QTemporaryDir settings_;
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty())
+            QSKIP("jackd is not installed (scripts/install-deps installs jackd2)");
+        // Our own server, never the user's; no client starts one by itself.
+        qputenv("JACK_DEFAULT_SERVER", serverName_.toLocal8Bit());
+        qputenv("JACK_NO_START_SERVER", "1");
+        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
+        server_ = std::make_unique<JackServer>(serverName_);
+        QString error;
+        QVERIFY2(server_->Start(error), qPrintable(error));
+    }
+
+    void cleanupTestCase() { server_.reset(); }
+
+    void toneThroughJackAndServerLoss()
+    {
+        DialogRecorder dialogs;
+        TFMAnalyzer w(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        QStringList names;
+        for (int i = 0; i < w.DriverCombo->count(); ++i)
+            names << w.DriverCombo->itemText(i);
+        QVERIFY2(names.contains(QStringLiteral("JACK: system")), qPrintable(names.join(QStringLiteral(", "))));
+        QCOMPARE(names.last(), QStringLiteral("Signal Simulator"));
+
+        w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
+        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("JACK: system"));
+        QCOMPARE(w.CHannelbox->count(), 2);
+        w.cbSampletate->setEditText(QStringLiteral("48000"));
+        QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("48000"));
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+
+        w.GeneratorButtonDown = true;
+        w.GeneratorGain = GeneratorGainFor(-6);
+        w.rzBtStartScope->click();
+        QVERIFY2(w.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        QCOMPARE(w.lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/1024-1024"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Min sample rate 96kHz or higher recommended"));
+
+        QVERIFY(Connect(QStringLiteral("Duradir:outport 0"), QStringLiteral("Duradir:inport 0")));
+        QVERIFY(Connect(QStringLiteral("Duradir:outport 1"), QStringLiteral("Duradir:inport 1")));
+        QTest::qWait(300); // captures come and go; the sizing runs
+
+        // A capture made wholly after the wiring.
+        QVERIFY(WaitForReadyCapture(w, 5000));
+        w.CaptureState.store(CaptureRearm, std::memory_order_release);
+        QVERIFY(WaitForReadyCapture(w, 5000));
+        const size_t n = w.Capture.CaptureLength(w.asiohost->BufferSize());
+        QVERIFY(n >= 1024);
+        for (int ch = 0; ch < 2; ++ch) {
+            const ToneFigures f = Measure(w.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            qInfo("CH%d over %zu samples: peak %.4f, frequency %.2f Hz", ch + 1, n, f.peak, f.frequency);
+            QVERIFY2(std::fabs(f.peak - 0.501) < 0.01, qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
+            QVERIFY2(std::fabs(f.frequency - 1000.0) < 5.0,
+                     qPrintable(QStringLiteral("CH%1 frequency %2").arg(ch + 1).arg(f.frequency)));
+        }
+        QTRY_COMPARE(w.CaptureState.load(), std::uint8_t(CaptureRearm));
+
+        // The server stops while streaming: the scope shows itself stopped.
+        server_->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.asiohost->Active() && !w.rzBtStartScope->isChecked(), 10000);
+        QCOMPARE(w.rzBtStartScope->text(), QStringLiteral("Start"));
+        QVERIFY(w.DriverCombo->isEnabled() && w.cbSampletate->isEnabled());
+
+        // Back: the scope starts again by itself.
+        QString error;
+        QVERIFY2(server_->Start(error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(w.asiohost->Active(), 15000);
+        QCOMPARE(w.rzBtStartScope->text(), QStringLiteral("Stop"));
+        w.rzBtStartScope->click();
+        QVERIFY(!w.asiohost->Active());
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+    }
+};
+
+DURADIR_TEST_MAIN(TestJackIntegration)
+#include "tst_jack_integration.moc"
