@@ -4,6 +4,9 @@
 #include "acquisition/asiohost.h"
 #include "acquisition/capturecycle.h"
 #include "acquisition/wakeup.h"
+#include "core/inidata.h"
+#include "scope/tracebuilder.h"
+#include "scope/units.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -16,6 +19,13 @@
 #include <memory>
 
 class QAction;
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QSlider;
+class QToolButton;
+class TChart;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -48,10 +58,83 @@ public:
     QWidget* paBottomStrip = nullptr;
 
     // ===================================================================
-    // Timebase (main_f.cpp)
+    // Scope: chart, timebase, trigger, channel columns, units and the
+    // per-capture processing (main_f_scope.cpp)
     // ===================================================================
-    // Time across the whole screen for the selected timebase.
+    // ---- Scope: chart, timebase, trigger, channels, units (main_f_scope.cpp)
+    TChart* AnalyserChart = nullptr;
+    QLabel* lbTime = nullptr;
+    QComboBox* cbTimeBase = nullptr;
+    QToolButton* sbAutoXAchse = nullptr;
+    QSlider* tbTimeBase = nullptr;
+    QLabel* lbTrigger = nullptr;
+    QSlider* tbTriggerLEvel = nullptr;
+    QToolButton* sbTriggerPlus = nullptr;
+    QToolButton* sbTriggerMinus = nullptr;
+    QToolButton* sbTriggerAutoSetLevel = nullptr;
+    QLabel* paTriggerOk = nullptr;
+    QFrame* paCH1 = nullptr;
+    QFrame* paCH2 = nullptr;
+    QToolButton* buX1On = nullptr;
+    QToolButton* buX2On = nullptr;
+    QSlider* trX1Offset = nullptr;
+    QSlider* trX2Offset = nullptr;
+    QComboBox* cbX1Unit = nullptr;
+    QComboBox* cbX2Unit = nullptr;
+    QListWidget* lvX1 = nullptr;
+    QListWidget* lvX2 = nullptr;
+    QLineEdit* edKalYmVCH1 = nullptr;
+    QLineEdit* edKalYmVCH2 = nullptr;
+    QToolButton* sbX1NullOffset = nullptr;
+    QToolButton* sbX2NullOffset = nullptr;
+    QToolButton* sbCalculatemVCH1 = nullptr;
+    QToolButton* sbCalculatemVCH2 = nullptr;
+    QToolButton* BBTriggerCH1 = nullptr;
+    QToolButton* BBTriggerCH2 = nullptr;
+    QMenu* mnMath = nullptr;
+    QAction* CH1MCH2 = nullptr;
+    QAction* CH2MCH1 = nullptr;
+    QAction* CH1PCH2 = nullptr;
+    QAction* Clear1 = nullptr;
+    QAction* ZoomOut = nullptr;
+    QLabel* StatusPanel[6] = {};
+
+    // Program-wide readouts and stored positions.
+    std::array<TmVCalData, 2> ChannelReadout;
+    TIniData tinidata;
+    // The first activation of the window has run.
+    bool MainWindowActivated = false;
+
+    // The text of a status bar panel (0 .. 5).
+    QString StatusText(int panel) const;
+
     float ScreenSeconds();
+    void ProcessCapture();
+    void DrawScopeTraces(std::array<TFloatArray, 2>& Signals, bool HiRes, int TriggerChannel, float Frequency);
+    float ApplyUnitScale(int UnitIndex, std::uint8_t Channel);
+    void FillRangeList(QListWidget* list, float FullScale);
+    // Whether the FFT window is open (no FFT window yet).
+    bool FFTVisible() const { return false; }
+
+    void tbTimeBaseChange();
+    void cbTimeBaseChange();
+    void sbAutoXAchseClick();
+    void sbTriggerPlusClick(QObject* sender);
+    void BBTriggerCH1Click();
+    void BBTriggerCH2Click();
+    void sbTriggerAutoSetLevelClick();
+    void buX1OnClick();
+    void buX2OnClick();
+    void trX1OffsetChange();
+    void trX2OffsetChange();
+    void sbX1NullOffsetClick(QObject* sender);
+    void CH1PCH2Click(QObject* sender);
+    void Clear1Click();
+    void cbOversamplingModeClick();
+    void ZoomOutExecute();
+    void cbX1UnitChange(QObject* sender);
+    void lvX1Click(QObject* sender);
+    void sbCalculatemVCH1Click(QObject* sender);
 
     // ===================================================================
     // Audio host and capture cycle (main_f_setup.cpp)
@@ -131,6 +214,9 @@ public:
     bool PrepareCapture();
 
 private:
+    void CreateScopeControls();
+    void BBTriggerClick(int channel);
+    MathTrace SelectedMath() const;
     void SetupAcquisition(TDriverList drivers);
     QWidget* BuildBottomStrip();
     void BuildRightColumn();

@@ -360,8 +360,7 @@ void TFMAnalyzer::CHannelboxChange()
     }
     fChannelNr = TriggerChannelFromBox();
     cbOversamplingMode->setText(QStringLiteral("Hi-Res CH") + FormatLocaleInteger(fChannelNr + 1));
-    // The Hi-Res handler of the channel controls (cbOversamplingModeClick)
-    // runs here once the scope window has it.
+    cbOversamplingModeClick();
 }
 
 void TFMAnalyzer::StartStopScope(bool start)
@@ -485,9 +484,9 @@ void TFMAnalyzer::Timer1Timer()
     ShowLevel(paLevelCH1, CaptureMaximum(InputCapture[0].ArrInputSingleChannel));
     ShowLevel(paLevelCH2, CaptureMaximum(InputCapture[1].ArrInputSingleChannel));
 
-    // The frame processing pipeline (ProcessCapture) runs here, then, when
-    // the XY window is visible, ZeigeDiagramm(InputCapture[0], InputCapture[1],
-    // Capture.CaptureLength(asiohost->BufferSize())).
+    ProcessCapture();
+    // The XY window, when visible, takes ZeigeDiagramm(InputCapture[0],
+    // InputCapture[1], Capture.CaptureLength(asiohost->BufferSize())) here.
 
     CaptureState.store(CaptureRearm, std::memory_order_release);
 }

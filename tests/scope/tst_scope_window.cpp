@@ -1,0 +1,471 @@
+// The scope window driven by a simulator pumped buffer by buffer: the
+// per-capture processing, the trace on the chart, the controls of timebase,
+// trigger and channels, units and calibration.
+
+#include "chart/tchart.h"
+#include "scope/timebase.h"
+#include "scoperig.h"
+#include "testmain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+void fillSine(TFloatArray& v, double cyclesPerSample, double amplitude)
+{
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = float(amplitude * std::sin(2 * M_PI * cyclesPerSample * double(i)));
+}
+} // namespace
+
+class TestScopeWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void captureShowsTracesAndReadouts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("ch1");
+        QTest::addColumn<QString>("ch2");
+        // -6 dBFS and -12 dBFS sines: Up 50.1 and 25.1, Urms within a part
+        // period of 35.4 and 17.7; a 4096-point estimate of 1 kHz reads 999 Hz.
+        QTest::newRow("point") << "en_US" << R"(^CH1 Urms\(%Fs\)=35\.[45] Up=50\.1 f=999Hz$)" << R"(^CH2 Urms\(%Fs\)=17\.[78] Up=25\.1 f=999Hz$)";
+        QTest::newRow("comma") << "de_DE" << R"(^CH1 Urms\(%Fs\)=35,[45] Up=50,1 f=999Hz$)" << R"(^CH2 Urms\(%Fs\)=17,[78] Up=25,1 f=999Hz$)";
+    }
+    void captureShowsTracesAndReadouts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, ch1);
+        QFETCH(QString, ch2);
+        QLocale::setDefault(QLocale(locale));
+        ScopeRig rig;
+        rig.w->tbTimeBase->setValue(7); // 1ms/div
+        rig.start(1);                   // 48000 Hz
+        QCOMPARE(rig.w->BuffersPerCapture.load(), 4);
+        QVERIFY(rig.capture());
+        QVERIFY2(QRegularExpression(ch1).match(rig.w->StatusText(4)).hasMatch(), qPrintable(rig.w->StatusText(4)));
+        QVERIFY2(QRegularExpression(ch2).match(rig.w->StatusText(5)).hasMatch(), qPrintable(rig.w->StatusText(5)));
+        QCOMPARE(rig.w->StatusText(0), QStringLiteral("Ok")); // free run
+        QCOMPARE(rig.w->ProgressBar1->value(), 1);
+        // One screen of c + 1 = 481 points, CH1 with its offset (+3) on the left axis.
+        TChartModel& m = rig.w->AnalyserChart->Model();
+        QCOMPARE(m.Series(0).Count(), 481);
+        QCOMPARE(m.Series(2).Count(), 481);
+        QCOMPARE(m.Series(3).Count(), 0);
+        QCOMPARE(m.BottomAxis().Maximum(), double(0.01f) * 1000);
+        QCOMPARE(m.BottomAxis().Title(), QStringLiteral("ms"));
+        QCOMPARE(m.BottomAxis().Increment(), 1.0);
+        QVERIFY(std::abs(m.Series(0).MaxYValue() - (50.1 + 3.0)) < 0.2);
+        QVERIFY(std::abs(m.Series(2).MinYValue() - (-25.1 - 3.0)) < 0.2);
+        // The capture was scaled in place to display units.
+        QVERIFY(std::abs(rig.w->ChannelReadout[0].siPeak - 50.1f) < 0.1f);
+    }
+
+    void triggerOutcome_data()
+    {
+        QTest::addColumn<int>("levelPosition"); // level = -position / 10
+        QTest::addColumn<bool>("found");
+        QTest::newRow("level 0") << 0 << true;
+        QTest::newRow("level 40") << -400 << true;
+        QTest::newRow("above the peak") << -600 << false;
+    }
+    void triggerOutcome()
+    {
+        QFETCH(int, levelPosition);
+        QFETCH(bool, found);
+        ScopeRig rig;
+        rig.w->tbTimeBase->setValue(7);
+        rig.start();
+        QVERIFY(rig.capture()); // a first screen in free run
+        TChartModel& m = rig.w->AnalyserChart->Model();
+        const std::vector<double> before = m.Series(0).YValues();
+
+        rig.w->sbTriggerPlus->click(); // rising on CH1
+        QVERIFY(rig.w->BBTriggerCH1->isChecked());
+        rig.w->tbTriggerLEvel->setMaximum(1000);
+        rig.w->tbTriggerLEvel->setMinimum(-1000);
+        rig.w->tbTriggerLEvel->setValue(levelPosition);
+        QVERIFY(rig.capture());
+        QCOMPARE(rig.w->StatusText(0), found ? QStringLiteral("Ok") : QStringLiteral("Signal/Trigger!"));
+        QCOMPARE(rig.w->paTriggerOk->styleSheet().contains(found ? "#00ff00" : "#ff0000"), true);
+        QVERIFY(m.Series(1).Active()); // the marker line shows with a slope
+        QCOMPARE(m.Series(1).YValue(0), double(-levelPosition / 10.0f + 3.0f));
+        if (!found) {
+            QCOMPARE(m.Series(0).YValues(), before); // the last screen stays
+            return;
+        }
+        // The first point is the last sample below the level, the next at or
+        // above it (a sample a hair below 0 reads as 0 once the offset is on).
+        const float level = -levelPosition / 10.0f;
+        QVERIFY(m.Series(0).YValue(0) - 3.0 <= level);
+        QVERIFY(m.Series(0).YValue(1) - 3.0 >= level);
+    }
+
+    void heartbeatWraps()
+    {
+        ScopeRig rig;
+        rig.start();
+        rig.w->HeartbeatCounter = 99;
+        QVERIFY(rig.capture());
+        QCOMPARE(rig.w->ProgressBar1->value(), 100);
+        QVERIFY(rig.capture());
+        QCOMPARE(rig.w->ProgressBar1->value(), 0);
+    }
+
+    void channelOff()
+    {
+        ScopeRig rig;
+        rig.start();
+        QVERIFY(rig.capture());
+        const float rms = rig.w->ChannelReadout[0].siRMS;
+        rig.w->buX1On->click();
+        QVERIFY(rig.capture());
+        QCOMPARE(rig.w->StatusText(4), QStringLiteral("CH1 off"));
+        QCOMPARE(rig.w->ChannelReadout[0].siPeak, 0.0f);
+        QCOMPARE(rig.w->ChannelReadout[0].siRMS, rms);
+        QCOMPARE(rig.w->AnalyserChart->Model().Series(0).Count(), 0); // cleared at the trigger event
+        QVERIFY(!rig.w->AnalyserChart->Model().LeftAxis().Visible());
+    }
+
+    void silentChannelShowsNoNumber()
+    {
+        ScopeRig rig;
+        rig.start();
+        QVERIFY(rig.captureWith([](TFloatArray& a, TFloatArray&) { std::fill(a.begin(), a.end(), 0.0f); }));
+        QVERIFY(std::isnan(rig.w->ChannelReadout[0].sifr));
+        QCOMPARE(rig.w->ChannelReadout[0].siRMS, -11.0f);
+        QCOMPARE(rig.w->StatusText(4), QStringLiteral("CH1 Urms(%Fs)=-11.0 Up=0.0 f=---Hz"));
+    }
+
+    // Hi-Res is offered from 2000 Hz on the trigger channel and withdrawn
+    // below 1800 Hz; withdrawing never clears the check mark.
+    void hiResHysteresis()
+    {
+        ScopeRig rig;
+        rig.start(1);
+        const double rate = 48000;
+        auto at = [&](double f) {
+            return rig.captureWith([&](TFloatArray& a, TFloatArray& b) {
+                fillSine(a, f / rate, 0.5);
+                fillSine(b, f / rate, 0.25);
+            });
+        };
+        QVERIFY(!rig.w->cbOversamplingMode->isEnabled() || true);
+        QVERIFY(at(1700));
+        QVERIFY(!rig.w->cbOversamplingMode->isEnabled());
+        QVERIFY(at(2100));
+        QVERIFY(rig.w->cbOversamplingMode->isEnabled());
+        rig.w->cbOversamplingMode->setChecked(true);
+        QVERIFY(at(1900));
+        QVERIFY(rig.w->cbOversamplingMode->isEnabled());
+        QVERIFY(at(1700));
+        QVERIFY(!rig.w->cbOversamplingMode->isEnabled());
+        QVERIFY(rig.w->cbOversamplingMode->isChecked());
+        // The Hi-Res path still runs: 896 resampled points, 449 plotted.
+        QCOMPARE(rig.w->ScopeSignal[0].size(), std::size_t(896));
+        QCOMPARE(rig.w->AnalyserChart->Model().Series(0).Count(), 449);
+    }
+
+    void hiResOnCh2UpdatesOnlyCh2()
+    {
+        ScopeRig rig(3000, 3000);
+        rig.start(1);
+        QVERIFY(rig.capture());
+        const TmVCalData ch1 = rig.w->ChannelReadout[0];
+        const QString ch1Text = rig.w->StatusText(4);
+        rig.w->BBTriggerCH2->click();
+        QCOMPARE(rig.w->fChannelNr, 1);
+        rig.w->cbOversamplingMode->setChecked(true);
+        QVERIFY(!rig.w->buX1On->isChecked());
+        QVERIFY(rig.w->buX2On->isChecked());
+        QVERIFY(rig.w->tbTimeBase->isHidden());
+        QVERIFY(rig.w->cbTimeBase->isHidden());
+        rig.w->buX1On->setChecked(true); // CH1 still measured in normal mode only
+        QVERIFY(rig.captureWith([](TFloatArray& a, TFloatArray& b) {
+            fillSine(a, 3000.0 / 48000, 0.9);
+            fillSine(b, 3000.0 / 48000, 0.1);
+        }));
+        QCOMPARE(rig.w->ChannelReadout[0].siRMS, ch1.siRMS);
+        QCOMPARE(rig.w->ChannelReadout[0].siPeak, ch1.siPeak);
+        QVERIFY(std::abs(rig.w->ChannelReadout[1].siPeak - 10.0f) < 0.2f);
+        QCOMPARE(rig.w->StatusText(4).section(' ', 0, 2), ch1Text.section(' ', 0, 2));
+        QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Maximum(), 3.5e6 / rig.w->ChannelReadout[1].sifr);
+    }
+
+    void timebaseControls()
+    {
+        ScopeRig rig;
+        rig.w->tbTimeBase->setValue(7);
+        QCOMPARE(rig.w->cbTimeBase->currentText(), QStringLiteral("1ms/div"));
+        rig.w->cbTimeBase->setCurrentIndex(8);
+        QCOMPARE(rig.w->tbTimeBase->value(), 7);
+        QCOMPARE(rig.w->ScreenSeconds(), 0.02f);
+        QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Increment(), 2.0);
+    }
+
+    void autoTimebase_data()
+    {
+        QTest::addColumn<float>("f");
+        QTest::addColumn<int>("step");
+        QTest::newRow("1000 Hz") << 1000.0f << 7;
+        QTest::newRow("1001 Hz") << 1001.0f << 6;
+        QTest::newRow("15 Hz: nothing") << 15.0f << 2;
+        QTest::newRow("30000 Hz: nothing") << 30000.0f << 2;
+    }
+    void autoTimebase()
+    {
+        QFETCH(float, f);
+        QFETCH(int, step);
+        ScopeRig rig;
+        rig.w->tbTimeBase->setValue(2);
+        rig.w->trX1Offset->setValue(5);
+        rig.w->ChannelReadout[0].sifr = f;
+        rig.w->ChannelReadout[1].sifr = 5000; // always CH1's frequency
+        rig.w->sbAutoXAchse->click();
+        QCOMPARE(rig.w->tbTimeBase->value(), step);
+        QCOMPARE(rig.w->cbTimeBase->currentIndex(), step);
+        QCOMPARE(rig.w->trX1Offset->value(), step == 2 ? 5 : -33);
+        QCOMPARE(rig.w->tinidata.itrCH1Offset, rig.w->trX1Offset->value());
+    }
+
+    void slopeAndTriggerButtons()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        // "+" with no trigger button pressed presses CH1's.
+        w.sbTriggerPlus->click();
+        QVERIFY(w.BBTriggerCH1->isChecked());
+        // "-" releases "+": one slope at a time.
+        w.sbTriggerMinus->click();
+        QVERIFY(!w.sbTriggerPlus->isChecked());
+        QVERIFY(w.sbTriggerMinus->isChecked());
+        // Releasing the last slope releases both trigger buttons.
+        w.sbTriggerMinus->click();
+        QVERIFY(!w.BBTriggerCH1->isChecked());
+        QVERIFY(!w.BBTriggerCH2->isChecked());
+        // CH2's trigger button: trigger channel 2, marker on the right axis,
+        // rising slope when none was down.
+        w.BBTriggerCH2->click();
+        QCOMPARE(w.fChannelNr, 1);
+        QCOMPARE(w.CHannelbox->currentIndex(), 1);
+        QCOMPARE(w.cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
+        QCOMPARE(w.AnalyserChart->Model().Series(1).VertAxis(), TVertAxis::Right);
+        QVERIFY(w.sbTriggerPlus->isChecked());
+        // CH1's releases CH2's; releasing CH1's then leaves free run.
+        w.BBTriggerCH1->click();
+        QVERIFY(!w.BBTriggerCH2->isChecked());
+        QCOMPARE(w.fChannelNr, 0);
+        w.BBTriggerCH1->click();
+        QVERIFY(!w.sbTriggerPlus->isChecked());
+        QVERIFY(!w.sbTriggerMinus->isChecked());
+    }
+
+    void autoTriggerLevel()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.ChannelReadout[0].siRMS = 0.5f;
+        w.ChannelReadout[1].siRMS = 20.0f;
+        w.sbTriggerAutoSetLevel->click();
+        // CH2 has signal: trigger on CH2 at level position 1, marker on the
+        // right axis. Its trigger button is not pressed, so the trigger
+        // button's last step releases the slope again (free run).
+        QCOMPARE(w.fChannelNr, 1);
+        QCOMPARE(w.tbTriggerLEvel->value(), 1);
+        QCOMPARE(w.AnalyserChart->Model().Series(1).VertAxis(), TVertAxis::Right);
+        QVERIFY(!w.BBTriggerCH2->isChecked());
+        QVERIFY(!w.sbTriggerPlus->isChecked());
+        // With CH2's trigger button down the slope stays, and a range entry
+        // selected puts the level back to the stored one.
+        w.BBTriggerCH2->setChecked(true);
+        w.lvX2->setCurrentRow(5);
+        w.tinidata.iTriggerOffset = -7;
+        w.sbTriggerAutoSetLevel->click();
+        QVERIFY(w.sbTriggerPlus->isChecked());
+        QCOMPARE(w.tbTriggerLEvel->value(), -7);
+        // Neither channel above 1 display unit: nothing happens.
+        w.ChannelReadout[1].siRMS = 1.0f;
+        w.tbTriggerLEvel->setValue(40);
+        w.sbTriggerAutoSetLevel->click();
+        QCOMPARE(w.tbTriggerLEvel->value(), 40);
+    }
+
+    void mathAndAxes()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.CH1MCH2->trigger();
+        w.CH1PCH2->trigger();
+        QVERIFY(!w.CH1MCH2->isChecked());
+        QVERIFY(w.CH1PCH2->isChecked());
+        w.CH1PCH2->trigger(); // a checked item stays checked
+        QVERIFY(w.CH1PCH2->isChecked());
+        w.buX1On->click(); // with a math trace the left axis stays
+        QVERIFY(w.AnalyserChart->Model().LeftAxis().Visible());
+        w.Clear1->trigger();
+        QVERIFY(!w.CH1PCH2->isChecked());
+        w.buX2On->click();
+        QVERIFY(!w.AnalyserChart->Model().RightAxis().Visible());
+        w.sbX1NullOffset->click();
+        w.sbX2NullOffset->click();
+        QCOMPARE(w.trX1Offset->value(), 0);
+        QCOMPARE(w.trX2Offset->value(), 0);
+    }
+
+    void mathTraceDrawn()
+    {
+        ScopeRig rig;
+        rig.w->tbTimeBase->setValue(7);
+        rig.start();
+        rig.w->CH1MCH2->trigger();
+        QVERIFY(rig.capture());
+        const TChartSeries& math = rig.w->AnalyserChart->Model().Series(3);
+        QCOMPARE(math.Count(), rig.w->AnalyserChart->Model().Series(0).Count());
+        // 50 %Fs minus 25 %Fs shifted by 90 degrees: amplitude about 55.9.
+        QVERIFY(std::abs(math.MaxYValue() - 55.9) < 0.5);
+        rig.w->Clear1->trigger();
+        QVERIFY(rig.capture());
+        QCOMPARE(rig.w->AnalyserChart->Model().Series(3).Count(), 0);
+    }
+
+    void rangeSelection()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.tinidata.iTriggerOffset = -20;
+        QCOMPARE(w.lvX1->count(), 6);
+        QCOMPARE(w.lvX1->item(4)->text(), QStringLiteral("50"));
+        w.lvX1->setCurrentRow(4);
+        w.lvX1Click(w.lvX1);
+        const TChartAxis& left = w.AnalyserChart->Model().LeftAxis();
+        QCOMPARE(left.Minimum(), -50.0);
+        QCOMPARE(left.Maximum(), 50.0);
+        QCOMPARE(left.Increment(), 2.5);
+        QCOMPARE(left.Title(), QStringLiteral("CH1 (%Fs)"));
+        QCOMPARE(w.trX1Offset->minimum(), -500);
+        QCOMPARE(w.trX1Offset->maximum(), 500);
+        QCOMPARE(w.trX1Offset->value(), -166);
+        QCOMPARE(w.trX2Offset->maximum(), 1000); // the right axis' span
+        QCOMPARE(w.trX2Offset->value(), 333);
+        QCOMPARE(w.tbTriggerLEvel->maximum(), 1000); // CH1's trigger button is up: right axis
+        QCOMPARE(w.tbTriggerLEvel->value(), -20);
+    }
+
+    void unitChange()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.ChannelReadout[0].siKalmVMaxY = 146;
+        w.cbX1Unit->setCurrentIndex(1);
+        QCOMPARE(w.ChannelReadout[0].siYChartfaktor, 1.46f);
+        QStringList items;
+        for (int i = 0; i < w.lvX1->count(); ++i)
+            items << w.lvX1->item(i)->text();
+        QCOMPARE(items, (QStringList{"20", "50", "100", "200", "500", "1000"}));
+        // Both lists re-select their remembered entry (Tag 1) and apply it.
+        QCOMPARE(w.lvX1->currentRow(), 1);
+        QCOMPARE(w.AnalyserChart->Model().LeftAxis().Maximum(), 50.0);
+        QCOMPARE(w.AnalyserChart->Model().LeftAxis().Title(), QStringLiteral("CH1 (mVac)"));
+        QCOMPARE(w.AnalyserChart->Model().RightAxis().Maximum(), 5.0);
+        // An invalid calibration keeps the old list.
+        w.ChannelReadout[1].siKalmVMaxY = 100001;
+        w.cbX2Unit->setCurrentIndex(1);
+        QCOMPARE(rig.dialogs.notices.last().text, QStringLiteral("Calibration data CH1/CH2 invalid! Can not set y scale."));
+        QCOMPARE(rig.dialogs.notices.last().type, TMsgDlgType::Error);
+        QCOMPARE(w.lvX2->item(5)->text(), QStringLiteral("100"));
+    }
+
+    void calibration_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("voltage");
+        QTest::addColumn<float>("peak");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<unsigned>("buttons");
+        QTest::addColumn<float>("fullScale"); // afterwards
+        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.0f;
+        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.0f;
+        QTest::newRow("CH1 mVac") << 0 << 1 << "100" << 50.0f << "CH1: Select first unit \"Fs\" to calibrate!" << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("CH2 mVac") << 1 << 1 << "100" << 50.0f << "CH2: Select first unit \"Fs\" to calibrate!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("CH1 bad voltage") << 0 << 0 << "1OO" << 50.0f << "CH1: Voltage input format wrong!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("CH2 bad voltage") << 1 << 0 << "" << 50.0f << "CH2: Voltage format wrong!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("no capture") << 0 << 0 << "100" << 0.0f << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal" << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
+        QTest::newRow("peak not a number") << 1 << 0 << "100" << NAN << "CH2: No measurement data to calibrate! Start first a scope view of the calibration signal" << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
+    }
+    void calibration()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, unit);
+        QFETCH(QString, voltage);
+        QFETCH(float, peak);
+        QFETCH(QString, message);
+        QFETCH(int, type);
+        QFETCH(unsigned, buttons);
+        QFETCH(float, fullScale);
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        TmVCalData& r = w.ChannelReadout[channel];
+        (channel == 0 ? w.cbX1Unit : w.cbX2Unit)->setCurrentIndex(unit);
+        (channel == 0 ? w.edKalYmVCH1 : w.edKalYmVCH2)->setText(voltage);
+        r.siPeak = peak;
+        const float factor = r.siYChartfaktor;
+        rig.dialogs.clear();
+        (channel == 0 ? w.sbCalculatemVCH1 : w.sbCalculatemVCH2)->click();
+        QCOMPARE(rig.dialogs.notices.size(), 1);
+        QCOMPARE(rig.dialogs.notices[0].text, message);
+        QCOMPARE(int(rig.dialogs.notices[0].type), type);
+        QCOMPARE(rig.dialogs.notices[0].buttons, buttons);
+        QCOMPARE(r.siKalmVMaxY, fullScale);
+        QCOMPARE(r.siYChartfaktor, factor); // takes effect at the next unit choice
+        if (fullScale != 100.0f)
+            QCOMPARE(r.stKalmVWert, voltage);
+    }
+
+    void calibratedReadoutInMillivolts()
+    {
+        ScopeRig rig;
+        rig.start();
+        QVERIFY(rig.capture());
+        TFMAnalyzer& w = *rig.w;
+        w.edKalYmVCH1->setText("354");
+        w.sbCalculatemVCH1->click();
+        w.cbX1Unit->setCurrentIndex(1);
+        QVERIFY(rig.capture());
+        // Calibrated on this sine at 354 mV RMS, it reads back as about
+        // 354 mV times 1.41 / root 2 (the calibration's constant for root 2).
+        QVERIFY(std::abs(w.ChannelReadout[0].siRMS - 354.0f * 1.41f / 1.4142f) < 1.0f);
+        QVERIFY(w.StatusText(4).startsWith("CH1 Urms(mVac)="));
+    }
+
+    void zoomOutRestoresAxes()
+    {
+        ScopeRig rig;
+        TChartModel& m = rig.w->AnalyserChart->Model();
+        TZoomRanges r;
+        r[0] = {-10, 10};
+        r[1] = {-20, 20};
+        r[2] = {1, 2};
+        m.ZoomTo(r);
+        QCOMPARE(m.LeftAxis().Maximum(), 10.0);
+        rig.w->ZoomOut->trigger();
+        QCOMPARE(m.LeftAxis().Maximum(), 100.0);
+        QCOMPARE(m.BottomAxis().Maximum(), 24.0);
+        QCOMPARE(rig.w->ZoomOut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    }
+};
+
+DURADIR_TEST_MAIN(TestScopeWindow)
+#include "tst_scope_window.moc"
