@@ -11,8 +11,8 @@ TAxisScale::TAxisScale(TAxisSpan range, bool logarithmic, double p0, double p1)
 {
     double lo = range.Minimum, hi = range.Maximum;
     if (log_) {
-        lo = std::log10(lo);
-        hi = std::log10(hi);
+        lo = Log10ForPixels(lo);
+        hi = Log10ForPixels(hi);
     }
     lo_ = lo;
     k_ = (p1 - p0) / (hi - lo);
@@ -125,19 +125,30 @@ void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAx
                       const TAxisScale& sy, double left, double right, TPixelPolylines& out)
 {
     out.clear();
-    struct Pt {
-        double x, y;
-        std::size_t i;
-    };
     constexpr long long kLeftOfPlot = LLONG_MIN;
     constexpr long long kRightOfPlot = LLONG_MAX;
 
     bool open = false; // a polyline has been started and not ended
     bool have = false; // a column is being gathered
     long long col = 0;
-    Pt first{}, last{}, lo{}, hi{};
+    // The column's first, last, lowest and highest point, by index.
+    std::size_t first = 0, last = 0, lo = 0, hi = 0;
+    double loY = 0, hiY = 0;
 
-    auto put = [&](const Pt& p) { out.points.emplace_back(p.x, p.y); };
+    auto put = [&](std::size_t i) {
+        const double px = sx.Map(x[i]), py = sy.Map(y[i]);
+        // A level run becomes one segment, however many columns it crosses.
+        const std::size_t size = out.points.size();
+        if (size - std::size_t(out.starts.back()) >= 2) {
+            QPointF& b = out.points[size - 1];
+            const QPointF& a = out.points[size - 2];
+            if (a.y() == py && b.y() == py && a.x() <= b.x() && b.x() <= px) {
+                b.setX(px);
+                return;
+            }
+        }
+        out.points.emplace_back(px, py);
+    };
     auto flush = [&] {
         if (!have)
             return;
@@ -147,14 +158,13 @@ void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAx
         }
         put(first);
         if (col != kLeftOfPlot && col != kRightOfPlot) {
-            const Pt& a = lo.i < hi.i ? lo : hi;
-            const Pt& b = lo.i < hi.i ? hi : lo;
-            if (a.i != first.i && a.i != last.i)
+            const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
+            if (a != first && a != last)
                 put(a);
-            if (b.i != a.i && b.i != first.i && b.i != last.i)
+            if (b != a && b != first && b != last)
                 put(b);
         }
-        if (last.i != first.i)
+        if (last != first)
             put(last);
         have = false;
     };
@@ -169,19 +179,22 @@ void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAx
         }
         const long long c = px < left         ? kLeftOfPlot
                           : px >= right + 1.0 ? kRightOfPlot
-                                              : static_cast<long long>(std::floor(px));
-        const Pt p{px, py, i};
+                                              : PixelFloor(px);
         if (have && c == col) {
-            last = p;
-            if (py < lo.y)
-                lo = p;
-            if (py > hi.y)
-                hi = p;
+            last = i;
+            if (py < loY) {
+                loY = py;
+                lo = i;
+            } else if (py > hiY) {
+                hiY = py;
+                hi = i;
+            }
         } else {
             flush();
             have = true;
             col = c;
-            first = last = lo = hi = p;
+            first = last = lo = hi = i;
+            loY = hiY = py;
         }
     }
     flush();
@@ -231,6 +244,43 @@ void ClipSegments(const TPixelPolylines& lines, const QRectF& clip, std::vector<
             QLineF seg;
             if (clipSegment(lines.points[i - 1], lines.points[i], clip, seg))
                 out.push_back(seg);
+        }
+    }
+}
+
+void PolylinesToSpans(const TPixelPolylines& lines, double left, double right,
+                      std::vector<TColumnSpan>& spans, TPixelPolylines& rest)
+{
+    spans.clear();
+    rest.clear();
+    const std::size_t count = lines.starts.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t begin = std::size_t(lines.starts[k]);
+        const std::size_t end = k + 1 < count ? std::size_t(lines.starts[k + 1]) : lines.points.size();
+        bool prevInPlot = false;
+        long long prevCol = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const QPointF& p = lines.points[i];
+            const bool inPlot = p.x() >= left && p.x() < right + 1.0;
+            const long long col = inPlot ? PixelFloor(p.x()) : 0;
+            if (i > begin && inPlot && prevInPlot && col == prevCol) {
+                TColumnSpan& s = spans.back();
+                s.top = std::min(s.top, p.y());
+                s.bottom = std::max(s.bottom, p.y());
+            } else if (i > begin && inPlot && prevInPlot && col == prevCol + 1) {
+                const double prevY = lines.points[i - 1].y();
+                spans.push_back({int(col), std::min(prevY, p.y()), std::max(prevY, p.y())});
+            } else {
+                if (i > begin) {
+                    rest.starts.push_back(int(rest.points.size()));
+                    rest.points.push_back(lines.points[i - 1]);
+                    rest.points.push_back(p);
+                }
+                if (inPlot)
+                    spans.push_back({int(col), p.y(), p.y()});
+            }
+            prevInPlot = inPlot;
+            prevCol = col;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -88,12 +89,12 @@ std::vector<TAxisTick> axisTicks(const TChartAxis& a, TAxisSpan range, double le
         : LinearAxisTicks(range, a.Increment(), a.WholeNumberLabels(), length, spacing);
 }
 
-double widestLabel(const std::vector<TAxisTick>& ticks, const QFontMetricsF& fm)
+double widestLabel(const std::vector<TAxisTick>& ticks, TLabelCache& labels)
 {
     double w = 0;
     for (const TAxisTick& t : ticks)
         if (t.major)
-            w = std::max(w, fm.horizontalAdvance(t.label));
+            w = std::max(w, labels.Width(t.label));
     return w;
 }
 
@@ -104,10 +105,11 @@ QString legendText(const TChartSeries& s)
 
 TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
                            const std::array<TAxisSpan, kAxisCount>& ranges,
-                           const std::array<bool, kAxisCount>& shown)
+                           const std::array<bool, kAxisCount>& shown, TLabelCache& labels)
 {
     TChartLayout L;
     L.area = area;
+    labels.UseFont(labelFont());
     const QFontMetricsF fm(labelFont());
     const QFontMetricsF ft(titleFont());
     const double lh = fm.height();
@@ -132,7 +134,7 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
         if (!a.shown)
             continue;
         a.ticks = axisTicks(chart.Axis(id), a.range, height, lh * 1.5);
-        margins[id == TAxisId::Left ? 0 : 1] += kTick + kLabelGap + widestLabel(a.ticks, fm)
+        margins[id == TAxisId::Left ? 0 : 1] += kTick + kLabelGap + widestLabel(a.ticks, labels)
             + (chart.Axis(id).Title().isEmpty() ? 0 : lh + 4);
     }
 
@@ -155,10 +157,10 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
 
     if (bottomShown) {
         TAxisLayout& a = at(TAxisId::Bottom);
-        double spacing = fm.horizontalAdvance(QStringLiteral("-0000.0")) + 12;
+        double spacing = labels.Width(QStringLiteral("-0000.0")) + 12;
         for (int pass = 0; pass < 3; ++pass) {
             a.ticks = axisTicks(chart.BottomAxis(), a.range, L.plot.width(), spacing);
-            const double needed = widestLabel(a.ticks, fm) + 12;
+            const double needed = widestLabel(a.ticks, labels) + 12;
             if (needed <= spacing)
                 break;
             spacing = needed;
@@ -200,6 +202,34 @@ void drawBevel(QPainter& q, const QRectF& r, const QColor& light, const QColor& 
 
 } // namespace
 
+void TLabelCache::UseFont(const QFont& font)
+{
+    if (font != font_) {
+        texts_.clear();
+        font_ = font;
+    }
+}
+
+const QStaticText& TLabelCache::get(const QString& text)
+{
+    auto it = texts_.find(text);
+    if (it != texts_.end())
+        return *it;
+    if (texts_.size() > 2000)
+        texts_.clear();
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), font_);
+    return *texts_.insert(text, st);
+}
+
+void TLabelCache::Draw(QPainter& p, double x, double y, const QString& text)
+{
+    const QStaticText& st = get(text);
+    p.drawStaticText(QPointF(x, y - st.size().height() / 2), st);
+}
+
 const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const QRect& area,
                                                 qreal devicePixelRatio)
 {
@@ -238,7 +268,7 @@ const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const 
         }
     if (k.key != layoutKey_) {
         layoutKey_ = k.key;
-        layout_ = computeLayout(chart, area, ranges, shown);
+        layout_ = computeLayout(chart, area, ranges, shown, labels_);
         frameStale_ = true;
     }
     return layout_;
@@ -250,7 +280,9 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
     const TChartLook& look = chart.Look();
     const QImage::Format format =
         look.BackColor.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-    frame_ = QImage((QSizeF(L.area.size()) * dpr).toSize(), format);
+    const QSize size = (QSizeF(L.area.size()) * dpr).toSize();
+    if (frame_.size() != size || frame_.format() != format)
+        frame_ = QImage(size, format);
     frame_.setDevicePixelRatio(dpr);
     frame_.fill(look.BackColor);
     ++frameRedraws_;
@@ -295,7 +327,7 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
 
     // Grid: the bottom axis' labels, and those of the left axis (of the right
     // one when the left is not shown, so two scales never overlay their grids).
-    q.setPen(QPen(grid, 0, Qt::DotLine));
+    q.setPen(QPen(mix(label, look.BackColor, 0.2), 0));
     const TAxisLayout* vgrid = left.shown ? &left : right.shown ? &right : nullptr;
     if (vgrid)
         for (const TAxisTick& t : vgrid->ticks) {
@@ -331,10 +363,9 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
             q.drawLine(QPointF(x, y), QPointF(x + dir * (t.major ? kTick : kTick / 2), y));
             if (!t.major)
                 continue;
-            const double w = fm.horizontalAdvance(t.label);
+            const double w = labels_.Width(t.label);
             widest = std::max(widest, w);
-            const double lx = isLeft ? x - kTick - kLabelGap - w : x + kTick + kLabelGap;
-            q.drawText(QRectF(lx, y - lh / 2, w + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, t.label);
+            labels_.Draw(q, isLeft ? x - kTick - kLabelGap - w : x + kTick + kLabelGap, y, t.label);
         }
         const QString& title = chart.Axis(id).Title();
         if (!title.isEmpty()) {
@@ -354,9 +385,8 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
                        QPointF(x, plot.bottom() + (t.major ? kTick : kTick / 2)));
             if (!t.major)
                 continue;
-            const double w = fm.horizontalAdvance(t.label);
-            q.drawText(QRectF(x - w / 2 - 1, plot.bottom() + kTick + kLabelGap, w + 2, lh),
-                       Qt::AlignCenter, t.label);
+            labels_.Draw(q, x - labels_.Width(t.label) / 2, plot.bottom() + kTick + kLabelGap + lh / 2,
+                         t.label);
         }
         const QString& title = chart.BottomAxis().Title();
         if (!title.isEmpty())
@@ -387,7 +417,72 @@ void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAx
     DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(), sx, sy, plot.left(),
                      plot.right(), polylines_);
     const int w = s.LineWidth();
-    ClipSegments(polylines_, plot.adjusted(-w - 1, -w - 1, w + 1, w + 1), segments_);
+    if (s.LineStyle() != TLineStyle::Solid || w > 4) {
+        strokeSegments(p, s, polylines_, dpr);
+        return;
+    }
+    PolylinesToSpans(polylines_, plot.left(), plot.right(), spans_, links_);
+    strokeSegments(p, s, links_, dpr);
+    fillSpans(p, s, dpr);
+}
+
+// A span is w device pixels wide and reaches w - 1 pixels below its lowest
+// point: as thick as the strokes, whichever way the line runs. On the canvas
+// at one device pixel per pixel an opaque colour is written straight into
+// the image; otherwise QPainter fills.
+void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
+{
+    const QRectF& plot = layout_.plot;
+    const int w = s.LineWidth();
+    const int lead = (w - 1) / 2;
+    const QColor color = s.SeriesColor();
+    const double top = plot.top() - w - 2, bottom = plot.bottom() + w + 2;
+    auto row = [&](double y) { return int(PixelFloor(std::clamp(y, top, bottom) + 0.5)); };
+
+    const bool direct = dpr == 1.0 && color.alpha() == 255 && p.device() == &canvas_
+        && (canvas_.format() == QImage::Format_RGB32
+            || canvas_.format() == QImage::Format_ARGB32_Premultiplied);
+    if (!direct) {
+        const double unit = 1.0 / dpr;
+        for (const TColumnSpan& c : spans_) {
+            const double y0 = std::clamp(c.top, top, bottom), y1 = std::clamp(c.bottom, top, bottom);
+            p.fillRect(QRectF(c.x - lead * unit, y0 - lead * unit, w * unit, y1 - y0 + w * unit),
+                       color);
+        }
+        return;
+    }
+    const QPoint origin = layout_.area.topLeft();
+    const QRect clip = QRect(int(plot.left()), int(plot.top()), int(plot.width()) + 1,
+                             int(plot.height()) + 1)
+                           .translated(-origin)
+                           .intersected(canvas_.rect());
+    const quint32 pixel = 0xFF000000u | color.rgb();
+    quint32* const bits = reinterpret_cast<quint32*>(canvas_.bits());
+    const qsizetype stride = canvas_.bytesPerLine() / 4;
+    for (const TColumnSpan& c : spans_) {
+        const int x0 = std::max(c.x - lead - origin.x(), clip.left());
+        const int x1 = std::min(c.x - lead + w - 1 - origin.x(), clip.right());
+        const int y0 = std::max(row(c.top) - lead - origin.y(), clip.top());
+        const int y1 = std::min(row(c.bottom) - lead + w - 1 - origin.y(), clip.bottom());
+        if (x1 < x0 || y1 < y0)
+            continue;
+        quint32* at = bits + y0 * stride + x0;
+        const int across = x1 - x0 + 1;
+        if (across == 2) {
+            for (int y = y0; y <= y1; ++y, at += stride)
+                at[0] = at[1] = pixel;
+        } else {
+            for (int y = y0; y <= y1; ++y, at += stride)
+                std::fill_n(at, across, pixel);
+        }
+    }
+}
+
+void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines,
+                                   qreal dpr)
+{
+    const int w = s.LineWidth();
+    ClipSegments(lines, layout_.plot.adjusted(-w - 1, -w - 1, w + 1, w + 1), segments_);
     if (segments_.empty())
         return;
     const Qt::PenStyle style = penStyle(s.LineStyle());
@@ -465,26 +560,34 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
         drawFrame(chart, dpr);
         frameStale_ = false;
     }
-    p.drawImage(area.topLeft(), frame_);
-    if (!layout_.valid())
+    if (!layout_.valid() || frame_.isNull()) {
+        p.drawImage(area.topLeft(), frame_);
         return;
-
-    p.save();
-    p.setClipRect(layout_.plot.adjusted(0, 0, 1, 1));
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const TAxisScale& sx = layout_.axes[std::size_t(TAxisId::Bottom)].scale;
-    for (int i = 0; i < chart.SeriesCount(); ++i) {
-        const TChartSeries& s = chart.Series(i);
-        if (!s.Active() || s.Count() == 0)
-            continue;
-        const TAxisId vert = s.VertAxis() == TVertAxis::Left ? TAxisId::Left : TAxisId::Right;
-        const TAxisScale& sy = layout_.axes[std::size_t(vert)].scale;
-        if (s.Kind() != TSeriesKind::Point)
-            drawLineSeries(p, s, sx, sy, dpr);
-        if (s.Kind() == TSeriesKind::Point || (s.Kind() == TSeriesKind::Line && s.PointerVisible()))
-            drawMarks(p, s, sx, sy);
     }
-    p.restore();
+    if (canvas_.size() != frame_.size() || canvas_.format() != frame_.format())
+        canvas_ = QImage(frame_.size(), frame_.format());
+    std::memcpy(canvas_.bits(), frame_.constBits(), std::size_t(frame_.sizeInBytes()));
+    canvas_.setDevicePixelRatio(dpr);
+    {
+        QPainter q(&canvas_);
+        q.translate(-area.topLeft());
+        q.setClipRect(layout_.plot.adjusted(0, 0, 1, 1));
+        q.setRenderHint(QPainter::Antialiasing, false);
+        const TAxisScale& sx = layout_.axes[std::size_t(TAxisId::Bottom)].scale;
+        for (int i = 0; i < chart.SeriesCount(); ++i) {
+            const TChartSeries& s = chart.Series(i);
+            if (!s.Active() || s.Count() == 0)
+                continue;
+            const TAxisId vert = s.VertAxis() == TVertAxis::Left ? TAxisId::Left : TAxisId::Right;
+            const TAxisScale& sy = layout_.axes[std::size_t(vert)].scale;
+            if (s.Kind() != TSeriesKind::Point)
+                drawLineSeries(q, s, sx, sy, dpr);
+            if (s.Kind() == TSeriesKind::Point
+                || (s.Kind() == TSeriesKind::Line && s.PointerVisible()))
+                drawMarks(q, s, sx, sy);
+        }
+    }
+    p.drawImage(area.topLeft(), canvas_);
 }
 
 QImage RenderChartImage(const TChartModel& chart, const QSize& size)

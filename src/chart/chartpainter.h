@@ -3,17 +3,21 @@
 // QImage for bitmap files and the clipboard.
 //
 // The frame (background, grid, axes, labels, titles, legend) is kept as an
-// image and redrawn only when something it shows changes; each paint then
-// copies it and draws the series on top. Line series are decimated per pixel
-// column (first, lowest, highest, last) and stroked as separate 1-pixel
-// segments, widened by repeating them one pixel apart, so no joins are
-// computed.
+// image and redrawn only when something it shows changes; each paint copies
+// it into a canvas image, draws the series on the canvas and hands that to
+// the target. Line series are decimated per pixel
+// column (first, lowest, highest, last); a solid line then fills one run of
+// pixels per column, and the segments left over (and dashed lines) are
+// stroked as separate 1-pixel lines, widened by repeating them one pixel
+// apart, so no joins are computed.
 
 #include "chartgeometry.h"
 #include "chartmodel.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QRect>
 #include <QRectF>
 
@@ -38,6 +42,24 @@ struct TChartLayout {
     bool valid() const { return plot.width() >= 1 && plot.height() >= 1; }
 };
 
+// Axis labels laid out once and drawn from then on (labels repeat from frame
+// to frame while an automatic axis follows the data).
+class TLabelCache {
+public:
+    // Forgets the labels when the font differs from the one they were laid
+    // out in.
+    void UseFont(const QFont& font);
+    double Width(const QString& text) { return get(text).size().width(); }
+    // Draws the label with its left end at x, centred on y; the painter's
+    // font must be LabelFont().
+    void Draw(QPainter& p, double x, double y, const QString& text);
+
+private:
+    const QStaticText& get(const QString& text);
+    QHash<QString, QStaticText> texts_;
+    QFont font_;
+};
+
 class TChartPainter {
 public:
     // Draws the whole chart into area.
@@ -56,16 +78,23 @@ private:
     void drawFrame(const TChartModel& chart, qreal dpr);
     void drawLineSeries(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
                         const TAxisScale& sy, qreal dpr);
+    void fillSpans(QPainter& p, const TChartSeries& s, qreal dpr);
+    void strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines,
+                        qreal dpr);
     void drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
                    const TAxisScale& sy);
 
     TChartLayout layout_;
     QByteArray layoutKey_;
+    TLabelCache labels_;
     QImage frame_;
+    QImage canvas_;            // the frame with the series drawn on it
     bool frameStale_ = true;
     int frameRedraws_ = 0;
     // Scratch space reused from frame to frame.
     TPixelPolylines polylines_;
+    TPixelPolylines links_;
+    std::vector<TColumnSpan> spans_;
     std::vector<QLineF> segments_;
     std::vector<QLineF> shifted_;
 };

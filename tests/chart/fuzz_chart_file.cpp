@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -49,8 +50,17 @@ void exerciseGeometry(const TChartModel& chart)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir scratch;
-    static const QString path = scratch.filePath(QStringLiteral("input.qvs"));
+    // The input goes through a real file: in memory-backed /dev/shm where it
+    // can, which runs many times faster than a disk.
+    static const std::unique_ptr<QTemporaryDir> scratch = [] {
+        auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/fuzz_chart_file-XXXXXX"));
+        if (!dir->isValid())
+            dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            std::abort();
+        return dir;
+    }();
+    static const QString path = scratch->filePath(QStringLiteral("input.qvs"));
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -369,6 +369,22 @@ private slots:
         QCOMPARE(labels(LogAxisTicks({1, 1e6}, 100, 30)), (QStringList{"1", "100", "10000", "1000000"}));
     }
 
+    void pixelLogarithm()
+    {
+        for (double v : {4.9e-324, 1e-310, 1e-300, 0.001, 0.7, 1.0, 1.4142135623730951, 2.0, 10.0,
+                         12345.678, 8191 * 5.859375, 1e300, 1.7976931348623157e308}) {
+            const double want = std::log10(v);
+            QVERIFY2(std::abs(Log10ForPixels(v) - want) <= 1e-12 * std::max(1.0, std::abs(want)),
+                     qPrintable(QString::number(v)));
+        }
+        const TAxisScale log({10, 100000}, true, 0, 400);
+        QCOMPARE(log.Map(1000), 200.0);
+        QVERIFY(std::isnan(log.Map(0)));
+        QVERIFY(std::isnan(log.Map(-1)));
+        QVERIFY(std::isnan(log.Map(kInf)));
+        QVERIFY(std::abs(log.Unmap(300) - 10000) < 1e-6);
+    }
+
     void decimationKeepsExtremesPerColumn()
     {
         // 19201 points over 100 columns, one spike: at most four points per
