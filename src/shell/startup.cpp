@@ -5,6 +5,8 @@
 #include "scope/main_f.h"
 
 #include <QCommandLineParser>
+#include <QComboBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTimer>
@@ -21,8 +23,14 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
                                    QStringLiteral("Milliseconds to wait before the picture is taken (default 2000)."),
                                    QStringLiteral("ms"));
+    const QCommandLineOption driver(QStringLiteral("driver"),
+                                    QStringLiteral("Select the audio driver named <name> (as the driver box lists it)."),
+                                    QStringLiteral("name"));
+    const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("Start the scope once the window is up."));
     parser.addOption(shot);
     parser.addOption(delay);
+    parser.addOption(driver);
+    parser.addOption(start);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -32,6 +40,8 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
         return false;
     }
     options.screenshotFile = parser.value(shot);
+    options.driver = parser.value(driver);
+    options.start = parser.isSet(start);
     if (parser.isSet(delay)) {
         bool ok = false;
         const int ms = parser.value(delay).toInt(&ok);
@@ -64,6 +74,18 @@ int RunDuradir(int argc, char** argv)
 
     TFMAnalyzer window;
     window.show();
+
+    if (!options.driver.isEmpty()) {
+        const int index = window.DriverCombo->findText(options.driver, Qt::MatchFixedString);
+        if (index < 0) {
+            std::fprintf(stderr, "No audio driver named \"%s\". Drivers: %s\n", qPrintable(options.driver),
+                         qPrintable(window.asiohost->DriverList().join(QStringLiteral(", "))));
+            return 2;
+        }
+        window.DriverCombo->setCurrentIndex(index);
+    }
+    if (options.start && !window.rzBtStartScope->isChecked())
+        window.rzBtStartScope->click();
 
     if (!options.screenshotFile.isEmpty()) {
         QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {

@@ -7,6 +7,8 @@
 struct StartupOptions {
     QString screenshotFile; // when set: save a picture of the main window and end
     int screenshotDelayMs = 2000;
+    QString driver;      // select this driver (by its name in the driver box)
+    bool start = false;  // start the scope once the window is up
 };
 
 // Reads the program's options. Returns false and sets error for bad ones.
