@@ -85,15 +85,14 @@ void SetupChart(TChartModel& chart, TChartKind kind)
         break;
     }
     case TChartKind::ChartFFT:
-        darkLook(c, QStringLiteral("Duradir - FFT"));
-        spectrumAxes(c);
-        addSeries(c, TSeriesKind::Line, QStringLiteral("Series1"), QColor(0x80, 0xFF, 0xFF), 2);
-        addSeries(c, TSeriesKind::Line, QStringLiteral("Series2"), QColor(0x80, 0xFF, 0x80), 2);
-        break;
     case TChartKind::ChartFFT2:
         darkLook(c, QStringLiteral("Duradir - FFT"));
         spectrumAxes(c);
-        addSeries(c, TSeriesKind::Line, QStringLiteral("LineSeries1"), QColor(0x80, 0xFF, 0x80), 2);
+        if (kind == TChartKind::ChartFFT)
+            addSeries(c, TSeriesKind::Line, QStringLiteral("Series1"), QColor(0x80, 0xFF, 0xFF), 2);
+        addSeries(c, TSeriesKind::Line,
+                  kind == TChartKind::ChartFFT ? QStringLiteral("Series2") : QStringLiteral("LineSeries1"),
+                  QColor(0x80, 0xFF, 0x80), 2);
         break;
     case TChartKind::ChartPhase: {
         darkLook(c, QStringLiteral("Duradir - XY Mode"));

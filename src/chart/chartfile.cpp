@@ -390,15 +390,7 @@ void ReadChartData(TChartModel& chart, const QByteArray& data, const QString& fi
     for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom}) {
         TAxisSettings a;
         readAxis(file.section(kTagAxis, "axis"), a);
-        TChartAxis& axis = loaded.Axis(id);
-        axis.SetMinMax(a.Minimum, a.Maximum);
-        axis.SetAutomaticMinimum(a.AutomaticMinimum);
-        axis.SetAutomaticMaximum(a.AutomaticMaximum);
-        axis.SetIncrement(a.Increment);
-        axis.SetLogarithmic(a.Logarithmic);
-        axis.SetVisible(a.Visible);
-        axis.SetWholeNumberLabels(a.WholeNumberLabels);
-        axis.SetTitle(a.Title);
+        loaded.Axis(id).SetSettings(a);
     }
     // The series count only says how many sections follow; each must be there.
     for (std::uint32_t i = 0; i < seriesCount; ++i)

@@ -124,7 +124,7 @@ void TChartAxis::SetMaximum(double value)
     SetMinMax(s_.Minimum, value);
 }
 
-void TChartAxis::SetMinMax(double minimum, double maximum)
+void TChartAxis::checkRange(double minimum, double maximum) const
 {
     if (!std::isfinite(minimum) || !std::isfinite(maximum))
         throw EChartError(QStringLiteral("The %1 axis cannot take the range %2 .. %3: "
@@ -133,8 +133,29 @@ void TChartAxis::SetMinMax(double minimum, double maximum)
     if (minimum > maximum)
         throw EChartError(QStringLiteral("The %1 axis minimum %2 would be above its maximum %3.")
                               .arg(QLatin1String(what_), number(minimum), number(maximum)));
+}
+
+void TChartAxis::checkIncrement(double value) const
+{
+    if (!std::isfinite(value) || value < 0)
+        throw EChartError(QStringLiteral("The %1 axis increment %2 is not valid: it must be "
+                                         "0 or a positive number.")
+                              .arg(QLatin1String(what_), number(value)));
+}
+
+void TChartAxis::SetMinMax(double minimum, double maximum)
+{
+    checkRange(minimum, maximum);
     s_.Minimum = minimum;
     s_.Maximum = maximum;
+    changed();
+}
+
+void TChartAxis::SetSettings(const TAxisSettings& settings)
+{
+    checkRange(settings.Minimum, settings.Maximum);
+    checkIncrement(settings.Increment);
+    s_ = settings;
     changed();
 }
 
@@ -158,10 +179,7 @@ void TChartAxis::SetAutomaticMaximum(bool on)
 
 void TChartAxis::SetIncrement(double value)
 {
-    if (!std::isfinite(value) || value < 0)
-        throw EChartError(QStringLiteral("The %1 axis increment %2 is not valid: it must be "
-                                         "0 or a positive number.")
-                              .arg(QLatin1String(what_), number(value)));
+    checkIncrement(value);
     s_.Increment = value;
     changed();
 }

@@ -109,11 +109,15 @@ public:
     void SetTitle(const QString& title);
 
     const TAxisSettings& Settings() const { return s_; }
+    // All settings at once, refused as the single setters refuse them.
+    void SetSettings(const TAxisSettings& settings);
 
 private:
     friend class TChartModel;
     explicit TChartAxis(TChartModel* owner, const char* what) : owner_(owner), what_(what) {}
     void changed();
+    void checkRange(double minimum, double maximum) const;
+    void checkIncrement(double value) const;
 
     TAxisSettings s_;
     TChartModel* owner_;

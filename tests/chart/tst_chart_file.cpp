@@ -228,14 +228,9 @@ private slots:
         FillSampleChart(chart, TChartKind::ChartYT, 30);
         TChartModel snapshot;
         FillSampleChart(snapshot, TChartKind::ChartYT, 30);
-        try {
-            LoadChartFile(chart, name);
-            QFAIL("no error raised");
-        } catch (const EChartError& e) {
-            const QString text = QString::fromUtf8(e.what());
-            QVERIFY2(text.contains(QDir::toNativeSeparators(name)), qPrintable(text));
-            QVERIFY2(text.contains(reason), qPrintable(text));
-        }
+        const QString text = ChartErrorOf([&] { LoadChartFile(chart, name); });
+        QVERIFY2(text.contains(QDir::toNativeSeparators(name)), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
         QVERIFY(chart.ContentEquals(snapshot));
         QCOMPARE(chart.Name(), QStringLiteral("ChartYT"));
     }
@@ -244,12 +239,7 @@ private slots:
     {
         TChartModel chart;
         const QString name = dir_.filePath(QStringLiteral("nowhere.qvs"));
-        try {
-            LoadChartFile(chart, name);
-            QFAIL("no error raised");
-        } catch (const EChartError& e) {
-            QVERIFY(QString::fromUtf8(e.what()).contains(name));
-        }
+        QVERIFY(ChartErrorOf([&] { LoadChartFile(chart, name); }).contains(name));
     }
 
     void failedSaveKeepsOlderFile()
@@ -265,12 +255,7 @@ private slots:
         {
             // The disk fills up halfway through the new file.
             FileSizeLimit limit(64 * 1024);
-            try {
-                SaveChartFile(large, name);
-                QFAIL("no error raised");
-            } catch (const EChartError& e) {
-                QVERIFY(QString::fromUtf8(e.what()).contains(name));
-            }
+            QVERIFY(ChartErrorOf([&] { SaveChartFile(large, name); }).contains(name));
         }
         QCOMPARE(readFile(name), older);
         // No temporary file left behind.
@@ -278,12 +263,7 @@ private slots:
                  QStringList{QStringLiteral("keep.qvs")});
 
         const QString noFolder = dir_.filePath(QStringLiteral("no/such/folder/x.qvs"));
-        try {
-            SaveChartFile(small, noFolder);
-            QFAIL("no error raised");
-        } catch (const EChartError& e) {
-            QVERIFY(QString::fromUtf8(e.what()).contains(noFolder));
-        }
+        QVERIFY(ChartErrorOf([&] { SaveChartFile(small, noFolder); }).contains(noFolder));
     }
 
     void seedCorpusIsCurrent()

@@ -5,6 +5,7 @@
 #include "chart/chartfactory.h"
 #include "chart/chartgeometry.h"
 #include "chart/chartmodel.h"
+#include "chartsamples.h"
 #include "testmain.h"
 
 #include <QLocale>
@@ -91,17 +92,15 @@ private slots:
         TChartModel chart;
         TChartAxis& axis = chart.LeftAxis();
         axis.SetMinMax(-10, 10);
-        try {
+        const QString error = ChartErrorOf([&] {
             if (op == 0)
                 axis.SetMinimum(a);
             else if (op == 1)
                 axis.SetMaximum(a);
             else
                 axis.SetMinMax(a, b);
-            QFAIL("no error raised");
-        } catch (const EChartError& e) {
-            QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("left axis")));
-        }
+        });
+        QVERIFY2(error.contains(QStringLiteral("left axis")), qPrintable(error));
         QCOMPARE(axis.Minimum(), -10.0);
         QCOMPARE(axis.Maximum(), 10.0);
         QVERIFY_THROWS_EXCEPTION(EChartError, axis.SetIncrement(-1));

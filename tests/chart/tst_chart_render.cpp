@@ -352,12 +352,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), expected);
 
         const QString bad = dir.filePath(QStringLiteral("missing/chart.bmp"));
-        try {
-            chart->SaveToBitmapFile(bad);
-            QFAIL("no error raised");
-        } catch (const EChartError& e) {
-            QVERIFY(QString::fromUtf8(e.what()).contains(bad));
-        }
+        QVERIFY(ChartErrorOf([&] { chart->SaveToBitmapFile(bad); }).contains(bad));
     }
 };
 
