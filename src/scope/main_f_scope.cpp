@@ -53,9 +53,13 @@ QSlider* verticalBar(QWidget* parent, int minimum, int maximum, int position)
     return s;
 }
 
+// Sets a panel's own background, which no style changes; a style sheet is
+// re-applied only when the colour changes, since that costs a re-polish.
 void setPanelColour(QLabel* panel, const QColor& colour)
 {
-    panel->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+    const QString sheet = QStringLiteral("background-color: %1;").arg(colour.name());
+    if (panel->styleSheet() != sheet)
+        panel->setStyleSheet(sheet);
 }
 
 // Numbers of the status line: fixed point in the user's locale; a value that
