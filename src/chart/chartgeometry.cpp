@@ -91,7 +91,8 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
     return ticks;
 }
 
-std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, double pixelLength, double minSpacing)
+std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double pixelLength,
+                                    double minSpacing)
 {
     std::vector<TAxisTick> ticks;
     const double llo = std::log10(range.Minimum), lhi = std::log10(range.Maximum);
@@ -100,7 +101,7 @@ std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, double pixelLength, double 
     const int e0 = int(std::ceil(llo - 1e-9));
     const int e1 = int(std::floor(lhi + 1e-9));
     if (e1 - e0 < 1)
-        return LinearAxisTicks(range, 0, false, pixelLength, minSpacing);
+        return LinearAxisTicks(range, 0, wholeNumbers, pixelLength, minSpacing);
 
     const double perDecade = pixelLength / (lhi - llo);
     const int every = std::max(1, int(std::ceil(std::max(minSpacing, 1.0) / perDecade)));
@@ -119,6 +120,14 @@ std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, double pixelLength, double 
             }
     }
     return ticks;
+}
+
+std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, double pixelLength,
+                                 double minSpacing)
+{
+    return axis.Logarithmic
+        ? LogAxisTicks(range, axis.WholeNumberLabels, pixelLength, minSpacing)
+        : LinearAxisTicks(range, axis.Increment, axis.WholeNumberLabels, pixelLength, minSpacing);
 }
 
 void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAxisScale& sx,

@@ -103,8 +103,13 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
 // Labels of a logarithmic axis: every decade (every n-th when they crowd),
 // written as plain numbers ("10", "1000", "0.1"), with minor ticks at 2..9
 // times a decade where there is room. A range within one decade falls back
-// to linear steps.
-std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, double pixelLength, double minSpacing);
+// to linear steps (whole numbers when asked).
+std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double pixelLength,
+                                    double minSpacing);
+
+// The ticks of an axis with these settings showing range.
+std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, double pixelLength,
+                                 double minSpacing);
 
 // Polylines in pixels; polyline k runs from points[starts[k]] up to the start
 // of the next one.

@@ -81,14 +81,6 @@ public:
     QByteArray key;
 };
 
-std::vector<TAxisTick> axisTicks(const TChartAxis& a, TAxisSpan range, double length,
-                                 double spacing)
-{
-    return a.Logarithmic()
-        ? LogAxisTicks(range, length, spacing)
-        : LinearAxisTicks(range, a.Increment(), a.WholeNumberLabels(), length, spacing);
-}
-
 double widestLabel(const std::vector<TAxisTick>& ticks, TLabelCache& labels)
 {
     double w = 0;
@@ -133,7 +125,7 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
         TAxisLayout& a = at(id);
         if (!a.shown)
             continue;
-        a.ticks = axisTicks(chart.Axis(id), a.range, height, lh * 1.5);
+        a.ticks = AxisTicks(chart.Axis(id).Settings(), a.range, height, lh * 1.5);
         margins[id == TAxisId::Left ? 0 : 1] += kTick + kLabelGap + widestLabel(a.ticks, labels)
             + (chart.Axis(id).Title().isEmpty() ? 0 : lh + 4);
     }
@@ -159,7 +151,7 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
         TAxisLayout& a = at(TAxisId::Bottom);
         double spacing = labels.Width(QStringLiteral("-0000.0")) + 12;
         for (int pass = 0; pass < 3; ++pass) {
-            a.ticks = axisTicks(chart.BottomAxis(), a.range, L.plot.width(), spacing);
+            a.ticks = AxisTicks(chart.BottomAxis().Settings(), a.range, L.plot.width(), spacing);
             const double needed = widestLabel(a.ticks, labels) + 12;
             if (needed <= spacing)
                 break;
@@ -459,21 +451,36 @@ void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
     const quint32 pixel = 0xFF000000u | color.rgb();
     quint32* const bits = reinterpret_cast<quint32*>(canvas_.bits());
     const qsizetype stride = canvas_.bytesPerLine() / 4;
-    for (const TColumnSpan& c : spans_) {
-        const int x0 = std::max(c.x - lead - origin.x(), clip.left());
-        const int x1 = std::min(c.x - lead + w - 1 - origin.x(), clip.right());
-        const int y0 = std::max(row(c.top) - lead - origin.y(), clip.top());
-        const int y1 = std::min(row(c.bottom) - lead + w - 1 - origin.y(), clip.bottom());
-        if (x1 < x0 || y1 < y0)
-            continue;
-        quint32* at = bits + y0 * stride + x0;
-        const int across = x1 - x0 + 1;
-        if (across == 2) {
-            for (int y = y0; y <= y1; ++y, at += stride)
-                at[0] = at[1] = pixel;
-        } else {
-            for (int y = y0; y <= y1; ++y, at += stride)
-                std::fill_n(at, across, pixel);
+    auto fill = [&](int x, int y0, int y1) {
+        y0 = std::max(y0, clip.top());
+        y1 = std::min(y1, clip.bottom());
+        if (x < clip.left() || x > clip.right())
+            return;
+        quint32* at = bits + y0 * stride + x;
+        for (int y = y0; y <= y1; ++y, at += stride)
+            *at = pixel;
+    };
+    const std::size_t count = spans_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const TColumnSpan& c = spans_[k];
+        const int x = c.x - lead - origin.x();
+        const int y0 = row(c.top) - lead - origin.y();
+        const int y1 = row(c.bottom) - lead + w - 1 - origin.y();
+        fill(x, y0, y1);
+        // The columns after the first are those of the next span too when it
+        // stands in the next column: only the rows it leaves are filled here.
+        int skip0 = 1, skip1 = 0;
+        if (k + 1 < count && spans_[k + 1].x == c.x + 1) {
+            skip0 = row(spans_[k + 1].top) - lead - origin.y();
+            skip1 = row(spans_[k + 1].bottom) - lead + w - 1 - origin.y();
+        }
+        for (int j = 1; j < w; ++j) {
+            if (skip0 > skip1) {
+                fill(x + j, y0, y1);
+            } else {
+                fill(x + j, y0, std::min(y1, skip0 - 1));
+                fill(x + j, std::max(y0, skip1 + 1), y1);
+            }
         }
     }
 }

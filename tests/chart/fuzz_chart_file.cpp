@@ -26,10 +26,8 @@ void exerciseGeometry(const TChartModel& chart)
         if (!(r.Minimum < r.Maximum))
             std::abort();
         const TChartAxis& a = chart.Axis(id);
-        if (a.Logarithmic())
-            LogAxisTicks(r, 500, 20);
-        else
-            LinearAxisTicks(r, a.Increment(), a.WholeNumberLabels(), 500, 20);
+        if (AxisTicks(a.Settings(), r, 500, 20).size() > 2000)
+            std::abort();
         scales[i] = id == TAxisId::Bottom ? TAxisScale(r, a.Logarithmic(), 40, 540)
                                           : TAxisScale(r, a.Logarithmic(), 400, 20);
     }

@@ -355,17 +355,20 @@ private slots:
         // double precision, gives a bounded number of labels.
         QVERIFY(LinearAxisTicks({-1e300, 1e300}, 1e-300, false, 500, 20).size() <= 26);
         QVERIFY(LinearAxisTicks({1e15, 1e15 + 0.5}, 0, false, 500, 20).size() <= 2000);
-        QVERIFY(LogAxisTicks({1e-300, 1e300}, 500, 20).size() <= 26);
+        QVERIFY(LogAxisTicks({1e-300, 1e300}, false, 500, 20).size() <= 26);
     }
 
     void logarithmicLabels()
     {
-        QCOMPARE(labels(LogAxisTicks({10, 100000}, 800, 40)),
+        QCOMPARE(labels(LogAxisTicks({10, 100000}, true, 800, 40)),
                  (QStringList{"10", "100", "1000", "10000", "100000"}));
-        QCOMPARE(labels(LogAxisTicks({0.01, 10}, 600, 40)),
+        QCOMPARE(labels(LogAxisTicks({0.01, 10}, false, 600, 40)),
                  (QStringList{"0.01", "0.1", "1", "10"}));
         // Crowded decades: every other one.
-        QCOMPARE(labels(LogAxisTicks({1, 1e6}, 100, 30)), (QStringList{"1", "100", "10000", "1000000"}));
+        QCOMPARE(labels(LogAxisTicks({1, 1e6}, false, 100, 30)),
+                 (QStringList{"1", "100", "10000", "1000000"}));
+        // Zoomed in within a decade: linear steps, whole numbers where asked.
+        QCOMPARE(labels(LogAxisTicks({1000, 1003}, true, 300, 40)), (QStringList{"1000", "1001", "1002", "1003"}));
     }
 
     void pixelLogarithm()
