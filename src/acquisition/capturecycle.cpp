@@ -7,6 +7,25 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+namespace {
+
+// Code that ran earlier on the same thread (other libraries' AVX routines)
+// may leave the upper halves of the AVX registers in use; every SSE
+// instruction then pays for it, and the tone loop was seen to take ten times
+// as long. Clearing them first keeps the handler's cost its own.
+__attribute__((target("avx"))) void ClearUpperVectorState() noexcept { _mm256_zeroupper(); }
+
+const bool HasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+} // namespace
+#endif
+
 TCaptureCycle::TCaptureCycle()
     : GeneratorGain(GeneratorGainFor(-6))
 {
@@ -17,6 +36,10 @@ void TCaptureCycle::BufferSwitch(const TASIOBufferSwitch& b) noexcept
     const int frames = b.Frames;
     if (frames <= 0)
         return;
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx)
+        ClearUpperVectorState();
+#endif
 
     std::uint8_t state = CaptureState.load(std::memory_order_acquire);
 

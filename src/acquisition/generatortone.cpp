@@ -25,16 +25,23 @@ void TASIOGeneratorTone::SetFrequency(float hz)
 
 void TASIOGeneratorTone::Generate(float* out, int count) noexcept
 {
+    if (count <= 0)
+        return;
     const double step = step_.load(std::memory_order_relaxed);
-    double phase = phase_;
+    // A rotation by one step per sample, started from the exact phase of
+    // every call: four sines and cosines per call instead of one per sample,
+    // and no error that builds up from call to call.
+    const double cs = std::cos(step), sn = std::sin(step);
+    double c = std::cos(phase_), s = std::sin(phase_);
     for (int i = 0; i < count; ++i) {
-        out[i] = static_cast<float>(std::sin(phase));
-        phase += step;
-        if (phase >= TwoPi)
-            phase -= TwoPi;
-        else if (phase < 0.0)
-            phase += TwoPi;
+        out[i] = static_cast<float>(s);
+        const double next = c * cs - s * sn;
+        s = s * cs + c * sn;
+        c = next;
     }
+    double phase = std::fmod(phase_ + step * count, TwoPi);
+    if (phase < 0.0)
+        phase += TwoPi;
     phase_ = phase;
 }
 

@@ -1,0 +1,125 @@
+// The buffer-switch handler's cost per driver buffer at 192000 Hz and 1024
+// frames with the generator on, as a share of the buffer period (5.33 ms):
+// median, 99th and 99.9th percentile and the largest of many buffers. The
+// captures are as long as they get (10ms/div: 75 buffers), each finished
+// capture wakes the user interface and is re-armed at once. The handler runs
+// on a thread of its own, like a driver's, with real-time priority when the
+// system grants it (as audio servers give their callback threads).
+//
+// usage: bench_capture_handler [buffers] [outputs]   (default 100000, 2)
+
+#include "acquisition/capturecycle.h"
+#include "acquisition/wakeup.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <numbers>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const long buffers = argc > 1 ? std::max(1000L, std::atol(argv[1])) : 100000L;
+    const int outputs = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 64) : 2;
+    constexpr double Rate = 192000.0;
+    constexpr int Frames = 1024;
+    const double period = Frames / Rate;
+
+    TCaptureCycle cycle;
+    TCrossThreadWakeUp wake([] {});
+    cycle.SetWakeUp(&wake);
+    cycle.SizeCaptureVectors(Rate);
+    cycle.BuffersPerCapture = ComputeBuffersPerCapture(0.1f, Rate, Frames, false);
+    cycle.FSine.SetSampleRate(Rate);
+    cycle.FSine.SetFrequency(1000.0f);
+    cycle.GeneratorBlock.assign(1, TFloatArray(Frames, 0.0f));
+    cycle.FSine.SetBlockSize(Frames);
+    cycle.GeneratorOn = true;
+    cycle.GeneratorGain = 0.5f;
+    cycle.CaptureState = CaptureRearm;
+
+    // Inputs: two sines; outputs as many as asked.
+    std::vector<std::vector<float>> in(2, std::vector<float>(Frames));
+    for (int i = 0; i < Frames; ++i) {
+        in[0][size_t(i)] = float(0.5 * std::sin(2.0 * std::numbers::pi * 997.0 * i / Rate));
+        in[1][size_t(i)] = float(0.25 * std::cos(2.0 * std::numbers::pi * 997.0 * i / Rate));
+    }
+    std::vector<std::vector<float>> out(static_cast<size_t>(outputs), std::vector<float>(Frames));
+    const float* inPtr[2] = {in[0].data(), in[1].data()};
+    std::vector<float*> outPtr;
+    for (auto& o : out)
+        outPtr.push_back(o.data());
+    TASIOBufferSwitch b;
+    b.Inputs = inPtr;
+    b.InputCount = 2;
+    b.Outputs = outPtr.data();
+    b.OutputCount = outputs;
+    b.Frames = Frames;
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> seconds, cpuSeconds;
+    seconds.reserve(size_t(buffers));
+    cpuSeconds.reserve(size_t(buffers));
+    auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    long captures = 0;
+    bool realtime = false;
+    std::thread driver([&] {
+        sched_param p{};
+        p.sched_priority = 70;
+        realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+        for (long n = -2000; n < buffers; ++n) { // the first 2000 warm up
+            const double c0 = threadCpu();
+            const auto t0 = Clock::now();
+            cycle.BufferSwitch(b);
+            const auto t1 = Clock::now();
+            const double c1 = threadCpu();
+            if (n >= 0) {
+                seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+                cpuSeconds.push_back(c1 - c0);
+            }
+            if (cycle.CaptureState.load(std::memory_order_acquire) == CaptureReady) {
+                ++captures;
+                cycle.CaptureState.store(CaptureRearm, std::memory_order_release);
+            }
+            // A driver's thread mostly waits for the next buffer; without the
+            // pause a real-time thread would run into the kernel's limit
+            // for real-time tasks and be stalled.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    driver.join();
+    std::printf("Buffer-switch handler: %.0f Hz, %d frames, generator on, 2 inputs, %d outputs, "
+                "%d buffers per capture\n",
+                Rate, Frames, outputs, int(cycle.BuffersPerCapture));
+    std::printf("%ld buffers (%ld captures) on a thread of %s priority; buffer period %.3f ms\n", buffers, captures,
+                realtime ? "real-time (SCHED_FIFO 70)" : "normal", period * 1e3);
+    // Wall-clock time includes every moment the thread did not run (another
+    // process, or a virtual machine's host taking the processor); the
+    // thread's processor time is the handler's own cost.
+    for (auto* series : {&seconds, &cpuSeconds}) {
+        std::sort(series->begin(), series->end());
+        auto at = [&](double q) { return (*series)[std::min(series->size() - 1, size_t(q * double(series->size())))]; };
+        std::printf("%s:\n", series == &seconds ? "wall-clock time per buffer" : "processor time of the thread per buffer");
+        const struct {
+            const char* name;
+            double value;
+        } rows[] = {{"median", at(0.5)}, {"99th percentile", at(0.99)}, {"99.9th percentile", at(0.999)},
+                    {"largest", series->back()}};
+        for (const auto& r : rows)
+            std::printf("  %-18s %9.2f us  %7.3f %% of the period\n", r.name, r.value * 1e6, 100.0 * r.value / period);
+    }
+    return 0;
+}
