@@ -5,8 +5,7 @@
 // Mouse: dragging a rectangle with the left button from its top-left to its
 // bottom-right corner zooms into it; with wheel zoom on, the wheel zooms in
 // and out around the cursor (notches in quick succession make one undo
-// step). UndoZoom steps back
-// through the zooms down to the unzoomed view.
+// step). UndoZoom steps back through the zooms down to the unzoomed view.
 //
 // Any change of the model schedules one repaint; Invalidate asks for one
 // explicitly after a batch of changes.
