@@ -58,6 +58,41 @@ public:
     QWidget* paBottomStrip = nullptr;
 
     // ===================================================================
+    // Life of the window (main_f_lifecycle.cpp)
+    // ===================================================================
+    static constexpr int MinimumWidth = 700;
+    static constexpr int MinimumHeight = 400;
+    // Main menu; items whose windows do not exist yet are disabled.
+    QMenu* mnFile = nullptr;
+    QMenu* mnModules = nullptr;
+    QMenu* mnStyle = nullptr;
+    QMenu* mnHelp = nullptr;
+    QAction* acSave = nullptr;
+    QAction* acOpen = nullptr;
+    QAction* acExport = nullptr;
+    QAction* acClipboard = nullptr;
+    QAction* acGenerator = nullptr;
+    QAction* acYT = nullptr;
+    QAction* acXY = nullptr;
+    QAction* acFFT = nullptr;
+    QAction* acHelp = nullptr;
+    QAction* acInfo = nullptr;
+    // Starting folder of the file dialogs, set at the first activation.
+    QString DialogFolder;
+    // No driver could be listed: the program ends once its loop runs.
+    bool EndRequested = false;
+    // How the window asks the program to end (tests replace it).
+    static std::function<void()> ProgramEnd;
+
+    void FormCreate();
+    void FormActivate();
+    void FormResize();
+    void FormDestroy();
+    // The folder the program lies in (its language file is there).
+    static QString ProgramFolder();
+    static QString DefaultDialogFolder();
+
+    // ===================================================================
     // Scope: chart, timebase, trigger, channel columns, units and the
     // per-capture processing (main_f_scope.cpp)
     // ===================================================================
@@ -213,7 +248,13 @@ public:
     void TimerParameterTimer();
     bool PrepareCapture();
 
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void BuildMainMenu();
     void CreateScopeControls();
     void BBTriggerClick(int channel);
     MathTrace SelectedMath() const;

@@ -20,7 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenuBar>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -136,7 +136,8 @@ void TFMAnalyzer::CreateScopeControls()
                 sbCalculatemVCH2, BBTriggerCH2);
 
     // Math menu and zoom.
-    mnMath = menuBar()->addMenu(QStringLiteral("Math"));
+    mnMath = new QMenu(QStringLiteral("Math"), this);
+    mnMath->setObjectName(QStringLiteral("Math1"));
     CH1MCH2 = mnMath->addAction(QStringLiteral("CH1-CH2"));
     CH2MCH1 = mnMath->addAction(QStringLiteral("CH2-CH1"));
     CH1PCH2 = mnMath->addAction(QStringLiteral("CH1+CH2"));
@@ -148,7 +149,6 @@ void TFMAnalyzer::CreateScopeControls()
     ZoomOut = new QAction(QStringLiteral("ZoomOut"), this);
     ZoomOut->setObjectName(QStringLiteral("ZoomOut"));
     ZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    menuBar()->addAction(ZoomOut);
 
     // Status bar: "Ok", two empty panels, the hidden "Frequenz", CH1, CH2.
     const int widths[6] = {90, 60, 60, 0, 300, 300};

@@ -133,16 +133,13 @@ void TFMAnalyzer::SetupAcquisition(TDriverList drivers)
     SetTag(acClose, 105);
     connect(acClose, &QAction::triggered, this, &TFMAnalyzer::acCloseExecute);
 
-    DriverCombo->addItems(asiohost->DriverList());
-    DriverCombo->setCurrentIndex(-1);
+    // The driver list is filled when the window is created (FormCreate).
     DriverCombo->setEditText(QStringLiteral("Select an audio driver"));
     connect(DriverCombo, &QComboBox::currentTextChanged, this, &TFMAnalyzer::DriverComboChange);
     connect(cbSampletate, &QComboBox::currentTextChanged, this, &TFMAnalyzer::cbSampletateChange);
     connect(CHannelbox, &QComboBox::currentTextChanged, this, &TFMAnalyzer::CHannelboxChange);
     connect(rzBtStartScope, &QPushButton::clicked, this, &TFMAnalyzer::rzBtStartScopeClick);
     connect(Bt_CP, &QPushButton::clicked, this, &TFMAnalyzer::Bt_CPClick);
-
-    TimerParameter->start();
 }
 
 QWidget* TFMAnalyzer::BuildBottomStrip()

@@ -2,12 +2,15 @@
 
 #include "core/application.h"
 #include "core/fpu.h"
+#include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
+#include "splash.h"
 
 #include <QCommandLineParser>
 #include <QComboBox>
 #include <QPushButton>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -58,6 +61,25 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     return true;
 }
 
+std::unique_ptr<TFMAnalyzer> CreateProgramWindows(TDriverList drivers, QStringList* log)
+{
+    auto note = [log](const char* step) {
+        if (log)
+            log->append(QString::fromLatin1(step));
+    };
+    TTSplashScreenForm splash;
+    splash.lbInfo->setText(QStringLiteral("Please wait..."));
+    splash.ShowNow();
+    note("splash shown");
+    // A top-level main window has its own task-bar entry. The module
+    // windows follow the main window here as they come.
+    auto main = std::make_unique<TFMAnalyzer>(std::move(drivers));
+    note("main window created");
+    splash.close();
+    note("splash closed");
+    return main;
+}
+
 int RunDuradir(int argc, char** argv)
 {
     MaskFloatingPointExceptions();
@@ -72,7 +94,10 @@ int RunDuradir(int argc, char** argv)
         return 2;
     }
 
-    TFMAnalyzer window;
+    std::unique_ptr<TFMAnalyzer> created = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
+    TFMAnalyzer& window = *created;
+    if (window.EndRequested)
+        return TApplication::exec(); // ends at once: no driver to work with
     window.show();
 
     if (!options.driver.isEmpty()) {

@@ -14,6 +14,16 @@ struct StartupOptions {
 // Reads the program's options. Returns false and sets error for bad ones.
 bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, QString& error);
 
+#include "acquisition/audiodriver.h"
+
+#include <memory>
+
+class TFMAnalyzer;
+
+// Creates the program's windows in their order behind the splash window and
+// closes the splash. Each step is appended to log when given.
+std::unique_ptr<TFMAnalyzer> CreateProgramWindows(TDriverList drivers, QStringList* log = nullptr);
+
 // The program's main routine: creates the application and the windows and
 // runs the message loop. Returns the process exit code.
 int RunDuradir(int argc, char** argv);

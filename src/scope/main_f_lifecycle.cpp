@@ -1,0 +1,200 @@
+// The main window's life: the main menu, creation, first activation, the
+// size rule and the end.
+
+#include "main_f.h"
+
+#include "chart/tchart.h"
+#include "core/application.h"
+#include "core/language.h"
+#include "core/notices.h"
+#include "core/uitext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTimer>
+
+std::function<void()> TFMAnalyzer::ProgramEnd = [] {
+    // Ends the program as soon as its message loop runs.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+};
+
+namespace {
+
+QAction* menuItem(QMenu* menu, const QString& text, int textId = 0, const QKeySequence& shortcut = {},
+                  bool enabled = true)
+{
+    QAction* a = menu->addAction(textId > 100 ? GetUIText(text, textId) : text);
+    if (textId > 100)
+        SetTag(a, textId);
+    a->setShortcut(shortcut);
+    a->setEnabled(enabled);
+    return a;
+}
+
+} // namespace
+
+void TFMAnalyzer::BuildMainMenu()
+{
+    QMenuBar* bar = menuBar();
+    // Items whose windows do not exist yet stay disabled.
+    mnFile = bar->addMenu(QStringLiteral("File"));
+    SetTag(mnFile, 101);
+    acSave = menuItem(mnFile, QStringLiteral("Save (Scope)"), 102, QKeySequence(Qt::CTRL | Qt::Key_S), false);
+    acOpen = menuItem(mnFile, QStringLiteral("Open"), 103, QKeySequence(Qt::CTRL | Qt::Key_O), false);
+    acExport = menuItem(mnFile, QStringLiteral("Export as BMP"), 110, {}, false);
+    acClipboard = menuItem(mnFile, QStringLiteral("Clipboard"), 104, {}, false);
+    mnFile->addSeparator();
+    mnFile->addAction(acClose);
+
+    acGenerator = bar->addAction(QStringLiteral("Generator"));
+    acGenerator->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    acGenerator->setEnabled(false);
+
+    mnModules = bar->addMenu(QStringLiteral("Modules"));
+    SetTag(mnModules, 106);
+    acYT = menuItem(mnModules, QStringLiteral("yt - Logger"), 0, QKeySequence(Qt::CTRL | Qt::Key_Y), false);
+    acXY = menuItem(mnModules, QStringLiteral("XY"), 0, QKeySequence(Qt::CTRL | Qt::Key_X), false);
+    acFFT = menuItem(mnModules, QStringLiteral("FFT"), 0, QKeySequence(Qt::CTRL | Qt::Key_F), false);
+
+    bar->addMenu(mnMath);
+    bar->addAction(ZoomOut);
+
+    mnStyle = bar->addMenu(QStringLiteral("Style"));
+    mnStyle->setEnabled(false);
+
+    mnHelp = bar->addMenu(QStringLiteral("Help"));
+    SetTag(mnHelp, 108);
+    acHelp = menuItem(mnHelp, QStringLiteral("Help"), 109, {}, false);
+    acInfo = menuItem(mnHelp, QStringLiteral("Info"), 0, {}, false);
+}
+
+void TFMAnalyzer::FormCreate()
+{
+    // The language file, on a German system.
+    if (LoadUserLanguage(ProgramFolder())) {
+        TranslateActions(actions());
+        TranslateForm(this);
+    }
+
+    TimerParameter->start();
+
+    // Units "%Fs" with their ranges; scale factors 1; trigger on CH1.
+    for (QComboBox* unit : {cbX1Unit, cbX2Unit}) {
+        const QSignalBlocker block(unit);
+        unit->setCurrentIndex(0);
+    }
+    FillRangeList(lvX1, 100);
+    FillRangeList(lvX2, 100);
+    for (TmVCalData& r : ChannelReadout) {
+        r.siYChartfaktor = 1.0f;
+        // What the settings file gives when it holds no calibration.
+        r.siKalmVMaxY = 100.0f;
+        r.stKalmVWert = QStringLiteral("100");
+    }
+    fChannelNr = 0;
+
+    // The driver list.
+    const QStringList drivers = asiohost->DriverList();
+    {
+        const QSignalBlocker block(DriverCombo);
+        DriverCombo->clear();
+        DriverCombo->addItems(drivers);
+        DriverCombo->setCurrentIndex(-1);
+        DriverCombo->setEditText(QStringLiteral("Select an audio interface"));
+    }
+    if (drivers.isEmpty()) {
+        MessageDlg(QStringLiteral("No ASIO driver detected! Install first the ASIO driver of your audio interface. "
+                                  "Software are terminated!\n\n"
+                                  "Kein ASIO-Treiber erkannt! Installieren Sie zunächst den ASIO-Treiber Ihres "
+                                  "Audio-Interfaces. Die Software wird beendet!"),
+                   TMsgDlgType::Error, mbOK);
+        EndRequested = true;
+        if (ProgramEnd)
+            ProgramEnd();
+    }
+
+    // Without a settings file the driver box holds its default text, and the
+    // driver selection picks the first driver.
+    RunGuarded([this] { DriverComboChange(); });
+
+    tbTimeBase->setRange(0, cbTimeBase->count() - 1);
+    tbTimeBase->setValue(cbTimeBase->currentIndex());
+}
+
+void TFMAnalyzer::FormActivate()
+{
+    if (MainWindowActivated)
+        return;
+    MainWindowActivated = true;
+    CHannelboxChange();
+    DialogFolder = DefaultDialogFolder();
+    edKalYmVCH1->setText(ChannelReadout[0].stKalmVWert);
+    edKalYmVCH2->setText(ChannelReadout[1].stKalmVWert);
+}
+
+QString TFMAnalyzer::DefaultDialogFolder()
+{
+    // The user's documents folder: where a Linux user keeps saved work (the
+    // XDG public-share folder is meant for sharing over the network).
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir(documents).filePath(QStringLiteral("Duradir"));
+}
+
+QString TFMAnalyzer::ProgramFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+bool TFMAnalyzer::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(e);
+}
+
+void TFMAnalyzer::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // Without a window manager the window may never be made active: the
+    // first activation's steps run once it is on screen all the same.
+    if (!MainWindowActivated)
+        QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void TFMAnalyzer::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TFMAnalyzer::FormResize()
+{
+    // The size rule itself is the window's minimum size, so the window
+    // never becomes smaller than 700 x 400.
+    if (width() < MinimumWidth || height() < MinimumHeight)
+        resize(std::max(width(), MinimumWidth), std::max(height(), MinimumHeight));
+    update();
+    for (QComboBox* box : {DriverCombo, cbSampletate, CHannelbox})
+        if (box->lineEdit())
+            box->lineEdit()->deselect();
+}
+
+void TFMAnalyzer::FormDestroy()
+{
+    // The driver stops before anything it touches goes.
+    if (asiohost) {
+        asiohost->SetActive(false);
+        asiohost->CloseDriver();
+    }
+}
