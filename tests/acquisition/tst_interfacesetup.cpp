@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -90,19 +91,25 @@ bool Stopped(const TFMAnalyzer& w)
 class TestInterfaceSetup : public QObject {
     Q_OBJECT
 private slots:
+    // A window without drivers asks the program to end; not this one.
+    void initTestCase() { TFMAnalyzer::ProgramEnd = nullptr; }
+
     void driverSelection()
     {
         DialogRecorder dialogs;
-        auto w = Window({Sim(), Sim(QStringLiteral("Mono Sim"), {44100.0}, {QStringLiteral("Mono")})});
-        QCOMPARE(Items(w->DriverCombo), QStringList({QStringLiteral("Signal Simulator"), QStringLiteral("Mono Sim")}));
-        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Select an audio driver"));
-        QVERIFY(!w->Bt_CP->isEnabled());
-        QVERIFY(!w->rzBtStartScope->isEnabled());
-        QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("??"));
+        // A single-input driver first: its selection at creation leaves
+        // CH2's label as it was.
+        auto w = Window({Sim(QStringLiteral("Mono Sim"), {44100.0}, {QStringLiteral("Mono")}), Sim()});
+        QCOMPARE(Items(w->DriverCombo), QStringList({QStringLiteral("Mono Sim"), QStringLiteral("Signal Simulator")}));
+        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
+        QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("Mono"));
+        QCOMPARE(w->lbCH2AudioInterfaceEingang->text(), QStringLiteral("??"));
 
-        // No entry matches the text: the first driver.
-        w->DriverComboChange();
+        // Typed, in other letter case.
+        w->SampleRatePending = false;
+        w->DriverCombo->setEditText(QStringLiteral("signal SIMULATOR"));
         QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w->asiohost->DriverIndex(), 1);
         QCOMPARE(Items(w->CHannelbox), QStringList({QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")}));
         QCOMPARE(w->CHannelbox->currentIndex(), 0);
         QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("Sim In 1"));
@@ -112,21 +119,13 @@ private slots:
         QVERIFY(w->SampleRatePending);
         QVERIFY(!w->asiohost->DriverOpen());
 
-        // Typed, in other letter case; a driver with one input leaves CH2's
-        // label as it was.
-        w->SampleRatePending = false;
-        w->DriverCombo->setEditText(QStringLiteral("mono SIM"));
-        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
-        QCOMPARE(w->asiohost->DriverIndex(), 1);
-        QCOMPARE(Items(w->CHannelbox), QStringList({QStringLiteral("Mono")}));
-        QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("Mono"));
-        QCOMPARE(w->lbCH2AudioInterfaceEingang->text(), QStringLiteral("Sim In 2"));
-        QVERIFY(w->SampleRatePending);
 
         // Text that names no driver selects the first at once.
         w->DriverCombo->setEditText(QStringLiteral("x"));
-        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
         QCOMPARE(w->asiohost->DriverIndex(), 0);
+        QCOMPARE(Items(w->CHannelbox), QStringList({QStringLiteral("Mono")}));
+        QCOMPARE(w->lbCH2AudioInterfaceEingang->text(), QStringLiteral("Sim In 2"));
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -135,6 +134,7 @@ private slots:
         DialogRecorder dialogs;
         TFMAnalyzer w{TDriverList{}};
         QVERIFY(Items(w.DriverCombo).isEmpty());
+        dialogs.clear();
         w.DriverComboChange();
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Select first an audio interface")});
         QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Warning);
@@ -146,6 +146,10 @@ private slots:
     {
         auto w = Window({Sim()});
         SimOf(*w)->SimulateDeviceLoss();
+        {
+            const QSignalBlocker block(w->DriverCombo);
+            w->DriverCombo->setEditText(QStringLiteral("Select an audio interface"));
+        }
         try {
             w->DriverComboChange();
             QFAIL("no error");
@@ -257,9 +261,11 @@ private slots:
         auto w = Window({Sim()});
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // While the button cannot be clicked, neither does Ctrl+M start.
+        w->rzBtStartScope->setEnabled(false);
         QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
-        QVERIFY(!w->asiohost->Active()); // no driver selected: the button cannot be clicked
-        w->DriverComboChange();
+        QVERIFY(!w->asiohost->Active());
+        w->rzBtStartScope->setEnabled(true);
         QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
         QVERIFY(Running(*w));
         QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
