@@ -327,7 +327,11 @@ void TFMAnalyzer::sbTriggerPlusClick(QObject* sender)
 
 void TFMAnalyzer::BBTriggerClick(int channel)
 {
-    CHannelbox->setCurrentIndex(channel);
+    {
+        // The box's handler runs once, below.
+        const QSignalBlocker block(CHannelbox);
+        CHannelbox->setCurrentIndex(channel);
+    }
     (channel == 0 ? BBTriggerCH2 : BBTriggerCH1)->setChecked(false);
     CHannelboxChange();
     AnalyserChart->Series(1).SetVertAxis(channel == 0 ? TVertAxis::Left : TVertAxis::Right);
