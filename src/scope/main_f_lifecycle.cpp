@@ -45,6 +45,7 @@ QAction* menuItem(QMenu* menu, const QString& text, int textId = 0, const QKeySe
 void TFMAnalyzer::BuildMainMenu()
 {
     QMenuBar* bar = menuBar();
+    SetTag(bar, 105); // a tag the language file never applies to a menu bar
     // Items whose windows do not exist yet stay disabled.
     mnFile = bar->addMenu(QStringLiteral("File"));
     SetTag(mnFile, 101);
