@@ -21,14 +21,18 @@ std::uint32_t LevelColour(double Value)
 
 void ShowLevel(QWidget* Indicator, double Value)
 {
-    if (!Indicator)
+    SetPanelColour(Indicator, LevelColour(Value));
+}
+
+void SetPanelColour(QWidget* Panel, std::uint32_t Colour)
+{
+    if (!Panel)
         return;
     // A widget's own style sheet wins over the application's palette, style
-    // and style sheet, so no visual style recolours the indicator.
-    const QString sheet = QStringLiteral("background-color: #%1;")
-                              .arg(LevelColour(Value), 6, 16, QLatin1Char('0'));
-    // Re-polishing is not free and the indicators are set ten times a second;
+    // and style sheet, so no visual style recolours the panel.
+    const QString sheet = QStringLiteral("background-color: #%1;").arg(Colour, 6, 16, QLatin1Char('0'));
+    // Re-polishing is not free and the panels are set ten times a second;
     // only a change of colour touches the widget.
-    if (Indicator->styleSheet() != sheet)
-        Indicator->setStyleSheet(sheet);
+    if (Panel->styleSheet() != sheet)
+        Panel->setStyleSheet(sheet);
 }

@@ -21,3 +21,8 @@ std::uint32_t LevelColour(double Value);
 // the indicator's caption is not touched. A null Indicator does nothing.
 // User-interface thread only.
 void ShowLevel(QWidget* Indicator, double Value);
+
+// Gives a panel its own background colour (0xRRGGBB), which no visual style
+// changes; the widget is touched only when the colour changes. A null
+// pointer does nothing.
+void SetPanelColour(QWidget* Panel, std::uint32_t Colour);

@@ -4,6 +4,7 @@
 #include "main_f.h"
 
 #include "analysis/Oversampling.h"
+#include "analysis/audio_basics.h"
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
 #include "core/localenum.h"
@@ -53,15 +54,6 @@ QSlider* verticalBar(QWidget* parent, int minimum, int maximum, int position)
     return s;
 }
 
-// Sets a panel's own background, which no style changes; a style sheet is
-// re-applied only when the colour changes, since that costs a re-polish.
-void setPanelColour(QLabel* panel, const QColor& colour)
-{
-    const QString sheet = QStringLiteral("background-color: %1;").arg(colour.name());
-    if (panel->styleSheet() != sheet)
-        panel->setStyleSheet(sheet);
-}
-
 // Numbers of the status line: fixed point in the user's locale; a value that
 // is not a number shows as "---".
 QString readoutNumber(float value, int decimals)
@@ -105,16 +97,16 @@ void TFMAnalyzer::CreateScopeControls()
     paTriggerOk->setFrameShape(QFrame::Panel);
     paTriggerOk->setFrameShadow(QFrame::Sunken);
     paTriggerOk->setMinimumHeight(20);
-    setPanelColour(paTriggerOk, Qt::red);
+    SetPanelColour(paTriggerOk, LevelRed);
 
-    // Channel columns.
-    auto makeChannel = [this](int ch, QFrame*& pa, QToolButton*& on, QSlider*& offset,
+    // Channel columns: on button, input name, offset bar, unit box, range
+    // list, calibration field, "0" and "=", trigger button.
+    auto makeChannel = [this](int ch, QLabel* input, QFrame*& pa, QToolButton*& on, QSlider*& offset,
                               QComboBox*& unit, QListWidget*& ranges, QLineEdit*& cal,
                               QToolButton*& zero, QToolButton*& calc, QToolButton*& trig) {
-        const QString name = QStringLiteral("CH%1").arg(ch + 1);
         pa = new QFrame(this);
         pa->setFrameShape(QFrame::StyledPanel);
-        on = speedButton(name, pa, true);
+        on = speedButton(QStringLiteral("CH%1").arg(ch + 1), pa, true);
         on->setChecked(true);
         offset = verticalBar(pa, -100, 100, ch == 0 ? -30 : 30);
         unit = new QComboBox(pa);
@@ -123,17 +115,41 @@ void TFMAnalyzer::CreateScopeControls()
         ranges = new QListWidget(pa);
         ranges->setViewMode(QListView::ListMode);
         ranges->setSelectionMode(QAbstractItemView::SingleSelection);
+        ranges->setFlow(QListView::TopToBottom);
+        ranges->setWrapping(true);
+        ranges->setFixedHeight(3 * ranges->fontMetrics().height() + 10);
+        ranges->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ranges->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         SetTag(ranges, 1);
         cal = new QLineEdit(pa);
         cal->setToolTip(QStringLiteral("Calibration voltage (mV RMS)"));
         zero = speedButton(QStringLiteral("0"), pa);
         calc = speedButton(QStringLiteral("="), pa);
         trig = speedButton(QStringLiteral("Trigger"), pa, true);
+        for (QToolButton* b : {on, trig, zero, calc})
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+        auto* grid = new QGridLayout(pa);
+        grid->setContentsMargins(2, 2, 2, 2);
+        grid->setSpacing(2);
+        grid->addWidget(offset, 0, 0, 8, 1, Qt::AlignHCenter);
+        grid->addWidget(on, 0, 1);
+        grid->addWidget(input, 1, 1);
+        grid->addWidget(unit, 2, 1);
+        grid->addWidget(ranges, 3, 1);
+        grid->addWidget(cal, 4, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(2);
+        buttons->addWidget(zero);
+        buttons->addWidget(calc);
+        grid->addLayout(buttons, 5, 1);
+        grid->addWidget(trig, 6, 1);
+        grid->setRowStretch(7, 1);
     };
-    makeChannel(0, paCH1, buX1On, trX1Offset, cbX1Unit, lvX1, edKalYmVCH1, sbX1NullOffset,
-                sbCalculatemVCH1, BBTriggerCH1);
-    makeChannel(1, paCH2, buX2On, trX2Offset, cbX2Unit, lvX2, edKalYmVCH2, sbX2NullOffset,
-                sbCalculatemVCH2, BBTriggerCH2);
+    makeChannel(0, lbCH1AudioInterfaceEingang, paCH1, buX1On, trX1Offset, cbX1Unit, lvX1, edKalYmVCH1,
+                sbX1NullOffset, sbCalculatemVCH1, BBTriggerCH1);
+    makeChannel(1, lbCH2AudioInterfaceEingang, paCH2, buX2On, trX2Offset, cbX2Unit, lvX2, edKalYmVCH2,
+                sbX2NullOffset, sbCalculatemVCH2, BBTriggerCH2);
 
     // Math menu and zoom.
     mnMath = new QMenu(QStringLiteral("Math"), this);
@@ -195,43 +211,7 @@ void TFMAnalyzer::CreateScopeControls()
     sbTriggerAutoSetLevel->setFixedWidth(48);
     layScopeArea->insertWidget(1, trigger);
 
-    // The channel columns fill the right column above the Hi-Res box; the
-    // input names sit under the channel buttons.
-    auto column = [](QFrame* pa, QToolButton* on, QLabel* input, QSlider* offset, QComboBox* unit,
-                     QListWidget* ranges, QLineEdit* cal, QToolButton* zero, QToolButton* calc,
-                     QToolButton* trig) {
-        auto* grid = new QGridLayout(pa);
-        grid->setContentsMargins(2, 2, 2, 2);
-        grid->setSpacing(2);
-        grid->addWidget(offset, 0, 0, 8, 1, Qt::AlignHCenter);
-        grid->addWidget(on, 0, 1);
-        grid->addWidget(input, 1, 1);
-        grid->addWidget(unit, 2, 1);
-        grid->addWidget(ranges, 3, 1);
-        grid->addWidget(cal, 4, 1);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(2);
-        buttons->addWidget(zero);
-        buttons->addWidget(calc);
-        grid->addLayout(buttons, 5, 1);
-        grid->addWidget(trig, 6, 1);
-        grid->setRowStretch(7, 1);
-        for (QWidget* w : std::initializer_list<QWidget*>{on, unit, cal, trig})
-            w->setMinimumWidth(0);
-        on->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        trig->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        zero->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        calc->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        ranges->setFlow(QListView::TopToBottom);
-        ranges->setWrapping(true);
-        ranges->setFixedHeight(3 * ranges->fontMetrics().height() + 10);
-        ranges->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        ranges->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    };
-    column(paCH1, buX1On, lbCH1AudioInterfaceEingang, trX1Offset, cbX1Unit, lvX1, edKalYmVCH1,
-           sbX1NullOffset, sbCalculatemVCH1, BBTriggerCH1);
-    column(paCH2, buX2On, lbCH2AudioInterfaceEingang, trX2Offset, cbX2Unit, lvX2, edKalYmVCH2,
-           sbX2NullOffset, sbCalculatemVCH2, BBTriggerCH2);
+    // The channel columns fill the right column above the Hi-Res box.
     if (QLayoutItem* first = layRightColumn->itemAt(0); first && first->spacerItem())
         delete layRightColumn->takeAt(0);
     auto* channels = new QHBoxLayout;
@@ -569,6 +549,7 @@ void TFMAnalyzer::ProcessCapture()
 
     // The FFT window takes spectrum[0] and spectrum[1] here once it exists.
 
+    QToolButton* const on[2] = {buX1On, buX2On};
     auto measure = [this](int ch, const TFloatArray& v) {
         float rms = 0, peak = 0, crest = 0;
         MeasureLevels(v, int(v.size()) - 1, rms, peak, crest);
@@ -588,7 +569,6 @@ void TFMAnalyzer::ProcessCapture()
             // The traces and the trigger channel's readouts stay as they were.
         }
     } else {
-        QToolButton* on[2] = {buX1On, buX2On};
         for (int ch = 0; ch < 2; ++ch) {
             if (on[ch]->isChecked()) {
                 try {
@@ -604,7 +584,6 @@ void TFMAnalyzer::ProcessCapture()
     }
 
     // Readouts in the status bar.
-    QToolButton* on[2] = {buX1On, buX2On};
     QComboBox* unit[2] = {cbX1Unit, cbX2Unit};
     for (int ch = 0; ch < 2; ++ch) {
         const TmVCalData& r = ChannelReadout[ch];
@@ -667,6 +646,6 @@ void TFMAnalyzer::DrawScopeTraces(std::array<TFloatArray, 2>& Signals, bool HiRe
         assign(m.Series(3), r.math);
     }
     StatusPanel[0]->setText(r.found ? QStringLiteral("Ok") : QStringLiteral("Signal/Trigger!"));
-    setPanelColour(paTriggerOk, r.found ? QColor(0x00, 0xFF, 0x00) : QColor(Qt::red));
+    SetPanelColour(paTriggerOk, r.found ? LevelLime : LevelRed);
     AnalyserChart->Invalidate();
 }
