@@ -208,8 +208,8 @@ private slots:
         ScopeRig rig;
         rig.w->tbTimeBase->setValue(7);
         QCOMPARE(rig.w->cbTimeBase->currentText(), QStringLiteral("1ms/div"));
-        rig.w->cbTimeBase->setCurrentIndex(8);
-        QCOMPARE(rig.w->tbTimeBase->value(), 7);
+        rig.w->cbTimeBase->setCurrentIndex(8); // the bar follows the box
+        QCOMPARE(rig.w->tbTimeBase->value(), 8);
         QCOMPARE(rig.w->ScreenSeconds(), 0.02f);
         QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Increment(), 2.0);
     }
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(w.lvX1->count(), 6);
         QCOMPARE(w.lvX1->item(4)->text(), QStringLiteral("50"));
         w.lvX1->setCurrentRow(4);
-        w.lvX1Click(w.lvX1);
+        w.lvX1Click(0);
         const TChartAxis& left = w.AnalyserChart->Model().LeftAxis();
         QCOMPARE(left.Minimum(), -50.0);
         QCOMPARE(left.Maximum(), 50.0);
@@ -373,11 +373,12 @@ private slots:
         for (int i = 0; i < w.lvX1->count(); ++i)
             items << w.lvX1->item(i)->text();
         QCOMPARE(items, (QStringList{"20", "50", "100", "200", "500", "1000"}));
-        // Both lists re-select their remembered entry (Tag 1) and apply it.
+        // CH1's list re-selects its remembered entry (Tag 1) and applies it;
+        // CH2's range stays as it was.
         QCOMPARE(w.lvX1->currentRow(), 1);
         QCOMPARE(w.AnalyserChart->Model().LeftAxis().Maximum(), 50.0);
         QCOMPARE(w.AnalyserChart->Model().LeftAxis().Title(), QStringLiteral("CH1 (mVac)"));
-        QCOMPARE(w.AnalyserChart->Model().RightAxis().Maximum(), 5.0);
+        QCOMPARE(w.AnalyserChart->Model().RightAxis().Maximum(), 100.0);
         // An invalid calibration keeps the old list.
         w.ChannelReadout[1].siKalmVMaxY = 100001;
         w.cbX2Unit->setCurrentIndex(1);
@@ -396,8 +397,8 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<unsigned>("buttons");
         QTest::addColumn<float>("fullScale"); // afterwards
-        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.0f;
-        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.0f;
+        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
+        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
         QTest::newRow("CH1 mVac") << 0 << 1 << "100" << 50.0f << "CH1: Select first unit \"Fs\" to calibrate!" << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
         QTest::newRow("CH2 mVac") << 1 << 1 << "100" << 50.0f << "CH2: Select first unit \"Fs\" to calibrate!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
         QTest::newRow("CH1 bad voltage") << 0 << 0 << "1OO" << 50.0f << "CH1: Voltage input format wrong!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
@@ -444,9 +445,8 @@ private slots:
         w.sbCalculatemVCH1->click();
         w.cbX1Unit->setCurrentIndex(1);
         QVERIFY(rig.capture());
-        // Calibrated on this sine at 354 mV RMS, it reads back as about
-        // 354 mV times 1.41 / root 2 (the calibration's constant for root 2).
-        QVERIFY(std::abs(w.ChannelReadout[0].siRMS - 354.0f * 1.41f / 1.4142f) < 1.0f);
+        // Calibrated on this sine at 354 mV RMS, it reads back 354 mV.
+        QVERIFY2(std::abs(w.ChannelReadout[0].siRMS - 354.0f) < 0.3f, qPrintable(w.StatusText(4)));
         QVERIFY(w.StatusText(4).startsWith("CH1 Urms(mVac)="));
     }
 
