@@ -8,6 +8,7 @@
 #include "testmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -448,6 +451,160 @@ private slots:
         // Calibrated on this sine at 354 mV RMS, it reads back 354 mV.
         QVERIFY2(std::abs(w.ChannelReadout[0].siRMS - 354.0f) < 0.3f, qPrintable(w.StatusText(4)));
         QVERIFY(w.StatusText(4).startsWith("CH1 Urms(mVac)="));
+    }
+
+    // Every reading after a sequence of changes equals the reading of a
+    // fresh start at the final setting: no sample of an earlier capture, in
+    // an earlier length or unit, reaches a reading. A step is
+    // "timebase:unit:hires"; the simulator's own captures run at each step
+    // and leave their samples behind; the final capture holds the same
+    // signal in both runs.
+    void readingsAfterChangesEqualFreshStart_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("10ms then 1ms") << "10:0:0" << "7:0:0";
+        QTest::newRow("10ms then 5us") << "10:0:0" << "0:0:0";
+        QTest::newRow("1ms then 10ms") << "7:0:0" << "10:0:0";
+        QTest::newRow("%Fs then mVac") << "10:0:0" << "7:1:0";
+        QTest::newRow("mVac then %Fs") << "10:1:0,2:1:0" << "7:0:0";
+        QTest::newRow("Hi-Res on then off") << "7:0:1" << "7:0:0";
+        QTest::newRow("Hi-Res at 10ms, then 1ms") << "10:0:0,10:0:1" << "5:0:0";
+    }
+    void readingsAfterChangesEqualFreshStart()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, final);
+        struct Reading {
+            QString ch1, ch2, light1, light2;
+        };
+        auto apply = [](ScopeRig& rig, const QString& step) {
+            const QStringList p = step.split(':');
+            TFMAnalyzer& w = *rig.w;
+            w.tbTimeBase->setValue(p[0].toInt());
+            w.cbX1Unit->setCurrentIndex(p[1].toInt());
+            w.cbX2Unit->setCurrentIndex(p[1].toInt());
+            if (p[2] == "1" && !w.cbOversamplingMode->isChecked()) {
+                QVERIFY(rig.capture()); // 3 kHz offers Hi-Res
+                QVERIFY(w.cbOversamplingMode->isEnabled());
+                w.cbOversamplingMode->setChecked(true);
+            } else if (p[2] == "0") {
+                w.cbOversamplingMode->setChecked(false);
+            }
+            if (w.asiohost->Active())
+                w.TimerParameterTimer();
+        };
+        auto finalCapture = [](ScopeRig& rig, Reading& out) {
+            TFMAnalyzer& w = *rig.w;
+            const std::size_t L = w.Capture.CaptureLength(w.asiohost->BufferSize());
+            const bool ok = rig.captureWith([L](TFloatArray& a, TFloatArray& b) {
+                for (std::size_t i = 0; i < L; ++i) {
+                    a[i] = float(0.5 * std::sin(2 * M_PI * 3000.0 / 44100 * double(i)));
+                    b[i] = float(0.25 * std::cos(2 * M_PI * 3000.0 / 44100 * double(i)));
+                }
+            });
+            out = Reading{w.StatusText(4), w.StatusText(5), w.paLevelCH1->styleSheet(), w.paLevelCH2->styleSheet()};
+            return ok;
+        };
+        auto calibrate = [](TFMAnalyzer& w) {
+            for (TmVCalData& r : w.ChannelReadout)
+                r.siKalmVMaxY = 200;
+        };
+
+        ScopeRig changed(3000, 3000);
+        calibrate(*changed.w);
+        changed.start(0);
+        for (const QString& step : steps.split(',')) {
+            apply(changed, step);
+            QVERIFY(changed.capture());
+        }
+        apply(changed, final);
+        QVERIFY(changed.capture()); // the simulator's capture at the final setting
+        Reading after;
+        QVERIFY(finalCapture(changed, after));
+
+        ScopeRig fresh(3000, 3000);
+        calibrate(*fresh.w);
+        apply(fresh, final);
+        fresh.start(0);
+        fresh.w->TimerParameterTimer();
+        Reading expected;
+        QVERIFY(finalCapture(fresh, expected));
+
+        QCOMPARE(after.ch1, expected.ch1);
+        QCOMPARE(after.ch2, expected.ch2);
+        QCOMPARE(after.light1, expected.light1);
+        QCOMPARE(after.light2, expected.light2);
+        // And the fresh reading is the signal's: 0.5 of full scale is 35.4
+        // %Fs RMS, or 70.7 mV at 200 mV full scale.
+        QVERIFY2(expected.ch1.contains(final.split(':')[1] == "1" ? "=70.7 Up=100.0" : "=35.4 Up=50.0"),
+                 qPrintable(expected.ch1));
+        QVERIFY2(QRegularExpression("f=300[01]Hz$").match(expected.ch1).hasMatch(), qPrintable(expected.ch1));
+        QVERIFY2(expected.light1.contains("#00ff00"), qPrintable(expected.light1)); // lime at half scale
+    }
+
+    // An error raised while a capture is handed on is shown once in the
+    // default error box; the next capture is still processed and drawn.
+    void failingSinkDoesNotFreezeTheScope()
+    {
+        struct Sink : TFrameSink {
+            int calls = 0;
+            bool WantsFrames() const override { return true; }
+            void TakeFrame(const TFrame&) override
+            {
+                if (++calls == 1)
+                    throw std::runtime_error("sink failed");
+            }
+        } sink;
+        ScopeRig rig;
+        rig.w->AddFrameSink(&sink);
+        rig.start();
+        auto tick = [&rig] {
+            for (int i = 0; i < 200 && rig.w->CaptureState.load() != CaptureReady; ++i)
+                rig.sim->Pump(1);
+            QCOMPARE(rig.w->CaptureState.load(), std::uint8_t(CaptureReady));
+            rig.w->Timer1->start(0); // the real tick, through the event loop
+            QTRY_COMPARE(rig.w->CaptureState.load(), std::uint8_t(CaptureRearm));
+        };
+        tick();
+        QCOMPARE(rig.dialogs.texts(), QStringList{"sink failed"});
+        QCOMPARE(rig.w->ProgressBar1->value(), 1);
+        tick();
+        QCOMPARE(sink.calls, 2);
+        QCOMPARE(rig.w->ProgressBar1->value(), 2);
+        QCOMPARE(rig.dialogs.notices.size(), 1);
+    }
+
+    // The status bar's panels share the width there is; a text that does
+    // not fit is shortened, never drawn over its neighbour.
+    void statusPanelsShareTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("700") << 700;
+        QTest::newRow("770") << 770;
+        QTest::newRow("1200") << 1200;
+    }
+    void statusPanelsShareTheWidth()
+    {
+        QFETCH(int, width);
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.resize(width, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString longText = "CH1 Urms(mVac)=12345.6 Up=23456.7 f=19999Hz";
+        w.StatusPanel[4]->setText(longText);
+        w.StatusPanel[5]->setText(longText);
+        QApplication::processEvents();
+        int right = 0;
+        for (int i : {0, 1, 2, 4, 5}) {
+            const QRect g = w.StatusPanel[i]->geometry();
+            QVERIFY2(g.left() >= right, qPrintable(QString("panel %1 starts at %2, left of %3").arg(i).arg(g.left()).arg(right)));
+            QVERIFY(g.width() > 0);
+            right = g.right() + 1;
+        }
+        QVERIFY(right <= w.statusBar()->width());
+        QCOMPARE(w.StatusText(4), longText); // the whole text stays readable to the program
     }
 
     void zoomOutRestoresAxes()
