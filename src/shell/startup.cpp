@@ -61,7 +61,7 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     return true;
 }
 
-std::unique_ptr<TFMAnalyzer> CreateProgramWindows(TDriverList drivers, QStringList* log)
+TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
 {
     auto note = [log](const char* step) {
         if (log)
@@ -71,13 +71,16 @@ std::unique_ptr<TFMAnalyzer> CreateProgramWindows(TDriverList drivers, QStringLi
     splash.lbInfo->setText(QStringLiteral("Please wait..."));
     splash.ShowNow();
     note("splash shown");
-    // A top-level main window has its own task-bar entry. The module
-    // windows follow the main window here as they come.
-    auto main = std::make_unique<TFMAnalyzer>(std::move(drivers));
+    // A top-level main window has its own task-bar entry; the module
+    // windows follow it, hidden.
+    TProgramWindows windows;
+    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers));
     note("main window created");
+    WireModuleWindows(windows);
+    note("module windows created");
     splash.close();
     note("splash closed");
-    return main;
+    return windows;
 }
 
 int RunDuradir(int argc, char** argv)
@@ -94,8 +97,8 @@ int RunDuradir(int argc, char** argv)
         return 2;
     }
 
-    std::unique_ptr<TFMAnalyzer> created = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
-    TFMAnalyzer& window = *created;
+    TProgramWindows windows = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
+    TFMAnalyzer& window = *windows;
     if (window.EndRequested)
         return TApplication::exec(); // ends at once: no driver to work with
     window.show();
@@ -125,5 +128,7 @@ int RunDuradir(int argc, char** argv)
             TApplication::exit(0);
         });
     }
-    return TApplication::exec();
+    const int status = TApplication::exec();
+    windows.StorePlacements();
+    return status;
 }
