@@ -607,6 +607,22 @@ private slots:
         QCOMPARE(w.StatusText(4), longText); // the whole text stays readable to the program
     }
 
+    // "Refresh": how soon the next capture starts after one is shown.
+    void refreshModes()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        QVERIFY(w.acRefreshStandard->isChecked());
+        QCOMPARE(w.Timer1->interval(), 100);
+        w.acRefreshFast->trigger();
+        QCOMPARE(w.Timer1->interval(), 15);
+        QVERIFY(!w.acRefreshStandard->isChecked());
+        QVERIFY(w.RefreshFast());
+        w.acRefreshStandard->trigger();
+        QCOMPARE(w.Timer1->interval(), 100);
+        QVERIFY(!w.RefreshFast());
+    }
+
     void zoomOutRestoresAxes()
     {
         ScopeRig rig;
