@@ -608,6 +608,18 @@ private slots:
     }
 
     // "Refresh": how soon the next capture starts after one is shown.
+    // The first capture comes before the capture sizing has run (one buffer
+    // long): it is drawn, not taken for a missing trigger.
+    void firstCaptureBeforeSizingIsDrawn()
+    {
+        ScopeRig rig;
+        rig.w->rzBtStartScope->click();
+        QCOMPARE(rig.w->BuffersPerCapture.load(), 0);
+        QVERIFY(rig.capture());
+        QCOMPARE(rig.w->StatusText(0), QStringLiteral("Ok"));
+        QVERIFY(rig.w->AnalyserChart->Model().Series(0).Count() > 0);
+    }
+
     void refreshModes()
     {
         ScopeRig rig;
