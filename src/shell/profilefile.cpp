@@ -365,9 +365,12 @@ void TProfileFile::UpdateFile() const
 
     const QByteArray bytes = ToBytes();
     QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, and every step checked: QSaveFile::commit() does not look
+    // at an error of the flush it makes itself, and would put a cut-off file
+    // in the old one's place when the disk is full.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EProfileWriteError(fileName_);
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         throw EProfileWriteError(fileName_);
     }
