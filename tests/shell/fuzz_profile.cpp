@@ -18,10 +18,31 @@ void check(bool condition)
         std::abort();
 }
 
+// Blanks at the ends of a value are not kept by the file; a text cut at the
+// read limit may end in one.
+QString withoutEndBlanks(QString s)
+{
+    while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\t'))
+        s.chop(1);
+    while (!s.isEmpty() && (s.front() == u' ' || s.front() == u'\t'))
+        s.remove(0, 1);
+    return s;
+}
+
+template <class T>
+bool same(const T& a, const T& b)
+{
+    return a == b;
+}
+bool same(const QString& a, const QString& b)
+{
+    return withoutEndBlanks(a) == withoutEndBlanks(b);
+}
+
 bool sameValues(const TSettingsValues& a, const TSettingsValues& b)
 {
     for (const TSettingRow& row : SettingsTable())
-        if (!std::visit([&](auto field) { return a.*field == b.*field; }, row.Field))
+        if (!std::visit([&](auto field) { return same(a.*field, b.*field); }, row.Field))
             return false;
     return true;
 }
