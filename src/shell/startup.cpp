@@ -4,6 +4,7 @@
 #include "core/fpu.h"
 #include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
+#include "signalend.h"
 #include "splash.h"
 
 #include <QCommandLineParser>
@@ -96,6 +97,7 @@ int RunDuradir(int argc, char** argv)
 
     std::unique_ptr<TFMAnalyzer> created = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
     TFMAnalyzer& window = *created;
+    EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
     if (window.EndRequested)
         return TApplication::exec(); // ends at once: no driver to work with
     window.show();
