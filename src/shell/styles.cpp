@@ -38,22 +38,26 @@ const std::array<TStyleLook, 4> Looks{{
      0x3a3d43, 0x32353a, 0x26282c, 0x131416, 0x000000, 0xe0a040, 0x6b6f76, 0x2b2e33, 0xe0e0e0,
      "QMenuBar { background: #17191c; color: #d0d3d8; border-bottom: 1px solid #000000; }"
      "QMenuBar::item:selected { background: #b8781f; color: #101010; }"
+     "QMenuBar::item:disabled { color: #5b5f66; }"
      "QMenu { border: 1px solid #3a3d43; }"
      "QStatusBar { background: #17191c; border-top: 1px solid #000000; }"
      "QToolTip { color: #e0e0e0; background: #2b2e33; border: 1px solid #5a5d63; }"},
     {"Sterling",
-     0xc3cbd6, 0x0f1e33, 0xf4f6f9, 0xe3e8ef, 0x0f1e33, 0xd3dae4, 0x0f1e33, 0x1f4e84, 0xffffff,
-     0xf0f3f7, 0xdde3ea, 0x8f9bab, 0x6b788a, 0x2c3442, 0x1f4e84, 0x76808e, 0xf4f6f9, 0x0f1e33,
+     0xb7c2cf, 0x0f1e33, 0xf2f5f8, 0xe1e7ee, 0x0f1e33, 0xcad3de, 0x0f1e33, 0x1f4e84, 0xffffff,
+     0xeef2f6, 0xd6dde6, 0x8794a6, 0x65728a, 0x2c3442, 0x1f4e84, 0x6f7a89, 0xf2f5f8, 0x0f1e33,
      "QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #34587f, stop:1 #1f3b5e);"
      " color: #f2f5f9; }"
      "QMenuBar::item:selected { background: #4a6f9c; }"
-     "QStatusBar { background: #b3bcc9; border-top: 1px solid #8f9bab; }"
+     "QMenuBar::item:disabled { color: #8ea3bd; }"
+     "QStatusBar { background: #1f3b5e; border-top: 1px solid #0f1e33; }"
+     "QStatusBar QLabel { color: #f2f5f9; }"
      "QGroupBox { font-style: italic; }"},
     {"Turquoise Gray",
      0xd0d6d6, 0x1d2a2a, 0xf5f8f8, 0xe4ebeb, 0x1d2a2a, 0x9cc5c3, 0x0e2625, 0x2f8f8a, 0xffffff,
      0xd4ecea, 0xb8d8d6, 0x6f9996, 0x4c7270, 0x24393a, 0x1f6f6b, 0x7e8a8a, 0xf5f8f8, 0x1d2a2a,
      "QMenuBar { background: #5e8f8c; color: #ffffff; }"
      "QMenuBar::item:selected { background: #2f8f8a; }"
+     "QMenuBar::item:disabled { color: #a9c4c2; }"
      "QStatusBar { background: #bcc6c6; border-top: 1px solid #6f9996; }"},
 }};
 
