@@ -376,6 +376,15 @@ private slots:
         QCOMPARE(readAll(name), QByteArray("[Layout]\nStyle=2\n"));
         // No temporary file is left beside it.
         QCOMPARE(QDir(dir.filePath("config/Duradir")).entryList(QDir::Files), QStringList{"Duradir.INI"});
+
+        // A settings file that is a symbolic link (kept with other dot files)
+        // stays a link; its target gets the new contents.
+        QVERIFY(QFile::link(name, dir.filePath("link.INI")));
+        TProfileFile linked(dir.filePath("link.INI"));
+        linked.WriteInteger("Layout", "Style", 1);
+        linked.UpdateFile();
+        QVERIFY(QFileInfo(dir.filePath("link.INI")).isSymLink());
+        QCOMPARE(readAll(name), QByteArray("[Layout]\nStyle=1\n"));
     }
 
     void failedWriteKeepsTheFile_data()
