@@ -44,8 +44,11 @@ class TFMAnalyzer : public QMainWindow {
 public:
     // Lists every driver of the system and the signal simulator.
     explicit TFMAnalyzer(QWidget* parent = nullptr);
-    // Lists the drivers given (tests, other start-ups).
+    // Lists the drivers given (tests, other start-ups). The settings reader,
+    // when given, runs where the window's creation reads the settings file.
+    using TSettingsReader = std::function<void(TFMAnalyzer&)>;
     explicit TFMAnalyzer(TDriverList drivers, QWidget* parent = nullptr);
+    TFMAnalyzer(TDriverList drivers, TSettingsReader loadSettings, QWidget* parent = nullptr);
     ~TFMAnalyzer() override;
 
     // ===================================================================
@@ -69,7 +72,7 @@ public:
     // Main menu; items whose windows do not exist yet are disabled.
     QMenu* mnFile = nullptr;
     QMenu* mnModules = nullptr;
-    QMenu* mnStyle = nullptr;
+    QAction* Style1 = nullptr;
     QMenu* mnHelp = nullptr;
     QAction* acSave = nullptr;
     QAction* acOpen = nullptr;
@@ -96,6 +99,12 @@ public:
     TIniData& tinidata = State.tinidata;
     // Starting folder of the file dialogs, set at the first activation.
     QString& DialogFolder = State.DialogFolder;
+    // The style and settings step of the first activation (the start-up
+    // installs it).
+    std::function<void()> OnFirstActivation;
+    // A driver the settings file named that is not there today: written back
+    // at the end unless the user chooses another driver meanwhile.
+    QString StoredDriverName;
     // No driver could be listed: the program ends once its loop runs.
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
@@ -297,6 +306,7 @@ private:
     int TriggerChannelFromBox() const;
 
     std::unique_ptr<TCrossThreadWakeUp> wakeTimer1_;
+    TSettingsReader loadSettings_;
     std::vector<TFrameSink*> frameSinks_;
     // Set when the scope stopped because its device went away and has not
     // been started or stopped by the user since.

@@ -85,8 +85,10 @@ void TFMAnalyzer::BuildMainMenu()
     connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefreshFast(false); });
     connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefreshFast(true); });
 
-    mnStyle = bar->addMenu(QStringLiteral("Style"));
-    mnStyle->setEnabled(false);
+    // "Style" is an item of the bar itself: each click moves to the next style.
+    Style1 = bar->addAction(QStringLiteral("Style"));
+    Style1->setObjectName(QStringLiteral("Style1"));
+    Style1->setEnabled(false);
 
     mnHelp = bar->addMenu(QStringLiteral("Help"));
     SetTag(mnHelp, 108);
@@ -150,9 +152,12 @@ void TFMAnalyzer::FormCreate()
             ProgramEnd();
     }
 
-    // Without a settings file the driver box holds its default text, and the
-    // driver selection picks the first driver.
-    RunGuarded([this] { DriverComboChange(); });
+    // The settings: the start-up's reader, or, without one, the driver box's
+    // default text, from which the driver selection picks the first driver.
+    if (loadSettings_)
+        loadSettings_(*this);
+    else
+        RunGuarded([this] { DriverComboChange(); });
 
     tbTimeBase->setRange(0, cbTimeBase->count() - 1);
     tbTimeBase->setValue(cbTimeBase->currentIndex());
@@ -163,6 +168,8 @@ void TFMAnalyzer::FormActivate()
     if (MainWindowActivated)
         return;
     MainWindowActivated = true;
+    if (OnFirstActivation)
+        OnFirstActivation();
     CHannelboxChange();
     DialogFolder = DefaultDialogFolder();
     edKalYmVCH1->setText(ChannelReadout[0].stKalmVWert);

@@ -8,9 +8,13 @@
 #include <memory>
 #include <vector>
 
+class TStyleController;
+
 class TProgramWindows {
 public:
     std::unique_ptr<TFMAnalyzer> Main;
+    // The main window's style steps (a child of the main window).
+    TStyleController* Styles = nullptr;
     // The windows beside the main window, in the order they were made;
     // declared after Main so that they go first.
     std::vector<std::unique_ptr<TModuleWindow>> Modules;

@@ -4,10 +4,15 @@
 #include "core/fpu.h"
 #include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
+#include "shell/about.h"
+#include "shell/help.h"
+#include "shell/mainsettings.h"
+#include "shell/styles.h"
 #include "signalend.h"
 #include "splash.h"
 
 #include <QCommandLineParser>
+#include <QAction>
 #include <QComboBox>
 #include <QPushButton>
 #include <QFileInfo>
@@ -62,6 +67,29 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     return true;
 }
 
+namespace {
+
+// The main window's own items that the start-up serves: the style steps,
+// help, about, and the driver the user chooses.
+void WireMainWindow(TProgramWindows& windows)
+{
+    TFMAnalyzer& w = *windows;
+    auto* styles = new TStyleController(w);
+    windows.Styles = styles;
+    w.OnFirstActivation = [styles] { RunGuarded([styles] { styles->FirstActivation(); }); };
+    QObject::connect(w.Style1, &QAction::triggered, styles, [styles] { styles->Style1Click(); });
+    w.Style1->setEnabled(true);
+    QObject::connect(w.acHelp, &QAction::triggered, &w, [] { OpenManual(); });
+    w.acHelp->setEnabled(true);
+    QObject::connect(w.acInfo, &QAction::triggered, &w, [] { ShowAbout(); });
+    w.acInfo->setEnabled(true);
+    // A driver the user chooses replaces one the settings named that is
+    // not there today.
+    QObject::connect(w.DriverCombo, &QComboBox::activated, &w, [&w] { w.StoredDriverName.clear(); });
+}
+
+} // namespace
+
 TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
 {
     auto note = [log](const char* step) {
@@ -74,9 +102,13 @@ TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
     note("splash shown");
     // A top-level main window has its own task-bar entry; the module
     // windows follow it, hidden.
+    // The look every window starts in; the stored style follows at the
+    // first activation.
+    ApplyStyle(StyleNames().at(StyleSilver));
     TProgramWindows windows;
-    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers));
+    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers), [](TFMAnalyzer& w) { LoadSettings(w); });
     note("main window created");
+    WireMainWindow(windows);
     WireModuleWindows(windows);
     note("module windows created");
     splash.close();
@@ -117,6 +149,15 @@ void InstallFirstPaintProbe(QWidget& window)
 
 } // namespace
 
+void EndProgram(TProgramWindows& windows)
+{
+    // The driver stops before the settings are written, so the next start
+    // finds the scope stopped; every open window keeps its placement.
+    windows.StorePlacements();
+    windows->FormDestroy();
+    RunGuarded([&windows] { SaveSettings(*windows); });
+}
+
 int RunDuradir(int argc, char** argv)
 {
     MaskFloatingPointExceptions();
@@ -147,6 +188,7 @@ int RunDuradir(int argc, char** argv)
             return 2;
         }
         window.DriverCombo->setCurrentIndex(index);
+        window.StoredDriverName.clear();
     }
     if (options.start && !window.rzBtStartScope->isChecked())
         window.rzBtStartScope->click();
@@ -165,6 +207,6 @@ int RunDuradir(int argc, char** argv)
         });
     }
     const int status = TApplication::exec();
-    windows.StorePlacements();
+    EndProgram(windows);
     return status;
 }
