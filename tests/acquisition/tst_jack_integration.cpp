@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("48000"));
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
 
-        w.GeneratorButtonDown = true;
+        w.Generator.ButtonDown = [] { return true; };
         w.GeneratorGain = GeneratorGainFor(-6);
         w.rzBtStartScope->click();
         QVERIFY2(w.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
