@@ -20,12 +20,15 @@ const QColor SegmentsNormal(255, 255, 255);
 const QColor SegmentsEntry(0, 255, 0);
 
 // The green face stays in both states; only the pressed look changes.
-const char* const SineButtonSheet = "QPushButton#buSine { background-color: rgb(0, 128, 0); color: white;"
-                                    " font-weight: bold; border: 2px outset rgb(0, 160, 0); border-radius: 3px;"
-                                    " padding: 4px; }"
-                                    "QPushButton#buSine:checked, QPushButton#buSine:pressed {"
-                                    " border: 2px inset rgb(0, 80, 0); padding-top: 6px; padding-left: 6px; }"
-                                    "QPushButton#buSine:focus { outline: none; }";
+const char* const SineButtonSheet =
+    "QPushButton#buSine { background-color: rgb(0, 128, 0); color: white; font-weight: bold;"
+    " border-style: solid; border-width: 3px; border-radius: 2px;"
+    " border-top-color: rgb(110, 210, 110); border-left-color: rgb(110, 210, 110);"
+    " border-bottom-color: rgb(0, 55, 0); border-right-color: rgb(0, 55, 0); padding: 4px; }"
+    "QPushButton#buSine:checked, QPushButton#buSine:pressed {"
+    " border-top-color: rgb(0, 55, 0); border-left-color: rgb(0, 55, 0);"
+    " border-bottom-color: rgb(110, 210, 110); border-right-color: rgb(110, 210, 110);"
+    " padding-top: 6px; padding-left: 6px; padding-bottom: 2px; padding-right: 2px; }";
 
 } // namespace
 
