@@ -4,6 +4,7 @@
 #include "core/fpu.h"
 #include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
+#include "signalend.h"
 #include "splash.h"
 
 #include <QCommandLineParser>
@@ -133,6 +134,7 @@ int RunDuradir(int argc, char** argv)
     TProgramWindows windows = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
     TFMAnalyzer& window = *windows;
     InstallFirstPaintProbe(window);
+    EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
     if (window.EndRequested)
         return TApplication::exec(); // ends at once: no driver to work with
     window.show();
