@@ -235,12 +235,15 @@ public:
     // sets it to 0.
     int HeartbeatCounter = 0;
 
-    // The generator window's state as the capture preparation reads it. The
-    // generator window keeps these up to date; until it exists the tone is
-    // off, the display shows "1000" and no level handler runs.
-    bool GeneratorButtonDown = false;                             // buSine is down
-    QString GeneratorDisplayText = QStringLiteral("1000");        // rzLEDFrequenz's text
-    std::function<void()> GeneratorLevelChange;                   // tbNoiseVolChange
+    // The generator window as the capture preparation reads it; the start-up
+    // installs the window's own. Without it the tone is off, the display
+    // shows "1000" and no level handler runs.
+    struct TGeneratorHooks {
+        std::function<bool()> ButtonDown = [] { return false; };                    // buSine is down
+        std::function<QString()> DisplayText = [] { return QStringLiteral("1000"); }; // rzLEDFrequenz's text
+        std::function<void()> LevelChange;                                           // tbNoiseVolChange
+    };
+    TGeneratorHooks Generator;
 
     // Bottom strip
     QLabel* lbLevel = nullptr;

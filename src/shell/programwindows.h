@@ -40,3 +40,4 @@ public:
 // sink registered with the main window, the main menu's item connected and
 // enabled. One function per window, called in this order at start-up.
 void WireModuleWindows(TProgramWindows& windows);
+void WireGenerator(TProgramWindows& windows);
