@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
