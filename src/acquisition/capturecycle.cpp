@@ -115,6 +115,30 @@ void TCaptureCycle::BufferSwitch(const TASIOBufferSwitch& b) noexcept
     }
 }
 
+TCaptureLease& TCaptureLease::operator=(TCaptureLease&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        cycle_ = other.cycle_;
+        other.cycle_ = nullptr;
+    }
+    return *this;
+}
+
+void TCaptureLease::Release() noexcept
+{
+    if (cycle_)
+        cycle_->CaptureState.store(CaptureRearm, std::memory_order_release);
+    cycle_ = nullptr;
+}
+
+TCaptureLease TCaptureCycle::TakeReadyCapture()
+{
+    if (CaptureState.load(std::memory_order_acquire) != CaptureReady)
+        return TCaptureLease();
+    return TCaptureLease(this);
+}
+
 void TCaptureCycle::SizeCaptureVectors(double sampleRate)
 {
     const std::size_t n = CaptureVectorLength(sampleRate);
@@ -157,9 +181,20 @@ std::int32_t ComputeBuffersPerCapture(float screenSeconds, double sampleRate, in
 
 float CaptureMaximum(const TFloatArray& v)
 {
-    float m = std::numeric_limits<float>::quiet_NaN();
-    for (float x : v)
-        if (std::isnan(m) || x > m)
+    return CaptureMaximum(v.data(), v.size());
+}
+
+float CaptureMaximum(const float* samples, std::size_t count)
+{
+    float m = -std::numeric_limits<float>::infinity();
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = samples[i];
+        // A NaN compares false and never wins.
+        if (x >= m) {
             m = x;
-    return m;
+            any = true;
+        }
+    }
+    return any ? m : std::numeric_limits<float>::quiet_NaN();
 }

@@ -37,6 +37,30 @@ public:
     virtual void WakeUp() noexcept = 0;
 };
 
+class TCaptureCycle;
+
+// A finished capture, taken by the user-interface thread. While a lease is
+// held the capture vectors are the taker's; when it goes (whatever way the
+// code that held it ends, an exception included) the cycle is re-armed and
+// the next driver buffer starts a new capture. An empty lease owns nothing.
+class TCaptureLease {
+public:
+    TCaptureLease() = default;
+    explicit TCaptureLease(TCaptureCycle* cycle) : cycle_(cycle) {}
+    TCaptureLease(TCaptureLease&& other) noexcept : cycle_(other.cycle_) { other.cycle_ = nullptr; }
+    TCaptureLease& operator=(TCaptureLease&& other) noexcept;
+    TCaptureLease(const TCaptureLease&) = delete;
+    TCaptureLease& operator=(const TCaptureLease&) = delete;
+    ~TCaptureLease() { Release(); }
+
+    explicit operator bool() const { return cycle_ != nullptr; }
+    // Re-arms the cycle now (once).
+    void Release() noexcept;
+
+private:
+    TCaptureCycle* cycle_ = nullptr;
+};
+
 class TCaptureCycle {
 public:
     TCaptureCycle();
@@ -44,8 +68,6 @@ public:
     // CH1 first. Each vector is longer than a capture; a capture fills the
     // front, the rest keeps what earlier captures left.
     std::array<TArrInput, 2> InputCapture;
-    // The working copies of the last capture in display units.
-    std::array<TFloatArray, 2> ScopeSignal;
 
     std::atomic<std::uint8_t> CaptureState{CaptureFilling};
     // Buffers already copied into the current capture. Driver thread, and
@@ -61,6 +83,10 @@ public:
     TASIOGeneratorTone FSine;
 
     void SetWakeUp(TWakeUpTarget* target) { wakeUp_ = target; }
+
+    // User-interface thread: the ready capture, or an empty lease when the
+    // capture is still filling (a tick left over from an earlier run).
+    TCaptureLease TakeReadyCapture();
 
     // The buffer-switch handler. Driver thread; allocates nothing, takes no
     // lock, never reads or writes outside its vectors.
@@ -92,3 +118,5 @@ std::int32_t ComputeBuffersPerCapture(float screenSeconds, double sampleRate, in
 // The largest sample value of a vector (the signed maximum, NaN ignored);
 // NaN when it holds no number.
 float CaptureMaximum(const TFloatArray& v);
+// The same over the first count samples.
+float CaptureMaximum(const float* samples, std::size_t count);

@@ -26,6 +26,14 @@ std::optional<double> ParseLocaleNumber(const QString& text)
 
 QString FormatLocaleNumber(double value, int decimals)
 {
+    // Round first, halves to even, so that the formatter's own rounding
+    // (halves away from zero) never decides.
+    if (std::isfinite(value) && decimals >= 0 && decimals <= 15) {
+        const double scale = std::pow(10.0, decimals);
+        const double scaled = value * scale;
+        if (std::abs(scaled) < 9.0e15)
+            value = std::nearbyint(scaled) / scale;
+    }
     return userLocale().toString(value, 'f', decimals);
 }
 

@@ -4,7 +4,9 @@
 #include "acquisition/asiohost.h"
 #include "acquisition/capturecycle.h"
 #include "acquisition/wakeup.h"
-#include "core/inidata.h"
+#include "core/framesink.h"
+#include "core/programstate.h"
+#include "scope/frameprocessor.h"
 #include "scope/tracebuilder.h"
 #include "scope/units.h"
 
@@ -17,8 +19,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
+class TChannelColumn;
 class QFrame;
 class QLineEdit;
 class QListWidget;
@@ -76,9 +80,22 @@ public:
     QAction* acXY = nullptr;
     QAction* acFFT = nullptr;
     QAction* acHelp = nullptr;
+    QMenu* mnRefresh = nullptr;
+    QAction* acRefreshStandard = nullptr;
+    QAction* acRefreshFast = nullptr;
+    // The pause between a capture and the next: Timer1's interval.
+    static constexpr int RefreshStandardMs = 100;
+    static constexpr int RefreshFastMs = 15;
+    void SetRefreshFast(bool fast);
+    bool RefreshFast() const;
     QAction* acInfo = nullptr;
+    // The program-wide values; the names below are its parts under the
+    // names the program uses.
+    TProgramState State;
+    std::array<TmVCalData, 2>& ChannelReadout = State.ChannelReadout;
+    TIniData& tinidata = State.tinidata;
     // Starting folder of the file dialogs, set at the first activation.
-    QString DialogFolder;
+    QString& DialogFolder = State.DialogFolder;
     // No driver could be listed: the program ends once its loop runs.
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
@@ -96,7 +113,6 @@ public:
     // Scope: chart, timebase, trigger, channel columns, units and the
     // per-capture processing (main_f_scope.cpp)
     // ===================================================================
-    // ---- Scope: chart, timebase, trigger, channels, units (main_f_scope.cpp)
     TChart* AnalyserChart = nullptr;
     QLabel* lbTime = nullptr;
     QComboBox* cbTimeBase = nullptr;
@@ -108,6 +124,8 @@ public:
     QToolButton* sbTriggerMinus = nullptr;
     QToolButton* sbTriggerAutoSetLevel = nullptr;
     QLabel* paTriggerOk = nullptr;
+    // The two channel columns, CH1 first; the names below are their controls.
+    std::array<TChannelColumn*, 2> Columns = {nullptr, nullptr};
     QFrame* paCH1 = nullptr;
     QFrame* paCH2 = nullptr;
     QToolButton* buX1On = nullptr;
@@ -134,22 +152,33 @@ public:
     QAction* ZoomOut = nullptr;
     QLabel* StatusPanel[6] = {};
 
-    // Program-wide readouts and stored positions.
-    std::array<TmVCalData, 2> ChannelReadout;
-    TIniData tinidata;
     // The first activation of the window has run.
     bool MainWindowActivated = false;
 
-    // The text of a status bar panel (0 .. 5).
+    // The text of a status bar panel (0 .. 5), whole even where the panel
+    // shows it shortened.
     QString StatusText(int panel) const;
 
+    // The per-capture work: the pure part and its working copies.
+    TFrameProcessor Frames;
+    std::array<TFloatArray, 2>& ScopeSignal = Frames.ScopeSignal;
+    // Whom each processed capture is handed to (the module windows, through
+    // the start-up's wiring). Not owned.
+    void AddFrameSink(TFrameSink* sink);
+
     float ScreenSeconds();
+    // One ready capture: snapshot the controls, process, show, hand on.
     void ProcessCapture();
-    void DrawScopeTraces(std::array<TFloatArray, 2>& Signals, bool HiRes, int TriggerChannel, float Frequency);
+    // The controls the processing reads, as a plain record.
+    TFrameInput FrameInputFromControls();
+    // Shows a processed capture: level lights, heartbeat, Hi-Res box,
+    // traces, trigger panel and status bar.
+    void ShowFrame(TFrameResult& frame);
+    void DrawScopeTraces(TraceResult& r);
     float ApplyUnitScale(int UnitIndex, std::uint8_t Channel);
     void FillRangeList(QListWidget* list, float FullScale);
-    // Whether the FFT window is open (no FFT window yet).
-    bool FFTVisible() const { return false; }
+    // Whether a frame sink wants spectra (the FFT window is open).
+    bool FFTVisible() const;
 
     void tbTimeBaseChange();
     void cbTimeBaseChange();
@@ -162,14 +191,15 @@ public:
     void buX2OnClick();
     void trX1OffsetChange();
     void trX2OffsetChange();
-    void sbX1NullOffsetClick(QObject* sender);
+    // Handlers of both channel columns, by channel index (0 = CH1).
+    void sbX1NullOffsetClick(int channel);
+    void cbX1UnitChange(int channel);
+    void lvX1Click(int channel);
+    void sbCalculatemVCH1Click(int channel);
     void CH1PCH2Click(QObject* sender);
     void Clear1Click();
     void cbOversamplingModeClick();
     void ZoomOutExecute();
-    void cbX1UnitChange(QObject* sender);
-    void lvX1Click(QObject* sender);
-    void sbCalculatemVCH1Click(QObject* sender);
 
     // ===================================================================
     // Audio host and capture cycle (main_f_setup.cpp)
@@ -179,7 +209,6 @@ public:
     // parts under their program-wide names.
     TCaptureCycle Capture;
     std::array<TArrInput, 2>& InputCapture = Capture.InputCapture;
-    std::array<TFloatArray, 2>& ScopeSignal = Capture.ScopeSignal;
     std::atomic<std::uint8_t>& CaptureState = Capture.CaptureState;
     std::uint16_t& CaptureBufferIndex = Capture.CaptureBufferIndex;
     std::atomic<std::int32_t>& BuffersPerCapture = Capture.BuffersPerCapture;
@@ -290,6 +319,7 @@ private:
     int TriggerChannelFromBox() const;
 
     std::unique_ptr<TCrossThreadWakeUp> wakeTimer1_;
+    std::vector<TFrameSink*> frameSinks_;
     // The rate text the sample-rate box last applied.
     QString appliedRateText_;
     // Set while the scope waits for its lost device; ended by any start or

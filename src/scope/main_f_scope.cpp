@@ -3,7 +3,6 @@
 
 #include "main_f.h"
 
-#include "analysis/Oversampling.h"
 #include "analysis/audio_basics.h"
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
@@ -11,17 +10,18 @@
 #include "core/notices.h"
 #include "core/rounding.h"
 #include "core/uitext.h"
+#include "scope/channelcolumn.h"
 #include "scope/timebase.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -33,27 +33,6 @@
 
 namespace {
 
-QToolButton* speedButton(const QString& text, QWidget* parent, bool checkable = false)
-{
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setCheckable(checkable);
-    b->setAutoRaise(false);
-    return b;
-}
-
-// A vertical track bar whose minimum is at the top.
-QSlider* verticalBar(QWidget* parent, int minimum, int maximum, int position)
-{
-    auto* s = new QSlider(Qt::Vertical, parent);
-    s->setInvertedAppearance(true);
-    s->setInvertedControls(true);
-    s->setRange(minimum, maximum);
-    s->setValue(position);
-    s->setPageStep(10);
-    return s;
-}
-
 // Numbers of the status line: fixed point in the user's locale; a value that
 // is not a number shows as "---".
 QString readoutNumber(float value, int decimals)
@@ -62,6 +41,28 @@ QString readoutNumber(float value, int decimals)
         return QStringLiteral("---");
     return FormatLocaleNumber(double(value), decimals);
 }
+
+// A status bar panel that shares the bar's width with its neighbours and
+// shortens a text that does not fit with an ellipsis, never drawing over the
+// next panel. text() stays the whole text.
+class TStatusPanel : public QLabel {
+public:
+    TStatusPanel(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
 
 } // namespace
 
@@ -78,7 +79,7 @@ void TFMAnalyzer::CreateScopeControls()
     for (const char* item : TimebaseItems)
         cbTimeBase->addItem(QString::fromLatin1(item));
     cbTimeBase->setCurrentIndex(0);
-    sbAutoXAchse = speedButton(QStringLiteral("Auto"), this);
+    sbAutoXAchse = ScopeSpeedButton(QStringLiteral("Auto"), this);
     tbTimeBase = new QSlider(Qt::Horizontal, this);
     tbTimeBase->setObjectName(QStringLiteral("tbTimeBase"));
     tbTimeBase->setRange(0, TimebaseCount - 1);
@@ -88,68 +89,41 @@ void TFMAnalyzer::CreateScopeControls()
 
     // Trigger column.
     lbTrigger = new QLabel(QStringLiteral("Trigger"), this);
-    tbTriggerLEvel = verticalBar(this, -100, 100, -10);
+    tbTriggerLEvel = ScopeVerticalBar(this, -100, 100, -10);
     tbTriggerLEvel->setObjectName(QStringLiteral("tbTriggerLEvel"));
-    sbTriggerPlus = speedButton(QStringLiteral("+"), this, true);
-    sbTriggerMinus = speedButton(QStringLiteral("-"), this, true);
-    sbTriggerAutoSetLevel = speedButton(QStringLiteral("Auto"), this);
+    sbTriggerPlus = ScopeSpeedButton(QStringLiteral("+"), this, true);
+    sbTriggerMinus = ScopeSpeedButton(QStringLiteral("-"), this, true);
+    sbTriggerAutoSetLevel = ScopeSpeedButton(QStringLiteral("Auto"), this);
     paTriggerOk = new QLabel(this);
     paTriggerOk->setFrameShape(QFrame::Panel);
     paTriggerOk->setFrameShadow(QFrame::Sunken);
     paTriggerOk->setMinimumHeight(20);
     SetPanelColour(paTriggerOk, LevelRed);
 
-    // Channel columns: on button, input name, offset bar, unit box, range
-    // list, calibration field, "0" and "=", trigger button.
-    auto makeChannel = [this](int ch, QLabel* input, QFrame*& pa, QToolButton*& on, QSlider*& offset,
-                              QComboBox*& unit, QListWidget*& ranges, QLineEdit*& cal,
-                              QToolButton*& zero, QToolButton*& calc, QToolButton*& trig) {
-        pa = new QFrame(this);
-        pa->setFrameShape(QFrame::StyledPanel);
-        on = speedButton(QStringLiteral("CH%1").arg(ch + 1), pa, true);
-        on->setChecked(true);
-        offset = verticalBar(pa, -100, 100, ch == 0 ? -30 : 30);
-        unit = new QComboBox(pa);
-        unit->addItems({QStringLiteral("%Fs"), QStringLiteral("mVac")});
-        unit->setCurrentIndex(0);
-        ranges = new QListWidget(pa);
-        ranges->setViewMode(QListView::ListMode);
-        ranges->setSelectionMode(QAbstractItemView::SingleSelection);
-        ranges->setFlow(QListView::TopToBottom);
-        ranges->setWrapping(true);
-        ranges->setFixedHeight(3 * ranges->fontMetrics().height() + 10);
-        ranges->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        ranges->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        SetTag(ranges, 1);
-        cal = new QLineEdit(pa);
-        cal->setToolTip(QStringLiteral("Calibration voltage (mV RMS)"));
-        zero = speedButton(QStringLiteral("0"), pa);
-        calc = speedButton(QStringLiteral("="), pa);
-        trig = speedButton(QStringLiteral("Trigger"), pa, true);
-        for (QToolButton* b : {on, trig, zero, calc})
-            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
-        auto* grid = new QGridLayout(pa);
-        grid->setContentsMargins(2, 2, 2, 2);
-        grid->setSpacing(2);
-        grid->addWidget(offset, 0, 0, 8, 1, Qt::AlignHCenter);
-        grid->addWidget(on, 0, 1);
-        grid->addWidget(input, 1, 1);
-        grid->addWidget(unit, 2, 1);
-        grid->addWidget(ranges, 3, 1);
-        grid->addWidget(cal, 4, 1);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(2);
-        buttons->addWidget(zero);
-        buttons->addWidget(calc);
-        grid->addLayout(buttons, 5, 1);
-        grid->addWidget(trig, 6, 1);
-        grid->setRowStretch(7, 1);
-    };
-    makeChannel(0, lbCH1AudioInterfaceEingang, paCH1, buX1On, trX1Offset, cbX1Unit, lvX1, edKalYmVCH1,
-                sbX1NullOffset, sbCalculatemVCH1, BBTriggerCH1);
-    makeChannel(1, lbCH2AudioInterfaceEingang, paCH2, buX2On, trX2Offset, cbX2Unit, lvX2, edKalYmVCH2,
-                sbX2NullOffset, sbCalculatemVCH2, BBTriggerCH2);
+    // The channel columns.
+    QLabel* inputs[2] = {lbCH1AudioInterfaceEingang, lbCH2AudioInterfaceEingang};
+    for (int ch = 0; ch < 2; ++ch)
+        Columns[ch] = new TChannelColumn(ch, inputs[ch], this);
+    const TChannelColumn& c1 = *Columns[0];
+    const TChannelColumn& c2 = *Columns[1];
+    paCH1 = Columns[0];
+    paCH2 = Columns[1];
+    buX1On = c1.On;
+    buX2On = c2.On;
+    trX1Offset = c1.Offset;
+    trX2Offset = c2.Offset;
+    cbX1Unit = c1.Unit;
+    cbX2Unit = c2.Unit;
+    lvX1 = c1.Ranges;
+    lvX2 = c2.Ranges;
+    edKalYmVCH1 = c1.Calibration;
+    edKalYmVCH2 = c2.Calibration;
+    sbX1NullOffset = c1.Zero;
+    sbX2NullOffset = c2.Zero;
+    sbCalculatemVCH1 = c1.Calculate;
+    sbCalculatemVCH2 = c2.Calculate;
+    BBTriggerCH1 = c1.Trigger;
+    BBTriggerCH2 = c2.Trigger;
 
     // Math menu and zoom.
     mnMath = new QMenu(QStringLiteral("Math"), this);
@@ -167,13 +141,13 @@ void TFMAnalyzer::CreateScopeControls()
     ZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
 
     // Status bar: "Ok", two empty panels, the hidden "Frequenz", CH1, CH2.
+    // The panels share the bar's width in the proportions 90:60:60:300:300.
     const int widths[6] = {90, 60, 60, 0, 300, 300};
     const char* texts[6] = {"Ok", "", "", "Frequenz", "CH1", "CH2"};
     for (int i = 0; i < 6; ++i) {
-        StatusPanel[i] = new QLabel(QString::fromLatin1(texts[i]), statusBar());
-        StatusPanel[i]->setFixedWidth(widths[i]);
+        StatusPanel[i] = new TStatusPanel(QString::fromLatin1(texts[i]), statusBar());
         StatusPanel[i]->setVisible(widths[i] > 0);
-        statusBar()->addWidget(StatusPanel[i]);
+        statusBar()->addWidget(StatusPanel[i], widths[i]);
     }
     SetTag(statusBar(), 124);
 
@@ -233,19 +207,18 @@ void TFMAnalyzer::CreateScopeControls()
     connect(buX2On, &QToolButton::clicked, this, [this] { buX2OnClick(); });
     connect(trX1Offset, &QSlider::valueChanged, this, [this] { trX1OffsetChange(); });
     connect(trX2Offset, &QSlider::valueChanged, this, [this] { trX2OffsetChange(); });
-    connect(sbX1NullOffset, &QToolButton::clicked, this, [this] { sbX1NullOffsetClick(sbX1NullOffset); });
-    connect(sbX2NullOffset, &QToolButton::clicked, this, [this] { sbX1NullOffsetClick(sbX2NullOffset); });
     for (QAction* a : {CH1MCH2, CH2MCH1, CH1PCH2})
         connect(a, &QAction::triggered, this, [this, a] { CH1PCH2Click(a); });
     connect(Clear1, &QAction::triggered, this, [this] { Clear1Click(); });
     connect(cbOversamplingMode, &QCheckBox::toggled, this, [this] { cbOversamplingModeClick(); });
     connect(ZoomOut, &QAction::triggered, this, [this] { ZoomOutExecute(); });
-    connect(cbX1Unit, &QComboBox::currentIndexChanged, this, [this] { cbX1UnitChange(cbX1Unit); });
-    connect(cbX2Unit, &QComboBox::currentIndexChanged, this, [this] { cbX1UnitChange(cbX2Unit); });
-    connect(lvX1, &QListWidget::itemClicked, this, [this] { lvX1Click(lvX1); });
-    connect(lvX2, &QListWidget::itemClicked, this, [this] { lvX1Click(lvX2); });
-    connect(sbCalculatemVCH1, &QToolButton::clicked, this, [this] { sbCalculatemVCH1Click(sbCalculatemVCH1); });
-    connect(sbCalculatemVCH2, &QToolButton::clicked, this, [this] { sbCalculatemVCH1Click(sbCalculatemVCH2); });
+    for (int ch = 0; ch < 2; ++ch) {
+        const TChannelColumn* c = Columns[ch];
+        connect(c->Zero, &QToolButton::clicked, this, [this, ch] { sbX1NullOffsetClick(ch); });
+        connect(c->Unit, &QComboBox::currentIndexChanged, this, [this, ch] { cbX1UnitChange(ch); });
+        connect(c->Ranges, &QListWidget::itemClicked, this, [this, ch] { lvX1Click(ch); });
+        connect(c->Calculate, &QToolButton::clicked, this, [this, ch] { sbCalculatemVCH1Click(ch); });
+    }
 }
 
 QString TFMAnalyzer::StatusText(int panel) const
@@ -273,6 +246,9 @@ void TFMAnalyzer::tbTimeBaseChange()
 
 void TFMAnalyzer::cbTimeBaseChange()
 {
+    // The bar follows the box; its own handler then runs once.
+    if (tbTimeBase->value() != cbTimeBase->currentIndex())
+        tbTimeBase->setValue(cbTimeBase->currentIndex());
     TimerParameter->start();
 }
 
@@ -315,7 +291,7 @@ void TFMAnalyzer::BBTriggerClick(int channel)
     (channel == 0 ? BBTriggerCH2 : BBTriggerCH1)->setChecked(false);
     CHannelboxChange();
     AnalyserChart->Series(1).SetVertAxis(channel == 0 ? TVertAxis::Left : TVertAxis::Right);
-    lvX1Click(channel == 0 ? lvX1 : lvX2);
+    lvX1Click(channel);
     const bool trigger = BBTriggerCH1->isChecked() || BBTriggerCH2->isChecked();
     const bool slope = sbTriggerPlus->isChecked() || sbTriggerMinus->isChecked();
     if (!trigger) {
@@ -361,9 +337,9 @@ void TFMAnalyzer::buX2OnClick()
 void TFMAnalyzer::trX1OffsetChange() { tinidata.itrCH1Offset = trX1Offset->value(); }
 void TFMAnalyzer::trX2OffsetChange() { tinidata.itrCH2Offset = trX2Offset->value(); }
 
-void TFMAnalyzer::sbX1NullOffsetClick(QObject* sender)
+void TFMAnalyzer::sbX1NullOffsetClick(int channel)
 {
-    (sender == sbX1NullOffset ? trX1Offset : trX2Offset)->setValue(0);
+    Columns[channel == 1 ? 1 : 0]->Offset->setValue(0);
 }
 
 void TFMAnalyzer::CH1PCH2Click(QObject* sender)
@@ -429,35 +405,34 @@ void TFMAnalyzer::FillRangeList(QListWidget* list, float FullScale)
         list->addItem(FormatLocaleInteger(s));
 }
 
-void TFMAnalyzer::cbX1UnitChange(QObject* sender)
+void TFMAnalyzer::cbX1UnitChange(int channel)
 {
-    const bool ch1 = sender == cbX1Unit;
-    QComboBox* unit = ch1 ? cbX1Unit : cbX2Unit;
-    const float fullScale = ApplyUnitScale(unit->currentIndex(), ch1 ? 0 : 1);
-    FillRangeList(ch1 ? lvX1 : lvX2, fullScale);
-    (ch1 ? AnalyserChart->LeftAxis() : AnalyserChart->RightAxis())
-        .SetTitle(QStringLiteral("CH%1 (%2)").arg(ch1 ? 1 : 2).arg(unit->currentText()));
-    for (QListWidget* list : {lvX1, lvX2}) {
-        if (Tag(list) >= 0 && Tag(list) < list->count())
-            list->setCurrentRow(Tag(list));
-        lvX1Click(list);
-    }
+    // A unit changes its own channel's scale, ranges and axis only.
+    const int ch = channel == 1 ? 1 : 0;
+    const TChannelColumn& c = *Columns[ch];
+    const float fullScale = ApplyUnitScale(c.Unit->currentIndex(), std::uint8_t(ch));
+    FillRangeList(c.Ranges, fullScale);
+    (ch == 0 ? AnalyserChart->LeftAxis() : AnalyserChart->RightAxis())
+        .SetTitle(QStringLiteral("CH%1 (%2)").arg(ch + 1).arg(c.Unit->currentText()));
+    if (Tag(c.Ranges) >= 0 && Tag(c.Ranges) < c.Ranges->count())
+        c.Ranges->setCurrentRow(Tag(c.Ranges));
+    lvX1Click(ch);
 }
 
-void TFMAnalyzer::lvX1Click(QObject* sender)
+void TFMAnalyzer::lvX1Click(int channel)
 {
-    const bool ch1 = sender == lvX1;
-    QListWidget* list = ch1 ? lvX1 : lvX2;
-    QListWidgetItem* item = list->currentItem();
+    const int ch = channel == 1 ? 1 : 0;
+    const TChannelColumn& c = *Columns[ch];
+    QListWidgetItem* item = c.Ranges->currentItem();
     if (!item || !item->isSelected())
         return;
     const auto v = ParseLocaleNumber(item->text());
     if (!v)
         return;
-    TChartAxis& axis = ch1 ? AnalyserChart->LeftAxis() : AnalyserChart->RightAxis();
+    TChartAxis& axis = ch == 0 ? AnalyserChart->LeftAxis() : AnalyserChart->RightAxis();
     axis.SetMinMax(-*v, *v);
     axis.SetIncrement(std::abs(*v) / 20);
-    axis.SetTitle(QStringLiteral("CH%1 (%2)").arg(ch1 ? 1 : 2).arg((ch1 ? cbX1Unit : cbX2Unit)->currentText()));
+    axis.SetTitle(QStringLiteral("CH%1 (%2)").arg(ch + 1).arg(c.Unit->currentText()));
 
     auto barRange = [](QSlider* bar, const TChartAxis& a) {
         bar->setMinimum(int(RoundHalfEven(a.Minimum())) * 10);
@@ -473,21 +448,21 @@ void TFMAnalyzer::lvX1Click(QObject* sender)
     tbTriggerLEvel->setValue(tinidata.iTriggerOffset);
 }
 
-void TFMAnalyzer::sbCalculatemVCH1Click(QObject* sender)
+void TFMAnalyzer::sbCalculatemVCH1Click(int channel)
 {
-    const bool ch1 = sender == sbCalculatemVCH1;
-    const QString P = ch1 ? QStringLiteral("CH1: ") : QStringLiteral("CH2: ");
-    TmVCalData& rec = ChannelReadout[ch1 ? 0 : 1];
-    if ((ch1 ? cbX1Unit : cbX2Unit)->currentIndex() > 0) {
+    const int ch = channel == 1 ? 1 : 0;
+    const TChannelColumn& c = *Columns[ch];
+    const QString P = ch == 0 ? QStringLiteral("CH1: ") : QStringLiteral("CH2: ");
+    TmVCalData& rec = ChannelReadout[ch];
+    if (c.Unit->currentIndex() > 0) {
         MessageDlg(P + GetUIText(QStringLiteral("Select first unit \"Fs\" to calibrate!"), 137),
-                   ch1 ? TMsgDlgType::Warning : TMsgDlgType::Error, mbOK);
+                   ch == 0 ? TMsgDlgType::Warning : TMsgDlgType::Error, mbOK);
         return;
     }
-    QLineEdit* edit = ch1 ? edKalYmVCH1 : edKalYmVCH2;
-    const auto V = ParseLocaleNumber(edit->text());
+    const auto V = ParseLocaleNumber(c.Calibration->text());
     if (!V) {
-        MessageDlg(ch1 ? GetUIText(QStringLiteral("CH1: Voltage input format wrong!"), 138)
-                       : QStringLiteral("CH2: Voltage format wrong!"),
+        MessageDlg(ch == 0 ? GetUIText(QStringLiteral("CH1: Voltage input format wrong!"), 138)
+                           : QStringLiteral("CH2: Voltage format wrong!"),
                    TMsgDlgType::Error, mbOK);
         return;
     }
@@ -497,102 +472,93 @@ void TFMAnalyzer::sbCalculatemVCH1Click(QObject* sender)
         return;
     }
     rec.siKalmVMaxY = CalibratedFullScale(rec.siPeak, *V);
-    rec.stKalmVWert = edit->text();
+    rec.stKalmVWert = c.Calibration->text();
     MessageDlg(P + GetUIText(QStringLiteral("Calibration done"), 140), TMsgDlgType::Information, mbOK);
 }
 
 // ---------------------------------------------------------- per capture
 
+void TFMAnalyzer::AddFrameSink(TFrameSink* sink)
+{
+    if (sink)
+        frameSinks_.push_back(sink);
+}
+
+bool TFMAnalyzer::FFTVisible() const
+{
+    for (const TFrameSink* sink : frameSinks_)
+        if (sink->WantsFrames() && sink->WantsSpectra())
+            return true;
+    return false;
+}
+
+TFrameInput TFMAnalyzer::FrameInputFromControls()
+{
+    TFrameInput in;
+    in.length = Capture.CaptureLength(asiohost->BufferSize());
+    in.sampleRate = asiohost->SampleRate();
+    for (int ch = 0; ch < 2; ++ch) {
+        in.unitFactor[ch] = ChannelReadout[ch].siYChartfaktor;
+        in.channelOn[ch] = Columns[ch]->On->isChecked();
+    }
+    in.hiRes = cbOversamplingMode->isChecked();
+    in.hiResEnabled = cbOversamplingMode->isEnabled();
+    in.triggerChannel = fChannelNr == 1 ? 1 : 0;
+    in.screenSeconds = ScreenSeconds();
+    in.offset[0] = -float(trX1Offset->value()) / 10.0f;
+    in.offset[1] = -float(trX2Offset->value()) / 10.0f;
+    in.level = -float(tbTriggerLEvel->value()) / 10.0f;
+    in.slope = sbTriggerPlus->isChecked()    ? TriggerSlope::Rising
+               : sbTriggerMinus->isChecked() ? TriggerSlope::Falling
+                                             : TriggerSlope::Free;
+    in.math = SelectedMath();
+    return in;
+}
+
 void TFMAnalyzer::ProcessCapture()
 {
+    const TFrameInput in = FrameInputFromControls();
+    TFrameResult r = Frames.Process(
+        in, {&InputCapture[0].ArrInputSingleChannel, &InputCapture[1].ArrInputSingleChannel}, ChannelReadout);
+    ShowFrame(r);
+
+    // Hand the frame on to whoever wants it.
+    TFrame frame;
+    frame.SampleRate = float(in.sampleRate);
+    frame.SpectrumSize = int(Frames.Spectrum[0].size());
+    frame.Spectrum[0] = &Frames.Spectrum[0];
+    frame.Spectrum[1] = &Frames.Spectrum[1];
+    frame.Capture[0] = &InputCapture[0].ArrInputSingleChannel;
+    frame.Capture[1] = &InputCapture[1].ArrInputSingleChannel;
+    frame.CaptureLength = std::min(in.length, std::min(frame.Capture[0]->size(), frame.Capture[1]->size()));
+    for (TFrameSink* sink : frameSinks_)
+        if (sink->WantsFrames())
+            sink->TakeFrame(frame);
+}
+
+void TFMAnalyzer::ShowFrame(TFrameResult& r)
+{
+    ShowLevel(paLevelCH1, r.levelPeak[0]);
+    ShowLevel(paLevelCH2, r.levelPeak[1]);
+
     // Heartbeat: 1 .. 100, 0, 1 .. once per capture.
     if (++HeartbeatCounter > 100)
         HeartbeatCounter = 0;
     ProgressBar1->setValue(HeartbeatCounter);
 
-    TFloatArray& ch1 = Capture.InputCapture[0].ArrInputSingleChannel;
-    TFloatArray& ch2 = Capture.InputCapture[1].ArrInputSingleChannel;
-    const double rate = asiohost->SampleRate();
-
-    // Scale the capture to display units in place.
-    const std::size_t L = Capture.CaptureLength(asiohost->BufferSize());
-    const float f1 = 100.0f * ChannelReadout[0].siYChartfaktor;
-    const float f2 = 100.0f * ChannelReadout[1].siYChartfaktor;
-    for (std::size_t i = 0; i < L && i < ch1.size(); ++i)
-        ch1[i] *= f1;
-    for (std::size_t i = 0; i < L && i < ch2.size(); ++i)
-        ch2[i] *= f2;
-
-    // Working copies of the whole vectors.
-    auto& S = Capture.ScopeSignal;
-    S[0].assign(ch1.begin(), ch1.end());
-    S[1].assign(ch2.begin(), ch2.end());
-    S[1].resize(ch1.size(), 0.0f);
-
-    // Frequencies and spectra.
-    const int fftSize = FftSizeFor(ScreenSeconds());
-    TFloatArray spectrum[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        try {
-            ChannelReadout[ch].sifr = float(EstimateFrequency(S[ch], fftSize, spectrum[ch], RoundHalfEvenF(rate)));
-        } catch (...) {
-            ChannelReadout[ch].sifr = 1;
-        }
-    }
-
-    // Hi-Res becomes available from 2000 Hz and goes at 1800 Hz.
-    const int t = fChannelNr == 1 ? 1 : 0;
-    if (ChannelReadout[t].sifr >= 2000)
-        cbOversamplingMode->setEnabled(true);
-    if (ChannelReadout[t].sifr < 1800)
-        cbOversamplingMode->setEnabled(false);
-
-    // The FFT window takes spectrum[0] and spectrum[1] here once it exists.
-
-    QToolButton* const on[2] = {buX1On, buX2On};
-    auto measure = [this](int ch, const TFloatArray& v) {
-        float rms = 0, peak = 0, crest = 0;
-        MeasureLevels(v, int(v.size()) - 1, rms, peak, crest);
-        ChannelReadout[ch].siRMS = rms;
-        ChannelReadout[ch].siPeak = peak;
-        ChannelReadout[ch].siCrest = crest;
-    };
-    if (cbOversamplingMode->isChecked()) {
-        try {
-            const TFloatArray source = S[t];
-            TFloatArray resampled;
-            Oversample(source, 7, 128, ChannelReadout[t].sifr, rate, resampled);
-            S[t] = std::move(resampled);
-            measure(t, S[t]);
-            DrawScopeTraces(S, true, t, ChannelReadout[t].sifr);
-        } catch (...) {
-            // The traces and the trigger channel's readouts stay as they were.
-        }
-    } else {
-        for (int ch = 0; ch < 2; ++ch) {
-            if (on[ch]->isChecked()) {
-                try {
-                    measure(ch, S[ch]);
-                } catch (...) {
-                    // Keep the previous readouts.
-                }
-            } else {
-                ChannelReadout[ch].siPeak = 0;
-            }
-        }
-        DrawScopeTraces(S, false, t, ChannelReadout[t].sifr);
-    }
+    cbOversamplingMode->setEnabled(r.hiResEnabled);
+    if (r.tracesBuilt)
+        DrawScopeTraces(r.traces);
 
     // Readouts in the status bar.
-    QComboBox* unit[2] = {cbX1Unit, cbX2Unit};
     for (int ch = 0; ch < 2; ++ch) {
-        const TmVCalData& r = ChannelReadout[ch];
+        const TmVCalData& d = ChannelReadout[ch];
         QString text;
-        if (on[ch]->isChecked()) {
+        if (Columns[ch]->On->isChecked()) {
             text = QStringLiteral("CH%1 Urms(%2)=%3 Up=%4 f=%5Hz")
                        .arg(ch + 1)
-                       .arg(unit[ch]->currentText(), readoutNumber(r.siRMS, 1),
-                            readoutNumber(r.siPeak, 1), readoutNumber(r.sifr, 0));
+                       .arg(Columns[ch]->Unit->currentText(), readoutNumber(d.siRMS, 1),
+                            readoutNumber(d.siPeak, 1), readoutNumber(d.sifr, 0));
         } else {
             text = ch == 0 ? GetUIText(QStringLiteral("CH1 off"), 130)
                            : GetUIText(QStringLiteral("CH2 off"), 131);
@@ -601,28 +567,8 @@ void TFMAnalyzer::ProcessCapture()
     }
 }
 
-void TFMAnalyzer::DrawScopeTraces(std::array<TFloatArray, 2>& Signals, bool HiRes, int TriggerChannel, float Frequency)
+void TFMAnalyzer::DrawScopeTraces(TraceResult& r)
 {
-    TraceInput in;
-    in.traces[0] = &Signals[0];
-    in.traces[1] = &Signals[1];
-    in.hiRes = HiRes;
-    in.triggerChannel = TriggerChannel == 1 ? 1 : 0;
-    in.frequency = Frequency;
-    in.screenSeconds = ScreenSeconds();
-    in.sampleRate = asiohost->SampleRate();
-    in.captureLength = std::int64_t(asiohost->BufferSize()) * std::int64_t(Capture.BuffersPerCapture.load());
-    in.offset[0] = -float(trX1Offset->value()) / 10.0f;
-    in.offset[1] = -float(trX2Offset->value()) / 10.0f;
-    in.level = -float(tbTriggerLEvel->value()) / 10.0f;
-    in.slope = sbTriggerPlus->isChecked()    ? TriggerSlope::Rising
-               : sbTriggerMinus->isChecked() ? TriggerSlope::Falling
-                                             : TriggerSlope::Free;
-    in.channelOn[0] = buX1On->isChecked();
-    in.channelOn[1] = buX2On->isChecked();
-    in.math = SelectedMath();
-    TraceResult r = BuildScopeTraces(in);
-
     TChartModel& m = AnalyserChart->Model();
     TChartAxis& bottom = m.BottomAxis();
     // A frequency that is not a number leaves the axis as it was.
@@ -630,17 +576,16 @@ void TFMAnalyzer::DrawScopeTraces(std::array<TFloatArray, 2>& Signals, bool HiRe
         bottom.SetMaximum(r.axisMaximum);
     bottom.SetTitle(r.axisTitle);
 
+    const int t = fChannelNr == 1 ? 1 : 0;
     TChartSeries& marker = m.Series(1);
     marker.Clear();
     marker.AddXY(0, double(r.markerY));
     marker.AddXY(bottom.Maximum(), double(r.markerY));
     marker.SetActive(r.markerVisible);
-    marker.SetSeriesColor(m.Series(in.triggerChannel == 0 ? 0 : 2).SeriesColor());
+    marker.SetSeriesColor(m.Series(t == 0 ? 0 : 2).SeriesColor());
 
     if (r.found) {
-        auto assign = [](TChartSeries& s, TracePoints& pts) {
-            s.AssignPoints(std::move(pts.x), std::move(pts.y));
-        };
+        auto assign = [](TChartSeries& s, TracePoints& pts) { s.AssignPoints(std::move(pts.x), std::move(pts.y)); };
         assign(m.Series(0), r.ch1);
         assign(m.Series(2), r.ch2);
         assign(m.Series(3), r.math);

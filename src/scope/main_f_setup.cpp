@@ -653,17 +653,12 @@ void TFMAnalyzer::Timer1Timer()
     if (!asiohost->Active())
         return;
     // Only a ready capture belongs to this thread (a tick left over from an
-    // earlier run finds the next capture still filling).
-    if (CaptureState.load(std::memory_order_acquire) != CaptureReady)
+    // earlier run finds the next capture still filling). The lease re-arms
+    // the cycle however the processing ends.
+    const TCaptureLease lease = Capture.TakeReadyCapture();
+    if (!lease)
         return;
-    ShowLevel(paLevelCH1, CaptureMaximum(InputCapture[0].ArrInputSingleChannel));
-    ShowLevel(paLevelCH2, CaptureMaximum(InputCapture[1].ArrInputSingleChannel));
-
     ProcessCapture();
-    // The XY window, when visible, takes ZeigeDiagramm(InputCapture[0],
-    // InputCapture[1], Capture.CaptureLength(asiohost->BufferSize())) here.
-
-    CaptureState.store(CaptureRearm, std::memory_order_release);
 }
 
 void TFMAnalyzer::TimerParameterTimer()
@@ -689,7 +684,6 @@ bool TFMAnalyzer::PrepareCapture()
     lbASIOBufferSize->setText(QStringLiteral("ASIO Buffer: ") + FormatLocaleInteger(bufferSize) + QStringLiteral("/")
                               + FormatLocaleInteger(asiohost->BufferMinimum()) + QStringLiteral("-")
                               + FormatLocaleInteger(asiohost->BufferMaximum()));
-    // InputCapture and ScopeSignal hold their two entries by their type.
 
     // One negotiation serves the vectors, the generator and the host: a
     // refused rate gives one message.

@@ -2,6 +2,8 @@
 
 #include "core/rounding.h"
 
+#include <numbers>
+
 float ApplyUnitScale(TmVCalData& channel, int unitIndex)
 {
     const float fullScale = unitIndex == 1 ? channel.siKalmVMaxY : 100.0f;
@@ -29,5 +31,6 @@ std::optional<std::array<long long, 6>> RangeSteps(float fullScale)
 
 float CalibratedFullScale(float peak, double v)
 {
-    return float(100.0 / double(peak) * 1.41 * v);
+    // A sine of RMS voltage v peaks at v times the root of two.
+    return float(100.0 / double(peak) * std::numbers::sqrt2 * v);
 }

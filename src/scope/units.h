@@ -1,22 +1,12 @@
 #pragma once
-// Per-channel measurement and calibration records, unit scale and range
-// steps of the vertical axes.
+// Unit scale, range steps of the vertical axes and the calibration.
+
+#include "core/programstate.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
-
-// One channel's latest readouts and its calibration.
-struct TmVCalData {
-    float siRMS = 0;          // Urms in display units; -11 when no signal was found
-    float siCrest = 0;        // siPeak / siRMS (0 when siRMS <= 0)
-    float siPeak = 0;         // peak magnitude in display units
-    float siYChartfaktor = 0; // scale on top of x100: 1 for "%Fs", siKalmVMaxY/100 for "mVac"
-    float siKalmVMaxY = 0;    // millivolts of a raw full-scale sample
-    QString stKalmVWert;      // calibration voltage (mV RMS) as typed
-    float sifr = 0;           // last frequency estimate in Hz
-};
 
 // Sets the record's scale factor for a unit box index (1 = "mVac", anything
 // else "%Fs") and returns the full-scale value in the display unit.

@@ -71,7 +71,7 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     return true;
 }
 
-std::unique_ptr<TFMAnalyzer> CreateProgramWindows(TDriverList drivers, QStringList* log)
+TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
 {
     auto note = [log](const char* step) {
         if (log)
@@ -81,14 +81,50 @@ std::unique_ptr<TFMAnalyzer> CreateProgramWindows(TDriverList drivers, QStringLi
     splash.lbInfo->setText(QStringLiteral("Please wait..."));
     splash.ShowNow();
     note("splash shown");
-    // A top-level main window has its own task-bar entry. The module
-    // windows follow the main window here as they come.
-    auto main = std::make_unique<TFMAnalyzer>(std::move(drivers));
+    // A top-level main window has its own task-bar entry; the module
+    // windows follow it, hidden.
+    TProgramWindows windows;
+    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers));
     note("main window created");
+    WireModuleWindows(windows);
+    note("module windows created");
     splash.close();
     note("splash closed");
-    return main;
+    return windows;
 }
+
+namespace {
+
+// With DURADIR_FIRST_PAINT_PROBE set the program says when the main window
+// has been drawn for the first time and ends: the start-up benchmark times
+// the launch up to that line.
+class FirstPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first paint\n");
+                std::fflush(stdout);
+                TApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool done_ = false;
+};
+
+void InstallFirstPaintProbe(QWidget& window)
+{
+    if (qEnvironmentVariableIsSet("DURADIR_FIRST_PAINT_PROBE"))
+        window.installEventFilter(new FirstPaintProbe(&window));
+}
+
+} // namespace
 
 int RunDuradir(int argc, char** argv)
 {
@@ -117,8 +153,9 @@ int RunDuradir(int argc, char** argv)
         return 2;
     }
     const auto systemDrivers = [] { return CreateSystemDrivers(DefaultDriverSettingsPath()); };
-    std::unique_ptr<TFMAnalyzer> created = CreateProgramWindows(systemDrivers());
-    TFMAnalyzer& window = *created;
+    TProgramWindows windows = CreateProgramWindows(systemDrivers());
+    TFMAnalyzer& window = *windows;
+    InstallFirstPaintProbe(window);
     if (window.EndRequested) {
         // No driver to work with: the end asked for at creation comes as
         // soon as the message loop runs.
@@ -153,5 +190,7 @@ int RunDuradir(int argc, char** argv)
             TApplication::exit(0);
         });
     }
-    return TApplication::exec();
+    const int status = TApplication::exec();
+    windows.StorePlacements();
+    return status;
 }

@@ -18,14 +18,11 @@ struct StartupOptions {
 bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, QString& error);
 
 #include "acquisition/audiodriver.h"
-
-#include <memory>
-
-class TFMAnalyzer;
+#include "shell/programwindows.h"
 
 // Creates the program's windows in their order behind the splash window and
 // closes the splash. Each step is appended to log when given.
-std::unique_ptr<TFMAnalyzer> CreateProgramWindows(TDriverList drivers, QStringList* log = nullptr);
+TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log = nullptr);
 
 // The program's main routine: creates the application and the windows and
 // runs the message loop. Returns the process exit code.

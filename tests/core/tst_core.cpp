@@ -102,6 +102,12 @@ private slots:
         QTest::newRow("de negative") << "de_DE" << -0.125 << 3 << "-0,125";
         QTest::newRow("en") << "en_US" << 1234.5 << 2 << "1234.50";
         QTest::newRow("en no decimals") << "en_US" << 999.6 << 0 << "1000";
+        // Halves go to the even neighbour, as every rounding of the program.
+        QTest::newRow("half down to even") << "en_US" << 6.25 << 1 << "6.2";
+        QTest::newRow("half up to even") << "en_US" << 6.75 << 1 << "6.8";
+        QTest::newRow("whole half down") << "en_US" << 1000.5 << 0 << "1000";
+        QTest::newRow("whole half up") << "de_DE" << 1001.5 << 0 << "1002";
+        QTest::newRow("negative half") << "de_DE" << -2.5 << 0 << "-2";
     }
     void formatNumber()
     {

@@ -138,14 +138,13 @@ private slots:
         // A 100 mV RMS sine whose peak reads 50 %Fs.
         TmVCalData ch;
         ch.siKalmVMaxY = CalibratedFullScale(50.0f, 100.0);
-        QCOMPARE(ch.siKalmVMaxY, 282.0f);
+        // Its full scale is 100 mV times root 2 over a peak of 0.5.
+        QCOMPARE(ch.siKalmVMaxY, 282.842712f);
         QCOMPARE(ApplyUnitScale(ch, 0), 100.0f);
         QCOMPARE(ch.siYChartfaktor, 1.0f);
-        QCOMPARE(ApplyUnitScale(ch, 1), 282.0f);
-        QCOMPARE(ch.siYChartfaktor, 2.82f);
-        // A full-scale sample then reads 282 mV; the sine's Urms about 99.7 mV.
-        QCOMPARE(1.0f * 100 * ch.siYChartfaktor, 282.0f);
-        QVERIFY(std::abs(0.5 / std::sqrt(2.0) * 100 * ch.siYChartfaktor - 99.7) < 0.05);
+        QCOMPARE(ApplyUnitScale(ch, 1), 282.842712f);
+        // The sine's Urms then reads back the reference: 100 mV.
+        QVERIFY(std::abs(0.5 / std::sqrt(2.0) * 100 * ch.siYChartfaktor - 100.0) < 1e-4);
         QCOMPARE(ApplyUnitScale(ch, 7), 100.0f); // unknown unit index: %Fs
     }
 

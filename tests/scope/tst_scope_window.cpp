@@ -8,6 +8,7 @@
 #include "testmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -208,8 +211,8 @@ private slots:
         ScopeRig rig;
         rig.w->tbTimeBase->setValue(7);
         QCOMPARE(rig.w->cbTimeBase->currentText(), QStringLiteral("1ms/div"));
-        rig.w->cbTimeBase->setCurrentIndex(8);
-        QCOMPARE(rig.w->tbTimeBase->value(), 7);
+        rig.w->cbTimeBase->setCurrentIndex(8); // the bar follows the box
+        QCOMPARE(rig.w->tbTimeBase->value(), 8);
         QCOMPARE(rig.w->ScreenSeconds(), 0.02f);
         QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Increment(), 2.0);
     }
@@ -347,7 +350,7 @@ private slots:
         QCOMPARE(w.lvX1->count(), 6);
         QCOMPARE(w.lvX1->item(4)->text(), QStringLiteral("50"));
         w.lvX1->setCurrentRow(4);
-        w.lvX1Click(w.lvX1);
+        w.lvX1Click(0);
         const TChartAxis& left = w.AnalyserChart->Model().LeftAxis();
         QCOMPARE(left.Minimum(), -50.0);
         QCOMPARE(left.Maximum(), 50.0);
@@ -373,11 +376,12 @@ private slots:
         for (int i = 0; i < w.lvX1->count(); ++i)
             items << w.lvX1->item(i)->text();
         QCOMPARE(items, (QStringList{"20", "50", "100", "200", "500", "1000"}));
-        // Both lists re-select their remembered entry (Tag 1) and apply it.
+        // CH1's list re-selects its remembered entry (Tag 1) and applies it;
+        // CH2's range stays as it was.
         QCOMPARE(w.lvX1->currentRow(), 1);
         QCOMPARE(w.AnalyserChart->Model().LeftAxis().Maximum(), 50.0);
         QCOMPARE(w.AnalyserChart->Model().LeftAxis().Title(), QStringLiteral("CH1 (mVac)"));
-        QCOMPARE(w.AnalyserChart->Model().RightAxis().Maximum(), 5.0);
+        QCOMPARE(w.AnalyserChart->Model().RightAxis().Maximum(), 100.0);
         // An invalid calibration keeps the old list.
         w.ChannelReadout[1].siKalmVMaxY = 100001;
         w.cbX2Unit->setCurrentIndex(1);
@@ -396,8 +400,8 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<unsigned>("buttons");
         QTest::addColumn<float>("fullScale"); // afterwards
-        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.0f;
-        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.0f;
+        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
+        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
         QTest::newRow("CH1 mVac") << 0 << 1 << "100" << 50.0f << "CH1: Select first unit \"Fs\" to calibrate!" << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
         QTest::newRow("CH2 mVac") << 1 << 1 << "100" << 50.0f << "CH2: Select first unit \"Fs\" to calibrate!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
         QTest::newRow("CH1 bad voltage") << 0 << 0 << "1OO" << 50.0f << "CH1: Voltage input format wrong!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
@@ -444,10 +448,191 @@ private slots:
         w.sbCalculatemVCH1->click();
         w.cbX1Unit->setCurrentIndex(1);
         QVERIFY(rig.capture());
-        // Calibrated on this sine at 354 mV RMS, it reads back as about
-        // 354 mV times 1.41 / root 2 (the calibration's constant for root 2).
-        QVERIFY(std::abs(w.ChannelReadout[0].siRMS - 354.0f * 1.41f / 1.4142f) < 1.0f);
+        // Calibrated on this sine at 354 mV RMS, it reads back 354 mV.
+        QVERIFY2(std::abs(w.ChannelReadout[0].siRMS - 354.0f) < 0.3f, qPrintable(w.StatusText(4)));
         QVERIFY(w.StatusText(4).startsWith("CH1 Urms(mVac)="));
+    }
+
+    // Every reading after a sequence of changes equals the reading of a
+    // fresh start at the final setting: no sample of an earlier capture, in
+    // an earlier length or unit, reaches a reading. A step is
+    // "timebase:unit:hires"; the simulator's own captures run at each step
+    // and leave their samples behind; the final capture holds the same
+    // signal in both runs.
+    void readingsAfterChangesEqualFreshStart_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("10ms then 1ms") << "10:0:0" << "7:0:0";
+        QTest::newRow("10ms then 5us") << "10:0:0" << "0:0:0";
+        QTest::newRow("1ms then 10ms") << "7:0:0" << "10:0:0";
+        QTest::newRow("%Fs then mVac") << "10:0:0" << "7:1:0";
+        QTest::newRow("mVac then %Fs") << "10:1:0,2:1:0" << "7:0:0";
+        QTest::newRow("Hi-Res on then off") << "7:0:1" << "7:0:0";
+        QTest::newRow("Hi-Res at 10ms, then 1ms") << "10:0:0,10:0:1" << "5:0:0";
+    }
+    void readingsAfterChangesEqualFreshStart()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, final);
+        struct Reading {
+            QString ch1, ch2, light1, light2;
+        };
+        auto apply = [](ScopeRig& rig, const QString& step) {
+            const QStringList p = step.split(':');
+            TFMAnalyzer& w = *rig.w;
+            w.tbTimeBase->setValue(p[0].toInt());
+            w.cbX1Unit->setCurrentIndex(p[1].toInt());
+            w.cbX2Unit->setCurrentIndex(p[1].toInt());
+            if (p[2] == "1" && !w.cbOversamplingMode->isChecked()) {
+                QVERIFY(rig.capture()); // 3 kHz offers Hi-Res
+                QVERIFY(w.cbOversamplingMode->isEnabled());
+                w.cbOversamplingMode->setChecked(true);
+            } else if (p[2] == "0") {
+                w.cbOversamplingMode->setChecked(false);
+            }
+            if (w.asiohost->Active())
+                w.TimerParameterTimer();
+        };
+        auto finalCapture = [](ScopeRig& rig, Reading& out) {
+            TFMAnalyzer& w = *rig.w;
+            const std::size_t L = w.Capture.CaptureLength(w.asiohost->BufferSize());
+            const bool ok = rig.captureWith([L](TFloatArray& a, TFloatArray& b) {
+                for (std::size_t i = 0; i < L; ++i) {
+                    a[i] = float(0.5 * std::sin(2 * M_PI * 3000.0 / 44100 * double(i)));
+                    b[i] = float(0.25 * std::cos(2 * M_PI * 3000.0 / 44100 * double(i)));
+                }
+            });
+            out = Reading{w.StatusText(4), w.StatusText(5), w.paLevelCH1->styleSheet(), w.paLevelCH2->styleSheet()};
+            return ok;
+        };
+        auto calibrate = [](TFMAnalyzer& w) {
+            for (TmVCalData& r : w.ChannelReadout)
+                r.siKalmVMaxY = 200;
+        };
+
+        ScopeRig changed(3000, 3000);
+        calibrate(*changed.w);
+        changed.start(0);
+        for (const QString& step : steps.split(',')) {
+            apply(changed, step);
+            QVERIFY(changed.capture());
+        }
+        apply(changed, final);
+        QVERIFY(changed.capture()); // the simulator's capture at the final setting
+        Reading after;
+        QVERIFY(finalCapture(changed, after));
+
+        ScopeRig fresh(3000, 3000);
+        calibrate(*fresh.w);
+        apply(fresh, final);
+        fresh.start(0);
+        fresh.w->TimerParameterTimer();
+        Reading expected;
+        QVERIFY(finalCapture(fresh, expected));
+
+        QCOMPARE(after.ch1, expected.ch1);
+        QCOMPARE(after.ch2, expected.ch2);
+        QCOMPARE(after.light1, expected.light1);
+        QCOMPARE(after.light2, expected.light2);
+        // And the fresh reading is the signal's: 0.5 of full scale is 35.4
+        // %Fs RMS, or 70.7 mV at 200 mV full scale.
+        QVERIFY2(expected.ch1.contains(final.split(':')[1] == "1" ? "=70.7 Up=100.0" : "=35.4 Up=50.0"),
+                 qPrintable(expected.ch1));
+        QVERIFY2(QRegularExpression("f=300[01]Hz$").match(expected.ch1).hasMatch(), qPrintable(expected.ch1));
+        QVERIFY2(expected.light1.contains("#00ff00"), qPrintable(expected.light1)); // lime at half scale
+    }
+
+    // An error raised while a capture is handed on is shown once in the
+    // default error box; the next capture is still processed and drawn.
+    void failingSinkDoesNotFreezeTheScope()
+    {
+        struct Sink : TFrameSink {
+            int calls = 0;
+            bool WantsFrames() const override { return true; }
+            void TakeFrame(const TFrame&) override
+            {
+                if (++calls == 1)
+                    throw std::runtime_error("sink failed");
+            }
+        } sink;
+        ScopeRig rig;
+        rig.w->AddFrameSink(&sink);
+        rig.start();
+        auto tick = [&rig] {
+            for (int i = 0; i < 200 && rig.w->CaptureState.load() != CaptureReady; ++i)
+                rig.sim->Pump(1);
+            QCOMPARE(rig.w->CaptureState.load(), std::uint8_t(CaptureReady));
+            rig.w->Timer1->start(0); // the real tick, through the event loop
+            QTRY_COMPARE(rig.w->CaptureState.load(), std::uint8_t(CaptureRearm));
+        };
+        tick();
+        QCOMPARE(rig.dialogs.texts(), QStringList{"sink failed"});
+        QCOMPARE(rig.w->ProgressBar1->value(), 1);
+        tick();
+        QCOMPARE(sink.calls, 2);
+        QCOMPARE(rig.w->ProgressBar1->value(), 2);
+        QCOMPARE(rig.dialogs.notices.size(), 1);
+    }
+
+    // The status bar's panels share the width there is; a text that does
+    // not fit is shortened, never drawn over its neighbour.
+    void statusPanelsShareTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("700") << 700;
+        QTest::newRow("770") << 770;
+        QTest::newRow("1200") << 1200;
+    }
+    void statusPanelsShareTheWidth()
+    {
+        QFETCH(int, width);
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.resize(width, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString longText = "CH1 Urms(mVac)=12345.6 Up=23456.7 f=19999Hz";
+        w.StatusPanel[4]->setText(longText);
+        w.StatusPanel[5]->setText(longText);
+        QApplication::processEvents();
+        int right = 0;
+        for (int i : {0, 1, 2, 4, 5}) {
+            const QRect g = w.StatusPanel[i]->geometry();
+            QVERIFY2(g.left() >= right, qPrintable(QString("panel %1 starts at %2, left of %3").arg(i).arg(g.left()).arg(right)));
+            QVERIFY(g.width() > 0);
+            right = g.right() + 1;
+        }
+        QVERIFY(right <= w.statusBar()->width());
+        QCOMPARE(w.StatusText(4), longText); // the whole text stays readable to the program
+    }
+
+    // "Refresh": how soon the next capture starts after one is shown.
+    // The first capture comes before the capture sizing has run (one buffer
+    // long): it is drawn, not taken for a missing trigger.
+    void firstCaptureBeforeSizingIsDrawn()
+    {
+        ScopeRig rig;
+        rig.w->rzBtStartScope->click();
+        QCOMPARE(rig.w->BuffersPerCapture.load(), 0);
+        QVERIFY(rig.capture());
+        QCOMPARE(rig.w->StatusText(0), QStringLiteral("Ok"));
+        QVERIFY(rig.w->AnalyserChart->Model().Series(0).Count() > 0);
+    }
+
+    void refreshModes()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        QVERIFY(w.acRefreshStandard->isChecked());
+        QCOMPARE(w.Timer1->interval(), 100);
+        w.acRefreshFast->trigger();
+        QCOMPARE(w.Timer1->interval(), 15);
+        QVERIFY(!w.acRefreshStandard->isChecked());
+        QVERIFY(w.RefreshFast());
+        w.acRefreshStandard->trigger();
+        QCOMPARE(w.Timer1->interval(), 100);
+        QVERIFY(!w.RefreshFast());
     }
 
     void zoomOutRestoresAxes()

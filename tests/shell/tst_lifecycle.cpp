@@ -65,7 +65,7 @@ private slots:
         DialogRecorder dialogs;
         QStringList log;
         auto w = CreateProgramWindows(oneSimulator(), &log);
-        QCOMPARE(log, (QStringList{"splash shown", "main window created", "splash closed"}));
+        QCOMPARE(log, (QStringList{"splash shown", "main window created", "module windows created", "splash closed"}));
         // Created: the first driver selected, hidden until the loop shows it.
         QVERIFY(!w->isVisible());
         QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));

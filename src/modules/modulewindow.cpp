@@ -1,0 +1,123 @@
+#include "modulewindow.h"
+
+#include "chart/tchart.h"
+#include "core/language.h"
+#include "core/notices.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QResizeEvent>
+
+std::function<void(QWidget*)> TModuleWindow::ApplyWindowStyle;
+
+TModuleWindow::TModuleWindow(TProgramState& state, const QString& objectName, QWidget* parent)
+    : QMainWindow(parent)
+    , State(state)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TModuleWindow::SetMinimumSizeRule(int width, int height)
+{
+    minimumWidth_ = width;
+    minimumHeight_ = height;
+    setMinimumSize(width, height);
+}
+
+void TModuleWindow::OpenWindow()
+{
+    TranslateForm(this);
+    if (ApplyWindowStyle)
+        ApplyWindowStyle(this);
+    RestorePlacement();
+    show();
+    raise();
+    activateWindow();
+    FormShow();
+}
+
+void TModuleWindow::StorePlacement()
+{
+    const QRect g = geometry();
+    if (placement_.left)
+        *placement_.left = g.left();
+    if (placement_.top)
+        *placement_.top = g.top();
+    if (placement_.width)
+        *placement_.width = g.width();
+    if (placement_.height)
+        *placement_.height = g.height();
+}
+
+void TModuleWindow::RestorePlacement()
+{
+    QRect g = geometry();
+    if (placement_.left)
+        g.moveLeft(*placement_.left);
+    if (placement_.top)
+        g.moveTop(*placement_.top);
+    if (placement_.width && *placement_.width > 0)
+        g.setWidth(std::max(*placement_.width, minimumWidth_));
+    if (placement_.height && *placement_.height > 0)
+        g.setHeight(std::max(*placement_.height, minimumHeight_));
+    setGeometry(g);
+}
+
+void TModuleWindow::closeEvent(QCloseEvent* event)
+{
+    if (!CanClose()) {
+        event->ignore();
+        return;
+    }
+    StorePlacement();
+    // Hidden, never destroyed: the window lives until the program ends.
+    hide();
+    event->ignore();
+}
+
+void TModuleWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (width() < minimumWidth_ || height() < minimumHeight_)
+        resize(std::max(width(), minimumWidth_), std::max(height(), minimumHeight_));
+}
+
+QString TModuleWindow::SaveChart(TChart* chart, const TChartSaveCommand& command)
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Save;
+    request.parent = this;
+    request.caption = command.title;
+    request.directory = State.DialogFolder;
+    request.fileName = lastSaveName_;
+    request.filter = QtFileFilter(command.filter);
+    request.defaultSuffix = command.defaultExtension;
+    const QString chosen = ExecuteFileDialog(request);
+    if (chosen.isEmpty())
+        return {};
+    lastSaveName_ = chosen;
+    return SaveChartFile(chart->Model(), chosen);
+}
+
+void TModuleWindow::CopyChart(TChart* chart, const QString& notice)
+{
+    chart->CopyToClipboardBitmap();
+    if (!notice.isEmpty())
+        MessageDlg(notice, TMsgDlgType::Information, mbOK);
+}
+
+void TModuleWindow::ZoomOutChart(TChart* chart)
+{
+    chart->UndoZoom();
+}
+
+QString QtFileFilter(const QString& pairs)
+{
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    return filters.join(QStringLiteral(";;"));
+}

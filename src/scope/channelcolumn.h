@@ -1,0 +1,39 @@
+#pragma once
+// One channel's column at the right edge of the scope: on button, input
+// name, offset bar, unit box, range list, calibration field, "0" and "=",
+// and its trigger button. The main window builds two and handles them by
+// index.
+
+#include <QFrame>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSlider;
+class QToolButton;
+
+class TChannelColumn : public QFrame {
+    Q_OBJECT
+public:
+    // index 0 is CH1, 1 is CH2; inputName is the label with the input's
+    // name, which the column takes into its layout.
+    TChannelColumn(int index, QLabel* inputName, QWidget* parent = nullptr);
+
+    const int Index;
+    QToolButton* On = nullptr;          // "CH1" / "CH2": shows the trace
+    QLabel* InputName = nullptr;
+    QSlider* Offset = nullptr;          // position p is the offset -p/10
+    QComboBox* Unit = nullptr;          // "%Fs", "mVac"
+    QListWidget* Ranges = nullptr;      // the six ranges; Tag = remembered row
+    QLineEdit* Calibration = nullptr;   // calibration voltage (mV RMS)
+    QToolButton* Zero = nullptr;        // "0": offset to the centre
+    QToolButton* Calculate = nullptr;   // "=": calibrate
+    QToolButton* Trigger = nullptr;     // trigger on this channel
+};
+
+// A tool button of the scope's kind (text, optionally a toggle).
+QToolButton* ScopeSpeedButton(const QString& text, QWidget* parent, bool checkable = false);
+
+// A vertical track bar whose minimum is at the top.
+QSlider* ScopeVerticalBar(QWidget* parent, int minimum, int maximum, int position);

@@ -1,0 +1,136 @@
+#include "frameprocessor.h"
+
+#include "acquisition/capturecycle.h"
+#include "analysis/Oversampling.h"
+#include "core/rounding.h"
+#include "scope/timebase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Hi-Res is offered from this frequency of the trigger channel on and
+// withdrawn below the lower one; in between it stays as it was.
+constexpr float HiResOn = 2000.0f;
+constexpr float HiResOff = 1800.0f;
+
+void MeasureInto(TmVCalData& r, const TFloatArray& v, int lastIndex)
+{
+    float rms = 0, peak = 0, crest = 0;
+    MeasureLevels(v, lastIndex, rms, peak, crest);
+    r.siRMS = rms;
+    r.siPeak = peak;
+    r.siCrest = crest;
+}
+
+} // namespace
+
+float FrequencyReading(double estimate, double sampleRate)
+{
+    if (!(estimate > 0.0) || !(estimate <= sampleRate / 2.0))
+        return std::numeric_limits<float>::quiet_NaN();
+    return float(estimate);
+}
+
+TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatArray*, 2> capture,
+                                      std::array<TmVCalData, 2>& readout)
+{
+    TFrameResult r;
+    const std::size_t L = std::min({in.length, capture[0]->size(), capture[1]->size()});
+
+    // Level lights from the raw samples of this capture.
+    for (int ch = 0; ch < 2; ++ch)
+        r.levelPeak[ch] = CaptureMaximum(capture[ch]->data(), L);
+
+    // Scale to display units in place.
+    for (int ch = 0; ch < 2; ++ch) {
+        const float f = 100.0f * in.unitFactor[ch];
+        float* v = capture[ch]->data();
+        for (std::size_t i = 0; i < L; ++i)
+            v[i] *= f;
+    }
+
+    // Working copies: this capture, then at least two zeros (where the level
+    // measurement ends) and silence up to the FFT size.
+    r.fftSize = FftSizeFor(in.screenSeconds);
+    const std::size_t copyLength = std::max(L + 2, std::size_t(r.fftSize));
+    for (int ch = 0; ch < 2; ++ch) {
+        TFloatArray& s = ScopeSignal[ch];
+        s.resize(copyLength);
+        std::copy_n(capture[ch]->data(), L, s.data());
+        std::fill(s.begin() + std::ptrdiff_t(L), s.end(), 0.0f);
+    }
+
+    // Frequencies and spectra, CH1 first. A failed estimate reads 1 Hz.
+    const double wholeRate = double(RoundHalfEvenF(in.sampleRate));
+    for (int ch = 0; ch < 2; ++ch) {
+        try {
+            readout[ch].sifr = FrequencyReading(EstimateFrequency(ScopeSignal[ch], r.fftSize, Spectrum[ch], wholeRate),
+                                                in.sampleRate);
+        } catch (...) {
+            readout[ch].sifr = 1;
+        }
+    }
+
+    // The Hi-Res gate, on the trigger channel; no frequency counts as below.
+    const int t = in.triggerChannel == 1 ? 1 : 0;
+    const float ft = readout[t].sifr;
+    r.hiResEnabled = in.hiResEnabled;
+    if (ft >= HiResOn)
+        r.hiResEnabled = true;
+    if (!(ft >= HiResOff))
+        r.hiResEnabled = false;
+
+    TraceInput trace;
+    trace.traces[0] = &ScopeSignal[0];
+    trace.traces[1] = &ScopeSignal[1];
+    trace.hiRes = in.hiRes;
+    trace.triggerChannel = t;
+    trace.frequency = ft;
+    trace.screenSeconds = in.screenSeconds;
+    trace.sampleRate = in.sampleRate;
+    trace.captureLength = std::int64_t(L);
+    trace.offset[0] = in.offset[0];
+    trace.offset[1] = in.offset[1];
+    trace.level = in.level;
+    trace.slope = in.slope;
+    trace.channelOn[0] = in.channelOn[0];
+    trace.channelOn[1] = in.channelOn[1];
+    trace.math = in.math;
+
+    if (in.hiRes) {
+        // Seven periods of the trigger channel at 128 points each. Without a
+        // frequency there is nothing to resample: the screen stays.
+        try {
+            if (!std::isfinite(ft))
+                return r;
+            hiResSource_ = ScopeSignal[t];
+            Oversample(hiResSource_, 7, 128, ft, in.sampleRate, ScopeSignal[t]);
+            MeasureInto(readout[t], ScopeSignal[t], int(ScopeSignal[t].size()) - 1);
+            r.traces = BuildScopeTraces(trace);
+            r.tracesBuilt = true;
+        } catch (...) {
+            // The traces and the trigger channel's readouts stay as they were.
+        }
+        return r;
+    }
+
+    // The level stretch ends before the two zeros behind the capture.
+    const int last = int(std::min<std::size_t>(L + 1, copyLength - 1));
+    for (int ch = 0; ch < 2; ++ch) {
+        if (!in.channelOn[ch]) {
+            readout[ch].siPeak = 0;
+            continue;
+        }
+        try {
+            MeasureInto(readout[ch], ScopeSignal[ch], last);
+        } catch (...) {
+            // Keep the previous readouts.
+        }
+    }
+    r.traces = BuildScopeTraces(trace);
+    r.tracesBuilt = true;
+    return r;
+}

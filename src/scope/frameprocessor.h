@@ -1,0 +1,66 @@
+#pragma once
+// The scope's work on one finished capture, apart from any widget: scaling
+// to display units, frequencies and spectra, the Hi-Res gate, the levels and
+// the screen of trace points. The main window snapshots its controls into a
+// TFrameInput, calls Process, and shows the result.
+//
+// Every reading comes from the samples of the capture it belongs to: the
+// working copies hold the current capture followed by silence, never what an
+// earlier, longer capture left in the capture vectors.
+
+#include "core/programstate.h"
+#include "core/types.h"
+#include "scope/tracebuilder.h"
+
+#include <array>
+#include <cstddef>
+
+struct TFrameInput {
+    std::size_t length = 0;          // samples of the current capture (L)
+    double sampleRate = 0;           // the driver's rate
+    float unitFactor[2] = {1, 1};    // siYChartfaktor of CH1, CH2
+    bool channelOn[2] = {true, true};
+    bool hiRes = false;              // the Hi-Res box is checked
+    bool hiResEnabled = false;       // the Hi-Res box is enabled now
+    int triggerChannel = 0;          // 0 or 1
+    float screenSeconds = 0;         // the timebase's 32-bit screen time
+    float offset[2] = {0, 0};        // channel offsets in display units
+    float level = 0;                 // trigger level in display units
+    TriggerSlope slope = TriggerSlope::Free;
+    MathTrace math = MathTrace::None;
+};
+
+struct TFrameResult {
+    // The signed largest raw sample of each channel's capture (full scale
+    // 1.0), for the level lights; NaN for an empty capture.
+    float levelPeak[2] = {0, 0};
+    bool hiResEnabled = false;       // the Hi-Res box's new enabled state
+    int fftSize = 0;
+    // False when the Hi-Res path failed: the screen stays as it was.
+    bool tracesBuilt = false;
+    TraceResult traces;
+};
+
+class TFrameProcessor {
+public:
+    // The working copies in display units (CH1, CH2). In Hi-Res the trigger
+    // channel's copy is its resampled trace of 896 points.
+    std::array<TFloatArray, 2> ScopeSignal;
+    // The magnitude spectra of the last capture, FFT size / 2 each.
+    std::array<TFloatArray, 2> Spectrum;
+
+    // Scales the first in.length samples of both capture vectors in place,
+    // and updates siRMS, siPeak, siCrest and sifr of the readouts. A channel
+    // that is off keeps its Urms and crest and reads peak 0; in Hi-Res only
+    // the trigger channel's levels change.
+    TFrameResult Process(const TFrameInput& in, std::array<TFloatArray*, 2> capture,
+                         std::array<TmVCalData, 2>& readout);
+
+private:
+    TFloatArray hiResSource_;
+};
+
+// A frequency estimate as a reading: the estimate when it lies in
+// 0 < f <= half the sample rate, NaN otherwise (a constant input, silence,
+// a failed estimate).
+float FrequencyReading(double estimate, double sampleRate);
