@@ -4,6 +4,7 @@
 #include "core/fpu.h"
 #include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
+#include "signalend.h"
 #include "splash.h"
 
 #include <QCommandLineParser>
@@ -156,6 +157,7 @@ int RunDuradir(int argc, char** argv)
     TProgramWindows windows = CreateProgramWindows(systemDrivers());
     TFMAnalyzer& window = *windows;
     InstallFirstPaintProbe(window);
+    EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
     if (window.EndRequested) {
         // No driver to work with: the end asked for at creation comes as
         // soon as the message loop runs.
