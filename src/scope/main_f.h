@@ -250,8 +250,12 @@ public:
     QLabel* paLevelCH1 = nullptr;
     QLabel* paLevelCH2 = nullptr;
     QLabel* Label2 = nullptr;
+    // Chosen from its list, never typed into; the list is read again from
+    // the system each time it opens while the scope is stopped.
     QComboBox* DriverCombo = nullptr;
     QLabel* lb_channel = nullptr;
+    // A rate chosen from the list or set by the program applies at once; a
+    // typed one on Enter or when the box loses focus.
     QComboBox* cbSampletate = nullptr;
     QLabel* lbASIOBufferSize = nullptr;
     QPushButton* Bt_CP = nullptr;
@@ -262,17 +266,24 @@ public:
     QLabel* lbCH2AudioInterfaceEingang = nullptr;
     // Right column, below the channel columns.
     QCheckBox* cbOversamplingMode = nullptr;
-    QComboBox* CHannelbox = nullptr;
+    QComboBox* CHannelbox = nullptr; // chosen from its list, never typed into
 
     QAction* acStartScope = nullptr; // Ctrl+M
     QAction* acClose = nullptr;      // File, "Close"
 
     QTimer* Timer1 = nullptr;         // 100 ms, one-shot, armed by the capture cycle
     QTimer* TimerParameter = nullptr; // 250 ms, capture sizing
-    QTimer* TimerDeviceRetry = nullptr; // 1 s, starts again once a lost device is back
+    // One-shot: the next try to start again on a lost device. The waits grow
+    // 1 s, 2 s, 4 s, ... up to 10 s; they go on growing when the device is
+    // lost again within 5 s of starting again by itself.
+    QTimer* TimerDeviceRetry = nullptr;
+    static constexpr int DeviceRetryFirstMs = 1000;
+    static constexpr int DeviceRetryMaximumMs = 10000;
 
     // Handlers of the interface setup
     void DriverComboChange();
+    // The driver box is about to open its list.
+    void DriverComboDropDown();
     double SetSampleRate(bool& success);
     void cbSampletateChange();
     void CHannelboxChange();
@@ -288,6 +299,11 @@ public:
     void Timer1Timer();
     void TimerParameterTimer();
     bool PrepareCapture();
+    void TimerDeviceRetryTimer();
+
+    // The device went away while the scope ran and the scope waits for it
+    // (button down, "Stop"; a click ends the wait).
+    bool WaitingForDevice() const { return waitingForDevice_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -303,16 +319,28 @@ private:
     QWidget* BuildBottomStrip();
     void BuildRightColumn();
     void SetDriverControlsEnabled(bool enabled);
+    bool StartCapture();
+    void ApplySampleRateBox();
+    void ShowRatePosition(int position);
+    QString OfferedRatesText() const;
     void ShowScopeStopped();
     void AudioDeviceLost();
-    void TimerDeviceRetryTimer();
+    void EndDeviceWait();
+    void ShowDeviceLost(bool waiting);
+    void ClearDeviceLost();
     int TriggerChannelFromBox() const;
 
     std::unique_ptr<TCrossThreadWakeUp> wakeTimer1_;
     TSettingsReader loadSettings_;
     std::vector<TFrameSink*> frameSinks_;
-    // Set when the scope stopped because its device went away and has not
-    // been started or stopped by the user since.
-    bool restartWhenBack_ = false;
+    // The rate text the sample-rate box last applied.
+    QString appliedRateText_;
+    // Set while the scope waits for its lost device; ended by any start or
+    // stop of the user, and by a driver, rate or panel change.
+    bool waitingForDevice_ = false;
+    // The status bar and the trigger panel tell of a lost device.
+    bool deviceLostShown_ = false;
+    int retryDelayMs_ = DeviceRetryFirstMs;
+    // Runs from the last start the scope made by itself.
     QElapsedTimer sinceAutoRestart_;
 };

@@ -21,11 +21,29 @@
 #include <QResizeEvent>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+
+namespace {
+
+// Ends the program from its own message loop. Asked for at creation, the end
+// would otherwise be taken by the nested loop of a message box shown before
+// the program's loop runs (and then lost): while no loop runs or a modal box
+// runs its own, it waits.
+void EndOnceLoopRuns()
+{
+    if (QThread::currentThread()->loopLevel() == 0 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(20, qApp, &EndOnceLoopRuns);
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace
 
 std::function<void()> TFMAnalyzer::ProgramEnd = [] {
     // Ends the program as soon as its message loop runs.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, qApp, &EndOnceLoopRuns);
 };
 
 namespace {

@@ -25,7 +25,11 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Duradir: two-channel oscilloscope and level meter"));
-    parser.addHelpOption();
+    // Our own help option: Qt's also offers --help-all, which needs an
+    // application object.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Print these options and end."));
+    parser.addOption(help);
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("Save a PNG picture of the main window to <file> once it is drawn, then end."),
                                   QStringLiteral("file"));
@@ -40,12 +44,18 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     parser.addOption(delay);
     parser.addOption(driver);
     parser.addOption(start);
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        return false;
+    const bool parsed = parser.parse(arguments);
+    if (parser.isSet(help)) {
+        options.help = true;
+        options.helpText = parser.helpText();
+        // The usage line names the program as it was called.
+        const QString program = QFileInfo(arguments.value(0, QStringLiteral("duradir"))).fileName();
+        options.helpText.replace(0, options.helpText.indexOf(QLatin1Char('\n')),
+                                 QStringLiteral("Usage: ") + program + QStringLiteral(" [options]"));
+        return true;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        error = parser.helpText();
+    if (!parsed) {
+        error = parser.errorText();
         return false;
     }
     options.screenshotFile = parser.value(shot);
@@ -161,23 +171,41 @@ void EndProgram(TProgramWindows& windows)
 int RunDuradir(int argc, char** argv)
 {
     MaskFloatingPointExceptions();
-    TApplication app(argc, argv);
+    // No display name: the window system would append it to every caption,
+    // and the main window's caption is exactly the text the program sets.
     TApplication::setApplicationName(QStringLiteral("Duradir"));
-    TApplication::setApplicationDisplayName(QStringLiteral("Duradir"));
 
+    // The options first: --help needs no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     StartupOptions options;
     QString error;
-    if (!ParseStartupOptions(TApplication::arguments(), options, error)) {
+    const bool parsed = ParseStartupOptions(arguments, options, error);
+    if (options.help) {
+        std::fputs(qPrintable(options.helpText), stdout);
+        return 0;
+    }
+
+    TApplication app(argc, argv);
+    // What the first reading did not know may be Qt's own options
+    // (-style, -platform), which the application object has taken out.
+    if (!parsed && !ParseStartupOptions(TApplication::arguments(), options, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-
-    TProgramWindows windows = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
+    const auto systemDrivers = [] { return CreateSystemDrivers(DefaultDriverSettingsPath()); };
+    TProgramWindows windows = CreateProgramWindows(systemDrivers());
     TFMAnalyzer& window = *windows;
     InstallFirstPaintProbe(window);
     EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
-    if (window.EndRequested)
-        return TApplication::exec(); // ends at once: no driver to work with
+    if (window.EndRequested) {
+        // No driver to work with: the end asked for at creation comes as
+        // soon as the message loop runs.
+        TApplication::exec();
+        return 1;
+    }
+    window.asiohost->DriverSource = systemDrivers;
     window.show();
 
     if (!options.driver.isEmpty()) {

@@ -9,9 +9,12 @@ struct StartupOptions {
     int screenshotDelayMs = 2000;
     QString driver;      // select this driver (by its name in the driver box)
     bool start = false;  // start the scope once the window is up
+    bool help = false;   // print helpText and end (status 0)
+    QString helpText;
 };
 
-// Reads the program's options. Returns false and sets error for bad ones.
+// Reads the program's options (needs no application object, so that --help
+// works without a display). Returns false and sets error for bad ones.
 bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, QString& error);
 
 #include "acquisition/audiodriver.h"
