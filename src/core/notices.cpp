@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -46,20 +47,42 @@ TMsgDlgBtn showMessageBox(const Notice& n)
     }
 }
 
-QString showFileDialog(const FileDialogRequest& r)
+QString startFilter(const FileDialogRequest& r)
 {
+    const QStringList entries = FileDialogFilterEntries(r.filter);
+    if (entries.contains(r.selectedFilter))
+        return r.selectedFilter;
+    return entries.isEmpty() ? QString() : entries.first();
+}
+
+FileDialogChoice showFileDialog(const FileDialogRequest& r)
+{
+    const bool save = r.kind == FileDialogRequest::Save;
     QFileDialog dlg(r.parent, r.caption, r.directory, r.filter);
-    dlg.setAcceptMode(r.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave
-                                                        : QFileDialog::AcceptOpen);
-    dlg.setFileMode(r.kind == FileDialogRequest::Save ? QFileDialog::AnyFile
-                                                      : QFileDialog::ExistingFile);
-    if (!r.defaultSuffix.isEmpty())
-        dlg.setDefaultSuffix(r.defaultSuffix);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save && !r.confirmOverwrite)
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString start = startFilter(r);
+    if (!start.isEmpty())
+        dlg.selectNameFilter(start);
+    if (!r.defaultSuffix.isEmpty()) {
+        const QString own = FileDialogFilterSuffix(start);
+        dlg.setDefaultSuffix(save && !own.isEmpty() ? own : r.defaultSuffix);
+        if (save) {
+            // A name typed without extension gets the one of the entry chosen.
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& entry) {
+                const QString suffix = FileDialogFilterSuffix(entry);
+                if (!suffix.isEmpty())
+                    dlg.setDefaultSuffix(suffix);
+            });
+        }
+    }
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
-    return dlg.selectedFiles().first();
+    return {dlg.selectedFiles().first(), dlg.selectedNameFilter()};
 }
 
 } // namespace
@@ -81,7 +104,42 @@ QString ExecuteFileDialog(const FileDialogRequest& request)
 {
     if (g_handler)
         return g_handler->fileDialog(request);
+    return showFileDialog(request).fileName;
+}
+
+FileDialogChoice ExecuteFileDialogChoice(const FileDialogRequest& request)
+{
+    if (g_handler)
+        return g_handler->fileDialogChoice(request);
     return showFileDialog(request);
+}
+
+FileDialogChoice DialogHandler::fileDialogChoice(const FileDialogRequest& request)
+{
+    const QString name = fileDialog(request);
+    if (name.isEmpty())
+        return {};
+    return {name, startFilter(request)};
+}
+
+QStringList FileDialogFilterEntries(const QString& filter)
+{
+    QStringList entries = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    for (QString& e : entries)
+        e = e.trimmed();
+    entries.removeAll(QString());
+    return entries;
+}
+
+QString FileDialogFilterSuffix(const QString& entry)
+{
+    // The patterns are in the last pair of parentheses.
+    static const QRegularExpression patterns(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch m = patterns.match(entry);
+    const QString first = (m.hasMatch() ? m.captured(1) : entry).simplified().section(QLatin1Char(' '), 0, 0);
+    static const QRegularExpression plain(QStringLiteral("^\\*\\.([A-Za-z0-9_]+)$"));
+    const QRegularExpressionMatch p = plain.match(first);
+    return p.hasMatch() ? p.captured(1) : QString();
 }
 
 void SetDialogHandler(DialogHandler* handler) { g_handler = handler; }

@@ -36,3 +36,10 @@ public:
 // sink registered with the main window, the main menu's item connected and
 // enabled. One function per window, called in this order at start-up.
 void WireModuleWindows(TProgramWindows& windows);
+
+// The viewer window and the main window's file commands (wire_files.cpp).
+void WireFiles(TProgramWindows& windows);
+// Opens a chart file named on the command line in the viewer, the kind
+// taken from its extension; a file that cannot be read shows the error.
+// True when the viewer shows it.
+bool OpenChartFileFromCommandLine(TProgramWindows& windows, const QString& fileName);

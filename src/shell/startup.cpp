@@ -34,6 +34,8 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     parser.addOption(delay);
     parser.addOption(driver);
     parser.addOption(start);
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A saved chart to open in the viewer."),
+                                 QStringLiteral("[file]"));
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -54,10 +56,12 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
         }
         options.screenshotDelayMs = ms;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
+    if (parser.positionalArguments().size() > 1) {
+        error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().at(1);
         return false;
     }
+    if (!parser.positionalArguments().isEmpty())
+        options.chartFile = parser.positionalArguments().first();
     return true;
 }
 
@@ -114,6 +118,8 @@ int RunDuradir(int argc, char** argv)
     }
     if (options.start && !window.rzBtStartScope->isChecked())
         window.rzBtStartScope->click();
+    if (!options.chartFile.isEmpty())
+        OpenChartFileFromCommandLine(windows, options.chartFile);
 
     if (!options.screenshotFile.isEmpty()) {
         QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {

@@ -9,6 +9,7 @@ struct StartupOptions {
     int screenshotDelayMs = 2000;
     QString driver;      // select this driver (by its name in the driver box)
     bool start = false;  // start the scope once the window is up
+    QString chartFile;   // a saved chart to open in the viewer
 };
 
 // Reads the program's options. Returns false and sets error for bad ones.
