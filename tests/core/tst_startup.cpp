@@ -19,7 +19,8 @@ private slots:
         QTest::newRow("negative delay") << QStringList{"duradir", "--screenshot-delay", "-1"} << false << "" << 2000;
         QTest::newRow("missing file") << QStringList{"duradir", "--screenshot"} << false << "" << 2000;
         QTest::newRow("unknown") << QStringList{"duradir", "--frobnicate"} << false << "" << 2000;
-        QTest::newRow("stray") << QStringList{"duradir", "file.qvs"} << false << "" << 2000;
+        // One chart file to open may follow; a second is refused.
+        QTest::newRow("stray") << QStringList{"duradir", "file.qvs", "more.qvs"} << false << "" << 2000;
     }
     void options()
     {
