@@ -1,6 +1,8 @@
 #include "notices.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -55,10 +57,27 @@ QString startFilter(const FileDialogRequest& r)
     return entries.isEmpty() ? QString() : entries.first();
 }
 
+// The folder a dialog starts in: the one asked for or, where that does not
+// exist, the nearest folder above it that does (the dialog would take the
+// last part of a missing folder for a file name to propose).
+QString existingFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (!QFileInfo(path).isDir()) {
+        const QString up = QFileInfo(path).path();
+        if (up == path)
+            return {};
+        path = up;
+    }
+    return path;
+}
+
 FileDialogChoice showFileDialog(const FileDialogRequest& r)
 {
     const bool save = r.kind == FileDialogRequest::Save;
-    QFileDialog dlg(r.parent, r.caption, r.directory, r.filter);
+    QFileDialog dlg(r.parent, r.caption, existingFolder(r.directory), r.filter);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save && !r.confirmOverwrite)
