@@ -80,6 +80,14 @@ public:
     QAction* acXY = nullptr;
     QAction* acFFT = nullptr;
     QAction* acHelp = nullptr;
+    QMenu* mnRefresh = nullptr;
+    QAction* acRefreshStandard = nullptr;
+    QAction* acRefreshFast = nullptr;
+    // The pause between a capture and the next: Timer1's interval.
+    static constexpr int RefreshStandardMs = 100;
+    static constexpr int RefreshFastMs = 15;
+    void SetRefreshFast(bool fast);
+    bool RefreshFast() const;
     QAction* acInfo = nullptr;
     // The program-wide values; the names below are its parts under the
     // names the program uses.

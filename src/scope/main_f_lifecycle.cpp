@@ -10,6 +10,7 @@
 #include "core/uitext.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -69,6 +70,21 @@ void TFMAnalyzer::BuildMainMenu()
     bar->addMenu(mnMath);
     bar->addAction(ZoomOut);
 
+    // How soon after a capture the next one starts: "Standard" 100 ms, or
+    // "Fast" 15 ms for a livelier screen at short timebases.
+    mnRefresh = bar->addMenu(QStringLiteral("Refresh"));
+    mnRefresh->setObjectName(QStringLiteral("mnRefresh"));
+    acRefreshStandard = mnRefresh->addAction(QStringLiteral("Standard"));
+    acRefreshFast = mnRefresh->addAction(QStringLiteral("Fast"));
+    auto* refresh = new QActionGroup(this);
+    for (QAction* a : {acRefreshStandard, acRefreshFast}) {
+        a->setCheckable(true);
+        refresh->addAction(a);
+    }
+    acRefreshStandard->setChecked(true);
+    connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefreshFast(false); });
+    connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefreshFast(true); });
+
     mnStyle = bar->addMenu(QStringLiteral("Style"));
     mnStyle->setEnabled(false);
 
@@ -76,6 +92,17 @@ void TFMAnalyzer::BuildMainMenu()
     SetTag(mnHelp, 108);
     acHelp = menuItem(mnHelp, QStringLiteral("Help"), 109, {}, false);
     acInfo = menuItem(mnHelp, QStringLiteral("Info"), 0, {}, false);
+}
+
+void TFMAnalyzer::SetRefreshFast(bool fast)
+{
+    Timer1->setInterval(fast ? RefreshFastMs : RefreshStandardMs);
+    (fast ? acRefreshFast : acRefreshStandard)->setChecked(true);
+}
+
+bool TFMAnalyzer::RefreshFast() const
+{
+    return Timer1->interval() == RefreshFastMs;
 }
 
 void TFMAnalyzer::FormCreate()

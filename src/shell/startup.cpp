@@ -4,6 +4,7 @@
 #include "core/fpu.h"
 #include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
+#include "signalend.h"
 #include "splash.h"
 
 #include <QCommandLineParser>
@@ -87,6 +88,39 @@ TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
     return windows;
 }
 
+namespace {
+
+// With DURADIR_FIRST_PAINT_PROBE set the program says when the main window
+// has been drawn for the first time and ends: the start-up benchmark times
+// the launch up to that line.
+class FirstPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first paint\n");
+                std::fflush(stdout);
+                TApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool done_ = false;
+};
+
+void InstallFirstPaintProbe(QWidget& window)
+{
+    if (qEnvironmentVariableIsSet("DURADIR_FIRST_PAINT_PROBE"))
+        window.installEventFilter(new FirstPaintProbe(&window));
+}
+
+} // namespace
+
 int RunDuradir(int argc, char** argv)
 {
     MaskFloatingPointExceptions();
@@ -103,6 +137,8 @@ int RunDuradir(int argc, char** argv)
 
     TProgramWindows windows = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
     TFMAnalyzer& window = *windows;
+    InstallFirstPaintProbe(window);
+    EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
     if (window.EndRequested)
         return TApplication::exec(); // ends at once: no driver to work with
     window.show();
