@@ -60,22 +60,3 @@ void TLEDDisplay::mouseReleaseEvent(QMouseEvent* event)
         emit Click();
 }
 
-TSpinButtons::TSpinButtons(QWidget* parent)
-    : QWidget(parent)
-{
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1);
-    DownLeft = new QToolButton(this);
-    DownLeft->setObjectName(QStringLiteral("DownLeft"));
-    DownLeft->setArrowType(Qt::LeftArrow);
-    UpRight = new QToolButton(this);
-    UpRight->setObjectName(QStringLiteral("UpRight"));
-    UpRight->setArrowType(Qt::RightArrow);
-    for (QToolButton* b : {DownLeft, UpRight}) {
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        row->addWidget(b);
-    }
-    connect(DownLeft, &QToolButton::clicked, this, &TSpinButtons::DownLeftClick);
-    connect(UpRight, &QToolButton::clicked, this, &TSpinButtons::UpRightClick);
-}

@@ -35,15 +35,3 @@ private:
     bool pressed_ = false;
 };
 
-class TSpinButtons : public QWidget {
-    Q_OBJECT
-public:
-    explicit TSpinButtons(QWidget* parent = nullptr);
-
-    QToolButton* DownLeft = nullptr;
-    QToolButton* UpRight = nullptr;
-
-signals:
-    void DownLeftClick();
-    void UpRightClick();
-};

@@ -1,5 +1,7 @@
 #include "sine_f.h"
 
+#include "modules/spinbuttons.h"
+
 #include "acquisition/capturecycle.h"
 #include "core/notices.h"
 #include "generatorcontrols.h"
@@ -53,7 +55,7 @@ TSine1::TSine1(TProgramState& state, TCaptureCycle& capture, QWidget* parent)
     grid->addWidget(rzLEDFrequenz, 0, 0);
     grid->setRowStretch(0, 3);
 
-    RzSpinButtons1 = new TSpinButtons(central);
+    RzSpinButtons1 = new TSpinButtons(Qt::Horizontal, central);
     RzSpinButtons1->setObjectName(QStringLiteral("RzSpinButtons1"));
     grid->addWidget(RzSpinButtons1, 1, 0);
     grid->setRowStretch(1, 1);
@@ -82,8 +84,8 @@ TSine1::TSine1(TProgramState& state, TCaptureCycle& capture, QWidget* parent)
     setCentralWidget(central);
 
     connect(rzLEDFrequenz, &TLEDDisplay::Click, this, &TSine1::rzLEDFrequenzClick);
-    connect(RzSpinButtons1, &TSpinButtons::DownLeftClick, this, &TSine1::RzSpinButtons1DownLeftClick);
-    connect(RzSpinButtons1, &TSpinButtons::UpRightClick, this, &TSine1::RzSpinButtons1UpRightClick);
+    connect(RzSpinButtons1, &TSpinButtons::DownClick, this, &TSine1::RzSpinButtons1DownLeftClick);
+    connect(RzSpinButtons1, &TSpinButtons::UpClick, this, &TSine1::RzSpinButtons1UpRightClick);
     connect(tbNoiseVol, &QSlider::valueChanged, this, &TSine1::tbNoiseVolChange);
     connect(buSine, &QPushButton::clicked, this, &TSine1::buSineClick);
 }

@@ -12,4 +12,5 @@ void WireModuleWindows(TProgramWindows& windows)
     // The windows come here as they are built, each through its own
     // function: Wire...(windows);
     WireGenerator(windows);
+    WireFiles(windows);
 }

@@ -41,3 +41,10 @@ public:
 // enabled. One function per window, called in this order at start-up.
 void WireModuleWindows(TProgramWindows& windows);
 void WireGenerator(TProgramWindows& windows);
+
+// The viewer window and the main window's file commands (wire_files.cpp).
+void WireFiles(TProgramWindows& windows);
+// Opens a chart file named on the command line in the viewer, the kind
+// taken from its extension; a file that cannot be read shows the error.
+// True when the viewer shows it.
+bool OpenChartFileFromCommandLine(TProgramWindows& windows, const QString& fileName);

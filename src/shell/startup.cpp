@@ -44,6 +44,8 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     parser.addOption(delay);
     parser.addOption(driver);
     parser.addOption(start);
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A saved chart to open in the viewer."),
+                                 QStringLiteral("[file]"));
     const bool parsed = parser.parse(arguments);
     if (parser.isSet(help)) {
         options.help = true;
@@ -51,7 +53,7 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
         // The usage line names the program as it was called.
         const QString program = QFileInfo(arguments.value(0, QStringLiteral("duradir"))).fileName();
         options.helpText.replace(0, options.helpText.indexOf(QLatin1Char('\n')),
-                                 QStringLiteral("Usage: ") + program + QStringLiteral(" [options]"));
+                                 QStringLiteral("Usage: ") + program + QStringLiteral(" [options] [file]"));
         return true;
     }
     if (!parsed) {
@@ -70,10 +72,12 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
         }
         options.screenshotDelayMs = ms;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
+    if (parser.positionalArguments().size() > 1) {
+        error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().at(1);
         return false;
     }
+    if (!parser.positionalArguments().isEmpty())
+        options.chartFile = parser.positionalArguments().first();
     return true;
 }
 
@@ -220,6 +224,8 @@ int RunDuradir(int argc, char** argv)
     }
     if (options.start && !window.rzBtStartScope->isChecked())
         window.rzBtStartScope->click();
+    if (!options.chartFile.isEmpty())
+        OpenChartFileFromCommandLine(windows, options.chartFile);
 
     if (!options.screenshotFile.isEmpty()) {
         QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {

@@ -11,6 +11,7 @@ struct StartupOptions {
     bool start = false;  // start the scope once the window is up
     bool help = false;   // print helpText and end (status 0)
     QString helpText;
+    QString chartFile;   // a saved chart to open in the viewer
 };
 
 // Reads the program's options (needs no application object, so that --help

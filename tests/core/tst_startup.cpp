@@ -24,7 +24,8 @@ private slots:
         QTest::newRow("negative delay") << QStringList{"duradir", "--screenshot-delay", "-1"} << false << "" << 2000 << false;
         QTest::newRow("missing file") << QStringList{"duradir", "--screenshot"} << false << "" << 2000 << false;
         QTest::newRow("unknown") << QStringList{"duradir", "--frobnicate"} << false << "" << 2000 << false;
-        QTest::newRow("stray") << QStringList{"duradir", "file.qvs"} << false << "" << 2000 << false;
+        // One chart file to open may follow; a second is refused.
+        QTest::newRow("stray") << QStringList{"duradir", "file.qvs", "more.qvs"} << false << "" << 2000 << false;
         QTest::newRow("help") << QStringList{"duradir", "--help"} << true << "" << 2000 << true;
         QTest::newRow("-h") << QStringList{"duradir", "-h"} << true << "" << 2000 << true;
         QTest::newRow("help beside a Qt option") << QStringList{"duradir", "-style", "fusion", "--help"} << true << "" << 2000 << true;
@@ -42,7 +43,7 @@ private slots:
         QCOMPARE(error.isEmpty(), ok);
         QCOMPARE(o.help, help);
         if (help)
-            QVERIFY(o.helpText.startsWith(QStringLiteral("Usage: duradir [options]\n")));
+            QVERIFY(o.helpText.startsWith(QStringLiteral("Usage: duradir [options] [file]\n")));
         if (ok && !help) {
             QCOMPARE(o.screenshotFile, file);
             QCOMPARE(o.screenshotDelayMs, delay);

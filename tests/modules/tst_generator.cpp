@@ -9,6 +9,7 @@
 #include "dialogrecorder.h"
 #include "modules/generatorcontrols.h"
 #include "modules/sine_f.h"
+#include "modules/spinbuttons.h"
 #include "shell/startup.h"
 #include "testmain.h"
 
@@ -345,7 +346,7 @@ private slots:
         s.rzLEDFrequenz->SetText(display);
         rig.main().FSine.SetFrequency(777.0f);
         for (QChar c : clicks)
-            QTest::mouseClick(c == u'U' ? s.RzSpinButtons1->UpRight : s.RzSpinButtons1->DownLeft, Qt::LeftButton);
+            QTest::mouseClick(c == u'U' ? s.RzSpinButtons1->UpButton() : s.RzSpinButtons1->DownButton(), Qt::LeftButton);
         QCOMPARE(s.rzLEDFrequenz->Text(), shown);
         QCOMPARE(rig.main().FSine.Frequency(), played);
         QCOMPARE(rig.main().State.GeneratorFrequencyText, played == 777.0f ? stored : shown);
@@ -382,7 +383,7 @@ private slots:
         QVERIFY(std::equal(rig.sim->LastOutput(0), rig.sim->LastOutput(0) + n, rig.sim->LastOutput(1)));
 
         s.tbNoiseVol->setValue(-20);
-        QTest::mouseClick(s.RzSpinButtons1->UpRight, Qt::LeftButton); // 1000 -> 2000 Hz
+        QTest::mouseClick(s.RzSpinButtons1->UpButton(), Qt::LeftButton); // 1000 -> 2000 Hz
         QVERIFY(rig.sim->Pump(1));
         t = Measure(rig.sim->LastOutput(0), n, 48000.0);
         QVERIFY2(std::fabs(t.peak - 0.1) < 1e-4, qPrintable(QString::number(t.peak)));
@@ -437,7 +438,7 @@ private slots:
             QVERIFY2(std::fabs(r.siRMS - urms) <= 5e-3 * urms, qPrintable(QString::number(r.siRMS)));
         }
         // A step while the scope runs shows in the next capture.
-        QTest::mouseClick(s.RzSpinButtons1->UpRight, Qt::LeftButton);
+        QTest::mouseClick(s.RzSpinButtons1->UpButton(), Qt::LeftButton);
         const double stepped = s.rzLEDFrequenz->Text().toDouble();
         QVERIFY(stepped > frequency);
         QVERIFY(rig.capture());
