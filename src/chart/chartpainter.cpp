@@ -17,6 +17,28 @@ constexpr double kPad = 6;     // space around the chart's parts
 constexpr double kTick = 4;    // length of a major tick (minor: half)
 constexpr double kLabelGap = 3;
 
+// A line width in logical pixels as device pixels: a width-2 trace is four
+// device pixels across on a display at twice the density.
+int deviceWidth(int width, qreal dpr)
+{
+    return std::max(1, int(std::lround(width * dpr)));
+}
+
+// Qt's dash patterns, in units of the pen width.
+std::vector<double> dashPattern(TLineStyle s, double unit)
+{
+    std::vector<double> d;
+    switch (s) {
+    case TLineStyle::Dash: d = {4, 2}; break;
+    case TLineStyle::Dot: d = {1, 2}; break;
+    case TLineStyle::DashDot: d = {4, 2, 1, 2}; break;
+    case TLineStyle::Solid: break;
+    }
+    for (double& v : d)
+        v *= unit;
+    return d;
+}
+
 QFont labelFont()
 {
     QFont f = QGuiApplication::font();
@@ -148,13 +170,22 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
     L.plot = QRectF(QPointF(plotLeft, std::round(plotTop)), QPointF(plotRight, std::round(plotBottom)));
 
     if (bottomShown) {
+        // Labels at least their own width and 12 pixels apart: the spacing
+        // is taken from the widest label of the ticks it gives, shrunk while
+        // the narrower labels still fit and grown while they do not.
         TAxisLayout& a = at(TAxisId::Bottom);
+        const TAxisSettings& settings = chart.BottomAxis().Settings();
         double spacing = labels.Width(QStringLiteral("-0000.0")) + 12;
-        for (int pass = 0; pass < 3; ++pass) {
-            a.ticks = AxisTicks(chart.BottomAxis().Settings(), a.range, L.plot.width(), spacing);
+        a.ticks = AxisTicks(settings, a.range, L.plot.width(), spacing);
+        for (int pass = 0; pass < 4; ++pass) {
             const double needed = widestLabel(a.ticks, labels) + 12;
-            if (needed <= spacing)
+            if (needed == spacing)
                 break;
+            std::vector<TAxisTick> other = AxisTicks(settings, a.range, L.plot.width(), needed);
+            const bool fits = widestLabel(other, labels) + 12 <= needed;
+            if (needed < spacing && !fits)
+                break; // the narrower spacing would crowd its own labels
+            a.ticks = std::move(other);
             spacing = needed;
         }
     }
@@ -245,6 +276,7 @@ const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const 
         k.add(ranges[std::size_t(i)].Maximum);
         k.add(shown[std::size_t(i)]);
         k.add(a.Increment);
+        k.add(a.Divisions);
         k.add(a.Logarithmic);
         k.add(a.WholeNumberLabels);
         k.add(a.Title);
@@ -353,7 +385,7 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
             if (!inside(y, plot.top(), plot.bottom()))
                 continue;
             q.drawLine(QPointF(x, y), QPointF(x + dir * (t.major ? kTick : kTick / 2), y));
-            if (!t.major)
+            if (!t.major || t.label.isEmpty())
                 continue;
             const double w = labels_.Width(t.label);
             widest = std::max(widest, w);
@@ -375,7 +407,7 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
                 continue;
             q.drawLine(QPointF(x, plot.bottom()),
                        QPointF(x, plot.bottom() + (t.major ? kTick : kTick / 2)));
-            if (!t.major)
+            if (!t.major || t.label.isEmpty())
                 continue;
             labels_.Draw(q, x - labels_.Width(t.label) / 2, plot.bottom() + kTick + kLabelGap + lh / 2,
                          t.label);
@@ -408,8 +440,16 @@ void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAx
     const QRectF& plot = layout_.plot;
     DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(), sx, sy, plot.left(),
                      plot.right(), polylines_);
-    const int w = s.LineWidth();
-    if (s.LineStyle() != TLineStyle::Solid || w > 4) {
+    // Points in x order leave at most four per pixel column. More segments
+    // than that (points out of order: a hostile file, an XY scribble) are
+    // drawn through a coverage mask, at a cost that does not grow with the
+    // line width.
+    const std::size_t segments = polylines_.points.size() - polylines_.starts.size();
+    if (double(segments) > 4 * (plot.width() + 5)) {
+        drawThroughMask(p, s, dpr);
+        return;
+    }
+    if (s.LineStyle() != TLineStyle::Solid || deviceWidth(s.LineWidth(), dpr) > 4) {
         strokeSegments(p, s, polylines_, dpr);
         return;
     }
@@ -418,14 +458,15 @@ void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAx
     fillSpans(p, s, dpr);
 }
 
-// A span is w device pixels wide and reaches w - 1 pixels below its lowest
-// point: as thick as the strokes, whichever way the line runs. On the canvas
-// at one device pixel per pixel an opaque colour is written straight into
-// the image; otherwise QPainter fills.
+// A span is as many device pixels wide as the line (its width in logical
+// pixels times the device-pixel ratio) and reaches as many less one below
+// its lowest point: as thick as the strokes, whichever way the line runs. On
+// the canvas at one device pixel per pixel an opaque colour is written
+// straight into the image; otherwise QPainter fills.
 void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
 {
     const QRectF& plot = layout_.plot;
-    const int w = s.LineWidth();
+    const int w = deviceWidth(s.LineWidth(), dpr);
     const int lead = (w - 1) / 2;
     const QColor color = s.SeriesColor();
     const double top = plot.top() - w - 2, bottom = plot.bottom() + w + 2;
@@ -488,16 +529,18 @@ void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
 void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines,
                                    qreal dpr)
 {
-    const int w = s.LineWidth();
+    int w = s.LineWidth();
     ClipSegments(lines, layout_.plot.adjusted(-w - 1, -w - 1, w + 1, w + 1), segments_);
     if (segments_.empty())
         return;
     const Qt::PenStyle style = penStyle(s.LineStyle());
-    if (w > 4) {
+    if (deviceWidth(w, dpr) > 4) {
+        // In logical pixels: the painter scales the pen with the target.
         p.setPen(QPen(s.SeriesColor(), w, style, Qt::FlatCap, Qt::BevelJoin));
         p.drawLines(segments_.data(), int(segments_.size()));
         return;
     }
+    w = deviceWidth(w, dpr);
     // Up to four 1-pixel strokes, each one device pixel across the segment
     // from the last: a wide line for the cost of thin ones.
     QPen pen(s.SeriesColor(), 0, style, Qt::FlatCap);
@@ -517,6 +560,56 @@ void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPi
             shifted_[i] = l.translated(flat ? 0 : off, flat ? off : 0);
         }
         p.drawLines(shifted_.data(), int(shifted_.size()));
+    }
+}
+
+void TChartPainter::drawThroughMask(QPainter& p, const TChartSeries& s, qreal dpr)
+{
+    const int w = deviceWidth(s.LineWidth(), dpr);
+    const int lead = (w - 1) / 2;
+    // The plot in canvas pixels (as the painter's clip has it), and the mask
+    // over it with room for the line's width on every side.
+    const QPointF origin = layout_.area.topLeft();
+    const QRectF plot = layout_.plot.adjusted(0, 0, 1, 1);
+    const QRect clip = QRect(QPoint(int(std::floor((plot.left() - origin.x()) * dpr)),
+                                    int(std::floor((plot.top() - origin.y()) * dpr))),
+                             QPoint(int(std::ceil((plot.right() - origin.x()) * dpr)) - 1,
+                                    int(std::ceil((plot.bottom() - origin.y()) * dpr)) - 1))
+                           .intersected(canvas_.rect());
+    if (clip.isEmpty() || p.device() != &canvas_)
+        return;
+    const int margin = w + 1;
+    mask_.reset(clip.width() + 2 * margin, clip.height() + 2 * margin);
+    const QPointF maskOrigin = origin * dpr + QPointF(clip.left() - margin, clip.top() - margin);
+    const double dashUnit = w > 4 ? w : 1; // as the strokes would draw them
+    RasterizePolylines(polylines_, dpr, maskOrigin, dashPattern(s.LineStyle(), dashUnit), mask_);
+    DilateMask(mask_, w, lead, dilateScratch_);
+
+    const QColor color = s.SeriesColor();
+    const quint32 src = qPremultiply(color.rgba());
+    const quint32 alpha = qAlpha(src);
+    const bool opaqueTarget = canvas_.format() == QImage::Format_RGB32;
+    quint32* const bits = reinterpret_cast<quint32*>(canvas_.bits());
+    const qsizetype stride = canvas_.bytesPerLine() / 4;
+    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+        const std::uint8_t* m = mask_.row(y - clip.top() + margin) + margin;
+        quint32* at = bits + y * stride + clip.left();
+        for (int x = 0; x < clip.width(); ++x) {
+            if (!m[x])
+                continue;
+            if (alpha == 255) {
+                at[x] = src;
+                continue;
+            }
+            // Source over, premultiplied.
+            const quint32 d = at[x];
+            const quint32 keep = 255 - alpha;
+            auto mixChannel = [&](int shift) {
+                return ((src >> shift) & 0xFF) + (((d >> shift) & 0xFF) * keep + 127) / 255;
+            };
+            const quint32 a = opaqueTarget ? 255 : mixChannel(24);
+            at[x] = a << 24 | mixChannel(16) << 16 | mixChannel(8) << 8 | mixChannel(0);
+        }
     }
 }
 

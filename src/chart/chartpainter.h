@@ -9,7 +9,12 @@
 // column (first, lowest, highest, last); a solid line then fills one run of
 // pixels per column, and the segments left over (and dashed lines) are
 // stroked as separate 1-pixel lines, widened by repeating them one pixel
-// apart, so no joins are computed.
+// apart, so no joins are computed. A series whose points are not in x order
+// (more than four points per column remain) is drawn one pixel wide into a
+// coverage mask, which is then widened to the line width and filled: its
+// cost does not grow with the width. Line widths are logical pixels: on a
+// target with a device-pixel ratio a line is that many times as many device
+// pixels across.
 
 #include "chartgeometry.h"
 #include "chartmodel.h"
@@ -81,6 +86,7 @@ private:
     void fillSpans(QPainter& p, const TChartSeries& s, qreal dpr);
     void strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines,
                         qreal dpr);
+    void drawThroughMask(QPainter& p, const TChartSeries& s, qreal dpr);
     void drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
                    const TAxisScale& sy);
 
@@ -97,6 +103,8 @@ private:
     std::vector<TColumnSpan> spans_;
     std::vector<QLineF> segments_;
     std::vector<QLineF> shifted_;
+    TCoverageMask mask_;
+    std::vector<int> dilateScratch_;
 };
 
 // The chart drawn into a new image of the given size.
