@@ -690,6 +690,11 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
     p.drawImage(area.topLeft(), canvas_);
 }
 
+QFont ChartLabelFont()
+{
+    return labelFont();
+}
+
 QImage RenderChartImage(const TChartModel& chart, const QSize& size)
 {
     QImage image(size, QImage::Format_RGB32);

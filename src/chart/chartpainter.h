@@ -107,5 +107,8 @@ private:
     std::vector<int> dilateScratch_;
 };
 
+// The font of axis labels.
+QFont ChartLabelFont();
+
 // The chart drawn into a new image of the given size.
 QImage RenderChartImage(const TChartModel& chart, const QSize& size);
