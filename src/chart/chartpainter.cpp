@@ -545,6 +545,12 @@ void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPi
     // from the last: a wide line for the cost of thin ones.
     QPen pen(s.SeriesColor(), 0, style, Qt::FlatCap);
     pen.setCosmetic(true);
+    // A cosmetic pen's dashes are device pixels: as long in logical pixels
+    // as at one device pixel per pixel.
+    if (s.LineStyle() != TLineStyle::Solid && dpr != 1.0) {
+        const std::vector<double> d = dashPattern(s.LineStyle(), dpr);
+        pen.setDashPattern(QList<qreal>(d.begin(), d.end()));
+    }
     p.setPen(pen);
     const double unit = 1.0 / dpr;
     for (int k = 0; k < w; ++k) {
@@ -581,7 +587,9 @@ void TChartPainter::drawThroughMask(QPainter& p, const TChartSeries& s, qreal dp
     const int margin = w + 1;
     mask_.reset(clip.width() + 2 * margin, clip.height() + 2 * margin);
     const QPointF maskOrigin = origin * dpr + QPointF(clip.left() - margin, clip.top() - margin);
-    const double dashUnit = w > 4 ? w : 1; // as the strokes would draw them
+    // Dashes as the strokes would draw them: in units of a wide pen's width,
+    // else of a logical pixel.
+    const double dashUnit = w > 4 ? s.LineWidth() * dpr : dpr;
     RasterizePolylines(polylines_, dpr, maskOrigin, dashPattern(s.LineStyle(), dashUnit), mask_);
     DilateMask(mask_, w, lead, dilateScratch_);
 
