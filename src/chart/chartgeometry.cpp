@@ -388,6 +388,11 @@ void PolylinesToSpans(const TPixelPolylines& lines, double left, double right,
     }
 }
 
+namespace {
+constexpr int kTileShift = 6; // tiles of 64 x 64 pixels
+constexpr int kTileSize = 1 << kTileShift;
+} // namespace
+
 void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF origin,
                         const std::vector<double>& dashes, TCoverageMask& mask)
 {
@@ -408,6 +413,18 @@ void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF orig
         }
         return false;
     };
+    // Pixels not yet set per tile of the mask: a run through a full tile
+    // jumps to its edge, so that thousands of segments crossing a covered
+    // area cost a step per tile rather than per pixel.
+    const std::size_t tilesAcross = std::size_t((mask.width + kTileSize - 1) >> kTileShift);
+    const std::size_t tilesDown = std::size_t((mask.height + kTileSize - 1) >> kTileShift);
+    std::vector<int> tileLeft(tilesAcross * tilesDown, 0);
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t* r = mask.row(y);
+        int* left = tileLeft.data() + std::size_t(y >> kTileShift) * tilesAcross;
+        for (int x = 0; x < mask.width; ++x)
+            left[x >> kTileShift] += 1 - r[x];
+    }
     const std::size_t count = lines.starts.size();
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t begin = std::size_t(lines.starts[k]);
@@ -428,14 +445,68 @@ void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF orig
             const int n = int(std::ceil(steps));
             // Where the visible part starts along the whole segment.
             const double skipped = std::max(std::abs(seg.x1() - a.x()), std::abs(seg.y1() - a.y()));
-            for (int j = 0; j <= n; ++j) {
-                const double t = n == 0 ? 0.0 : double(j) / n;
-                if (dashed && !on(along + skipped + t * steps))
-                    continue;
-                const int x = int(PixelFloor(seg.x1() + t * dx));
-                const int y = int(PixelFloor(seg.y1() + t * dy + 0.5));
-                if (x >= 0 && x < mask.width && y >= 0 && y < mask.height)
-                    mask.row(y)[x] = 1;
+            // Fixed point with 32 fraction bits, stepping at most one pixel
+            // along either axis per step; the row rounds to nearest.
+            constexpr double kOne = 4294967296.0;
+            std::int64_t fx = std::llround(seg.x1() * kOne);
+            std::int64_t fy = std::llround((seg.y1() + 0.5) * kOne);
+            const std::int64_t sx = n == 0 ? 0 : std::llround(dx / n * kOne);
+            const std::int64_t sy = n == 0 ? 0 : std::llround(dy / n * kOne);
+            const unsigned w = unsigned(mask.width), h = unsigned(mask.height);
+            std::uint8_t* const bits = mask.bits.data();
+            const double stepLength = n == 0 ? 0.0 : steps / n;
+            auto plot = [&](int j) {
+                const unsigned x = unsigned((fx + j * sx) >> 32), y = unsigned((fy + j * sy) >> 32);
+                if (x >= w || y >= h)
+                    return;
+                int& left = tileLeft[std::size_t(y >> kTileShift) * tilesAcross + (x >> kTileShift)];
+                if (left != 0 && (!dashed || on(along + skipped + j * stepLength))) {
+                    const std::size_t i = std::size_t(y) * w + x;
+                    left -= 1 - bits[i];
+                    bits[i] = 1;
+                }
+            };
+            if (n == 0) {
+                plot(0);
+            } else {
+                // The tiles the run passes through, in order (Amanatides and
+                // Woo): jx, jy are the steps at which it reaches the next
+                // tile edge across and down. Within a full tile only the
+                // first and last step are plotted, which settles where
+                // rounding puts the steps at its edges.
+                const double ux = dx / n, uy = dy / n;
+                const double x0 = seg.x1(), y0 = seg.y1() + 0.5;
+                long long tx = PixelFloor(x0) >> kTileShift, ty = PixelFloor(y0) >> kTileShift;
+                const double inf = std::numeric_limits<double>::infinity();
+                double jx = ux > 0 ? (double((tx + 1) << kTileShift) - x0) / ux
+                          : ux < 0 ? (double(tx << kTileShift) - x0) / ux : inf;
+                double jy = uy > 0 ? (double((ty + 1) << kTileShift) - y0) / uy
+                          : uy < 0 ? (double(ty << kTileShift) - y0) / uy : inf;
+                const double djx = ux != 0 ? kTileSize / std::abs(ux) : inf;
+                const double djy = uy != 0 ? kTileSize / std::abs(uy) : inf;
+                for (int j = 0; j <= n;) {
+                    const double exit = std::min(jx, jy);
+                    const int last = exit > n ? n : std::max(j - 1, int(std::ceil(exit)) - 1);
+                    const bool inside = tx >= 0 && ty >= 0 && std::size_t(tx) < tilesAcross
+                        && std::size_t(ty) < tilesDown;
+                    if (inside && tileLeft[std::size_t(ty) * tilesAcross + std::size_t(tx)] == 0) {
+                        if (last >= j)
+                            plot(j);
+                        if (last > j)
+                            plot(last);
+                    } else {
+                        for (int k = j; k <= last; ++k)
+                            plot(k);
+                    }
+                    j = last + 1;
+                    if (jx < jy) {
+                        tx += ux > 0 ? 1 : -1;
+                        jx += djx;
+                    } else {
+                        ty += uy > 0 ? 1 : -1;
+                        jy += djy;
+                    }
+                }
             }
             if (dashed)
                 along = std::fmod(along + fullSteps, period);

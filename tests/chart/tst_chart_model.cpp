@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -582,6 +583,92 @@ private slots:
         QVERIFY(std::isnan(log.Map(-1)));
         QVERIFY(std::isnan(log.Map(kInf)));
         QVERIFY(std::abs(log.Unmap(300) - 10000) < 1e-6);
+    }
+
+    // The coverage mask of many segments at once equals the union of each
+    // segment's alone: tiles that fill up are skipped without losing a
+    // pixel, and segments far outside cost nothing and set nothing.
+    void coverageMaskIsUnionOfSegments_data()
+    {
+        QTest::addColumn<bool>("dashed");
+        QTest::newRow("solid") << false;
+        QTest::newRow("dashed") << true;
+    }
+    void coverageMaskIsUnionOfSegments()
+    {
+        QFETCH(bool, dashed);
+        const std::vector<double> dashes = dashed ? std::vector<double>{4, 2} : std::vector<double>{};
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> coord(-20, 150);
+        TPixelPolylines all;
+        all.starts.push_back(0);
+        for (int i = 0; i < 3000; ++i)
+            all.points.emplace_back(coord(rng), coord(rng));
+        all.points.emplace_back(-1e12, 60); // far out, across the mask
+        all.points.emplace_back(1e12, 61);
+        const double scale = 1.0;
+        const QPointF origin(-0.25, 0.3);
+        TCoverageMask together;
+        together.reset(128, 128);
+        RasterizePolylines(all, scale, origin, dashes, together);
+
+        TCoverageMask alone, unionOfAlone;
+        unionOfAlone.reset(128, 128);
+        double along = 0; // where the dash pattern stands at each segment
+        for (std::size_t i = 1; i < all.points.size(); ++i) {
+            TPixelPolylines one;
+            one.starts.push_back(0);
+            one.points = {all.points[i - 1], all.points[i]};
+            alone.reset(128, 128);
+            std::vector<double> shifted = dashes;
+            if (dashed) {
+                // The pattern runs on along the polyline: start this piece
+                // where the previous ones left it.
+                const double phase = std::fmod(along, 6.0);
+                shifted = phase < 4 ? std::vector<double>{0, 0, 4 - phase, 2, phase, 0}
+                                    : std::vector<double>{0, 6 - phase, 4, phase - 4};
+                const QPointF d = all.points[i] - all.points[i - 1];
+                along += std::max(std::abs(d.x()), std::abs(d.y())) * scale;
+            }
+            RasterizePolylines(one, scale, origin, shifted, alone);
+            for (std::size_t k = 0; k < alone.bits.size(); ++k)
+                unionOfAlone.bits[k] |= alone.bits[k];
+        }
+        int set = 0;
+        for (std::uint8_t b : together.bits)
+            set += b;
+        QVERIFY(set > 128 * 128 * (dashed ? 0.5 : 0.9)); // tiles did fill up
+        QVERIFY(together.bits == unionOfAlone.bits);
+    }
+
+    void dilationCoversSquares_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {2, 3, 4, 7, 100})
+            QTest::addRow("width %d", w) << w;
+    }
+    void dilationCoversSquares()
+    {
+        QFETCH(int, width);
+        const int lead = (width - 1) / 2;
+        std::mt19937 rng(width);
+        TCoverageMask mask;
+        mask.reset(61, 47);
+        for (int i = 0; i < 12; ++i)
+            mask.row(int(rng() % 47))[rng() % 61] = 1;
+        const TCoverageMask before = mask;
+        std::vector<int> scratch;
+        DilateMask(mask, width, lead, scratch);
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x) {
+                // Set where some original pixel's square reaches.
+                bool covered = false;
+                for (int py = 0; py < before.height && !covered; ++py)
+                    for (int px = 0; px < before.width && !covered; ++px)
+                        covered = before.row(py)[px] && x >= px - lead && x <= px - lead + width - 1
+                            && y >= py - lead && y <= py - lead + width - 1;
+                QCOMPARE(bool(mask.row(y)[x]), covered);
+            }
     }
 
     void decimationKeepsExtremesPerColumn()
