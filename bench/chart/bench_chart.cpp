@@ -192,5 +192,24 @@ int main(int argc, char** argv)
                                       : "1000000 unsorted points, width 2",
                f, 1000);
     }
+    // The same million points as 100 x 100 circles of a point series:
+    // stamped into a coverage mask.
+    {
+        TChartModel chart;
+        SetupChart(chart, TChartKind::Chart1);
+        TChartSeries& s = chart.AddSeries(TSeriesKind::Point, QStringLiteral("Series1"));
+        s.SetPointShape(TPointShape::Circle);
+        s.SetPointSize(100, 100);
+        std::uniform_real_distribution<double> value(-1000, 1000);
+        const int n = 1000000;
+        std::vector<double> x(n), y(n);
+        for (int i = 0; i < n; ++i) {
+            x[std::size_t(i)] = value(rng);
+            y[std::size_t(i)] = value(rng);
+        }
+        s.AssignPoints(std::move(x), std::move(y));
+        const Figures f = measure(chart, std::max(3, frames / 30), [](int) {});
+        report("viewer", "1000000 unsorted marks, circles 100 x 100", f, 1000);
+    }
     return 0;
 }

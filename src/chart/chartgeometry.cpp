@@ -554,3 +554,39 @@ void DilateMask(TCoverageMask& mask, int width, int lead, std::vector<int>& scra
             o[x] = scratch[std::size_t(x)] >= y - back;
     }
 }
+
+void StampMask(const TCoverageMask& centres, const std::vector<TStampRun>& runs, TCoverageMask& out,
+               std::vector<int>& scratch)
+{
+    const int w = centres.width, h = centres.height;
+    out.reset(w, h);
+    if (w <= 0 || h <= 0)
+        return;
+    scratch.resize(std::size_t(w));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* c = centres.row(y);
+        // The last centre at or left of each column.
+        int last = INT_MIN / 2;
+        bool any = false;
+        for (int x = 0; x < w; ++x) {
+            if (c[x]) {
+                last = x;
+                any = true;
+            }
+            scratch[std::size_t(x)] = last;
+        }
+        if (!any)
+            continue;
+        for (const TStampRun& run : runs) {
+            const int ty = y + run.dy;
+            if (ty < 0 || ty >= h || run.left > run.right)
+                continue;
+            std::uint8_t* o = out.row(ty);
+            // Column x is covered when a centre lies within [x - right, x - left].
+            for (int x = std::max(0, run.left); x < w; ++x) {
+                const int q = std::min(x - run.left, w - 1);
+                o[x] |= std::uint8_t(scratch[std::size_t(q)] >= x - run.right);
+            }
+        }
+    }
+}

@@ -200,3 +200,16 @@ void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF orig
 // to the left and up from it (as a line of that width drawn centred on the
 // pixels): two passes over the mask, whatever the width.
 void DilateMask(TCoverageMask& mask, int width, int lead, std::vector<int>& scratch);
+
+// A run of pixels of a mark, relative to the mark's centre pixel: row dy,
+// columns left .. right.
+struct TStampRun {
+    int dy, left, right;
+};
+
+// Sets in out every pixel that a mark made of the runs covers when placed
+// on a set pixel of centres (out the same size; what falls outside is
+// dropped). A pass over a row per run and row of centres, however many
+// marks there are.
+void StampMask(const TCoverageMask& centres, const std::vector<TStampRun>& runs, TCoverageMask& out,
+               std::vector<int>& scratch);

@@ -569,38 +569,28 @@ void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPi
     }
 }
 
-void TChartPainter::drawThroughMask(QPainter& p, const TChartSeries& s, qreal dpr)
+QRect TChartPainter::canvasPlot(qreal dpr) const
 {
-    const int w = deviceWidth(s.LineWidth(), dpr);
-    const int lead = (w - 1) / 2;
-    // The plot in canvas pixels (as the painter's clip has it), and the mask
-    // over it with room for the line's width on every side.
+    // The plot in canvas pixels, as the painter's clip has it.
     const QPointF origin = layout_.area.topLeft();
     const QRectF plot = layout_.plot.adjusted(0, 0, 1, 1);
-    const QRect clip = QRect(QPoint(int(std::floor((plot.left() - origin.x()) * dpr)),
-                                    int(std::floor((plot.top() - origin.y()) * dpr))),
-                             QPoint(int(std::ceil((plot.right() - origin.x()) * dpr)) - 1,
-                                    int(std::ceil((plot.bottom() - origin.y()) * dpr)) - 1))
-                           .intersected(canvas_.rect());
-    if (clip.isEmpty() || p.device() != &canvas_)
-        return;
-    const int margin = w + 1;
-    mask_.reset(clip.width() + 2 * margin, clip.height() + 2 * margin);
-    const QPointF maskOrigin = origin * dpr + QPointF(clip.left() - margin, clip.top() - margin);
-    // Dashes as the strokes would draw them: in units of a wide pen's width,
-    // else of a logical pixel.
-    const double dashUnit = w > 4 ? s.LineWidth() * dpr : dpr;
-    RasterizePolylines(polylines_, dpr, maskOrigin, dashPattern(s.LineStyle(), dashUnit), mask_);
-    DilateMask(mask_, w, lead, dilateScratch_);
+    return QRect(QPoint(int(std::floor((plot.left() - origin.x()) * dpr)),
+                        int(std::floor((plot.top() - origin.y()) * dpr))),
+                 QPoint(int(std::ceil((plot.right() - origin.x()) * dpr)) - 1,
+                        int(std::ceil((plot.bottom() - origin.y()) * dpr)) - 1))
+        .intersected(canvas_.rect());
+}
 
-    const QColor color = s.SeriesColor();
+void TChartPainter::fillMask(const TCoverageMask& mask, const QRect& clip, int margin,
+                             const QColor& color)
+{
     const quint32 src = qPremultiply(color.rgba());
     const quint32 alpha = qAlpha(src);
     const bool opaqueTarget = canvas_.format() == QImage::Format_RGB32;
     quint32* const bits = reinterpret_cast<quint32*>(canvas_.bits());
     const qsizetype stride = canvas_.bytesPerLine() / 4;
     for (int y = clip.top(); y <= clip.bottom(); ++y) {
-        const std::uint8_t* m = mask_.row(y - clip.top() + margin) + margin;
+        const std::uint8_t* m = mask.row(y - clip.top() + margin) + margin;
         quint32* at = bits + y * stride + clip.left();
         for (int x = 0; x < clip.width(); ++x) {
             if (!m[x])
@@ -621,18 +611,39 @@ void TChartPainter::drawThroughMask(QPainter& p, const TChartSeries& s, qreal dp
     }
 }
 
+void TChartPainter::drawThroughMask(QPainter& p, const TChartSeries& s, qreal dpr)
+{
+    const int w = deviceWidth(s.LineWidth(), dpr);
+    const int lead = (w - 1) / 2;
+    // The mask over the plot with room for the line's width on every side.
+    const QRect clip = canvasPlot(dpr);
+    if (clip.isEmpty() || p.device() != &canvas_)
+        return;
+    const int margin = w + 1;
+    mask_.reset(clip.width() + 2 * margin, clip.height() + 2 * margin);
+    const QPointF maskOrigin =
+        QPointF(layout_.area.topLeft()) * dpr + QPointF(clip.left() - margin, clip.top() - margin);
+    // Dashes as the strokes would draw them: in units of a wide pen's width,
+    // else of a logical pixel.
+    const double dashUnit = w > 4 ? s.LineWidth() * dpr : dpr;
+    RasterizePolylines(polylines_, dpr, maskOrigin, dashPattern(s.LineStyle(), dashUnit), mask_);
+    DilateMask(mask_, w, lead, dilateScratch_);
+    fillMask(mask_, clip, margin, s.SeriesColor());
+}
+
 void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
-                              const TAxisScale& sy)
+                              const TAxisScale& sy, qreal dpr)
 {
     const QRectF area = layout_.plot.adjusted(-kMaxPointSize, -kMaxPointSize, kMaxPointSize,
                                               kMaxPointSize);
     const int w = s.PointWidth(), h = s.PointHeight();
     const QColor color = s.SeriesColor();
     const TPointShape shape = s.PointShape();
-    p.setPen(shape == TPointShape::Cross ? QPen(color, 0) : QPen(Qt::NoPen));
-    p.setBrush(color);
     const std::vector<double>& xs = s.XValues();
     const std::vector<double>& ys = s.YValues();
+    // The marks' centres in logical pixels, a mark at the same place as the
+    // one before it drawn once.
+    markCentres_.clear();
     long lastX = LONG_MIN, lastY = LONG_MIN;
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const double px = sx.Map(xs[i]);
@@ -641,23 +652,80 @@ void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisSca
             continue;
         const long ix = std::lround(px), iy = std::lround(py);
         if (ix == lastX && iy == lastY)
-            continue; // the same mark again
+            continue;
         lastX = ix;
         lastY = iy;
-        const QRect r(int(ix) - w / 2, int(iy) - h / 2, w, h);
+        markCentres_.emplace_back(int(ix), int(iy));
+    }
+    auto markRect = [&](QPoint c) { return QRect(c.x() - w / 2, c.y() - h / 2, w, h); };
+    auto drawMark = [&](QPainter& q, QPoint c) {
+        const QRect r = markRect(c);
         switch (shape) {
-        case TPointShape::Rectangle: p.fillRect(r, color); break;
-        case TPointShape::Circle: p.drawEllipse(r); break;
+        case TPointShape::Rectangle: q.fillRect(r, color); break;
+        case TPointShape::Circle: q.drawEllipse(r); break;
         case TPointShape::Triangle:
-            p.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
-                                    QPoint(int(ix), r.top())}));
+            q.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
+                                    QPoint(c.x(), r.top())}));
             break;
         case TPointShape::Cross:
-            p.drawLine(r.topLeft(), r.bottomRight());
-            p.drawLine(r.bottomLeft(), r.topRight());
+            q.drawLine(r.topLeft(), r.bottomRight());
+            q.drawLine(r.bottomLeft(), r.topRight());
             break;
         }
+    };
+    auto setUp = [&](QPainter& q) {
+        q.setPen(shape == TPointShape::Cross ? QPen(color, 0) : QPen(Qt::NoPen));
+        q.setBrush(color);
+    };
+
+    // Marks covering the plot many times over (a hostile file: a million
+    // large marks) are stamped into a coverage mask and filled once, at a
+    // cost that does not grow with their number.
+    const QRect clip = canvasPlot(dpr);
+    const double cover = double(markCentres_.size()) * w * h * dpr * dpr;
+    if (cover <= 4.0 * clip.width() * clip.height() || clip.isEmpty() || p.device() != &canvas_) {
+        setUp(p);
+        for (QPoint c : markCentres_)
+            drawMark(p, c);
+        return;
     }
+    // The mark drawn once, at device resolution, as runs of pixels around
+    // its centre.
+    const int c0 = kMaxPointSize + 2;
+    QImage stamp(QSize(2 * c0, 2 * c0) * dpr, QImage::Format_ARGB32_Premultiplied);
+    stamp.setDevicePixelRatio(dpr);
+    stamp.fill(Qt::transparent);
+    {
+        QPainter q(&stamp);
+        q.setRenderHint(QPainter::Antialiasing, false);
+        setUp(q);
+        drawMark(q, QPoint(c0, c0));
+    }
+    const int centre = int(std::lround(c0 * dpr));
+    stampRuns_.clear();
+    for (int y = 0; y < stamp.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(stamp.constScanLine(y));
+        for (int x = 0; x < stamp.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            int end = x;
+            while (end + 1 < stamp.width() && qAlpha(line[end + 1]) != 0)
+                ++end;
+            stampRuns_.push_back({y - centre, x - centre, end - centre});
+            x = end;
+        }
+    }
+    const int margin = int(std::ceil((kMaxPointSize + 2) * dpr));
+    mask_.reset(clip.width() + 2 * margin, clip.height() + 2 * margin);
+    const QPoint origin = layout_.area.topLeft();
+    for (QPoint c : markCentres_) {
+        const int x = int(std::lround((c.x() - origin.x()) * dpr)) - clip.left() + margin;
+        const int y = int(std::lround((c.y() - origin.y()) * dpr)) - clip.top() + margin;
+        if (x >= 0 && x < mask_.width && y >= 0 && y < mask_.height)
+            mask_.row(y)[x] = 1;
+    }
+    StampMask(mask_, stampRuns_, stamped_, dilateScratch_);
+    fillMask(stamped_, clip, margin, color);
 }
 
 void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& area)
@@ -692,7 +760,7 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
                 drawLineSeries(q, s, sx, sy, dpr);
             if (s.Kind() == TSeriesKind::Point
                 || (s.Kind() == TSeriesKind::Line && s.PointerVisible()))
-                drawMarks(q, s, sx, sy);
+                drawMarks(q, s, sx, sy, dpr);
         }
     }
     p.drawImage(area.topLeft(), canvas_);

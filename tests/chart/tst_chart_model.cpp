@@ -671,6 +671,30 @@ private slots:
             }
     }
 
+    void stampedMaskCoversEveryMark()
+    {
+        std::mt19937 rng(9);
+        TCoverageMask centres;
+        centres.reset(53, 41);
+        for (int i = 0; i < 15; ++i)
+            centres.row(int(rng() % 41))[rng() % 53] = 1;
+        // A ring-like mark with two runs on a row and rows left out.
+        const std::vector<TStampRun> runs = {{-3, -1, 1}, {-1, -3, -2}, {-1, 2, 3}, {0, -3, 3}, {2, 0, 0}};
+        TCoverageMask out;
+        std::vector<int> scratch;
+        StampMask(centres, runs, out, scratch);
+        for (int y = 0; y < 41; ++y)
+            for (int x = 0; x < 53; ++x) {
+                bool covered = false;
+                for (const TStampRun& r : runs)
+                    for (int dx = r.left; dx <= r.right; ++dx) {
+                        const int cx = x - dx, cy = y - r.dy;
+                        covered |= cx >= 0 && cx < 53 && cy >= 0 && cy < 41 && centres.row(cy)[cx];
+                    }
+                QCOMPARE(bool(out.row(y)[x]), covered);
+            }
+    }
+
     void decimationKeepsExtremesPerColumn()
     {
         // 19201 points over 100 columns, one spike: at most four points per

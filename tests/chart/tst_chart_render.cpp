@@ -414,6 +414,91 @@ private slots:
         QVERIFY(drawn > 0);
     }
 
+    // Marks that would cover the plot many times over go through a mask
+    // stamped with the mark: the picture is the one drawing every mark gives.
+    void manyMarksAsIfEachWereDrawn_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<qreal>("dpr");
+        for (qreal dpr : {1.0, 2.0})
+            for (TPointShape shape : {TPointShape::Rectangle, TPointShape::Circle, TPointShape::Triangle,
+                                      TPointShape::Cross})
+                QTest::addRow("shape %d at %g", int(shape), dpr) << int(shape) << dpr;
+    }
+    void manyMarksAsIfEachWereDrawn()
+    {
+        QFETCH(int, shape);
+        QFETCH(qreal, dpr);
+        TChartModel chart;
+        SetupChart(chart, TChartKind::ChartPhase);
+        TChartSeries& s = chart.Series(2);
+        s.SetPointShape(TPointShape(shape));
+        s.SetPointSize(15, 11);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> value(-130, 130); // some beyond the plot
+        for (int i = 0; i < 2500; ++i)
+            s.AddXY(value(rng), value(rng));
+        auto render = [&](bool marks) {
+            s.SetActive(marks);
+            QImage image(QSize(300, 240) * dpr, QImage::Format_RGB32);
+            image.setDevicePixelRatio(dpr);
+            TChartPainter painter;
+            QPainter p(&image);
+            painter.Paint(p, chart, QRect(0, 0, 300, 240));
+            return std::make_pair(image, painter.Layout());
+        };
+        const auto [stamped, layout] = render(true);
+        QVERIFY(2500.0 * 15 * 11 > 4 * layout.plot.width() * layout.plot.height());
+        // The reference: every mark drawn on the picture without them.
+        QImage expected = render(false).first;
+        {
+            QPainter q(&expected);
+            q.setClipRect(layout.plot.adjusted(0, 0, 1, 1));
+            q.setRenderHint(QPainter::Antialiasing, false);
+            const QColor color = s.SeriesColor();
+            q.setPen(s.PointShape() == TPointShape::Cross ? QPen(color, 0) : QPen(Qt::NoPen));
+            q.setBrush(color);
+            const TAxisScale& sx = layout.axes[std::size_t(TAxisId::Bottom)].scale;
+            const TAxisScale& sy = layout.axes[std::size_t(TAxisId::Left)].scale;
+            for (int i = 0; i < s.Count(); ++i) {
+                const int ix = int(std::lround(sx.Map(s.XValue(i))));
+                const int iy = int(std::lround(sy.Map(s.YValue(i))));
+                const QRect r(ix - 15 / 2, iy - 11 / 2, 15, 11);
+                switch (s.PointShape()) {
+                case TPointShape::Rectangle: q.fillRect(r, color); break;
+                case TPointShape::Circle: q.drawEllipse(r); break;
+                case TPointShape::Triangle:
+                    q.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
+                                            QPoint(ix, r.top())}));
+                    break;
+                case TPointShape::Cross:
+                    q.drawLine(r.topLeft(), r.bottomRight());
+                    q.drawLine(r.bottomLeft(), r.topRight());
+                    break;
+                }
+            }
+        }
+        // Compared a mark's size away from the plot's edges, where the
+        // painter's clipping moves the pixels of a clipped cosmetic line;
+        // nothing of the marks beyond the edges.
+        const QRect inner = QRectF(layout.plot.topLeft() * dpr, layout.plot.size() * dpr)
+                                .toAlignedRect()
+                                .adjusted(int(15 * dpr), int(15 * dpr), -int(15 * dpr), -int(15 * dpr));
+        const QRect outer = QRectF(layout.plot.topLeft() * dpr, (layout.plot.size() + QSizeF(1, 1)) * dpr)
+                                .toAlignedRect();
+        int differ = 0, outside = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb got = stamped.pixel(x, y) & 0xFFFFFF;
+                if (inner.contains(x, y))
+                    differ += (expected.pixel(x, y) & 0xFFFFFF) != got;
+                if (!outer.contains(x, y))
+                    outside += got == (s.SeriesColor().rgb() & 0xFFFFFF);
+            }
+        QCOMPARE(differ, 0);
+        QCOMPARE(outside, 0);
+    }
+
     void frameRedrawnOnlyWhenItChanges()
     {
         TChartModel chart;
