@@ -562,7 +562,8 @@ QString WriteWholeFile(const QString& fileName, const QByteArray& bytes)
         file.cancelWriting();
         return why;
     }
-    if (::fsync(file.handle()) != 0) {
+    // A file system that cannot sync (EINVAL) has nothing to report.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
         const QString why = qt_error_string(errno);
         file.cancelWriting();
         return why;
