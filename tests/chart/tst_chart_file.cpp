@@ -464,8 +464,9 @@ private slots:
 
     void seedCorpusIsCurrent()
     {
-        // The fuzzer's seeds are real chart files of this format; rewrite them
-        // with chart_seed_writer when the format changes.
+        // The fuzzer's seeds are real chart files of this format (rewrite them
+        // with chart_seed_writer when the format changes) and one of format 1,
+        // kept to show older files still load.
         const QDir corpus(QStringLiteral(DURADIR_CHART_CORPUS));
         const QStringList files = corpus.entryList(QDir::Files);
         QVERIFY(files.size() >= AllChartKinds().size());
