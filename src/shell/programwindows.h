@@ -36,3 +36,14 @@ public:
 // sink registered with the main window, the main menu's item connected and
 // enabled. One function per window, called in this order at start-up.
 void WireModuleWindows(TProgramWindows& windows);
+
+// Lets the main-menu action's shortcut work while a text field of the
+// window has the focus (an editable box takes Ctrl+X and Ctrl+Y for itself
+// otherwise, and one of them has the focus from the start).
+void GiveShortcutPrecedence(QWidget* window, QAction* action);
+
+// The XY window (Modules > XY, Ctrl+X).
+void WireXY(TProgramWindows& windows);
+// The yt logger (Modules > yt - Logger, Ctrl+Y); its journal in the user's
+// configuration folder.
+void WireYT(TProgramWindows& windows);
