@@ -41,11 +41,12 @@ QString YtAxisTitle(TYtMode mode, bool ch1On, bool ch2On, const QString& ch1Titl
 {
     QString title;
     if (mode == TYtMode::Freq) {
+        // "Freq(Hz) CH1 / CH2" with both: one blank on each side of the bar.
         title = QStringLiteral("Freq(Hz)");
         if (ch1On)
             title += QStringLiteral(" CH1");
         if (ch1On && ch2On)
-            title += QStringLiteral(" / ");
+            title += QStringLiteral(" /");
         if (ch2On)
             title += QStringLiteral(" CH2");
         return title;

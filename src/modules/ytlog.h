@@ -47,9 +47,9 @@ struct TYtTick {
 TYtTick YtTick(int& elapsedSeconds, int clockSeconds, TYtMode mode, std::array<bool, 2> channelOn,
                const std::array<TmVCalData, 2>& readout);
 
-// The value axis's title: "Freq(Hz)" followed by " CH1", " / ", " CH2" as
-// the channels are on; in the Urms mode the channels' own titles, joined by
-// " / " when both are on, empty with neither.
+// The value axis's title: "Freq(Hz)" followed by " CH1", " CH2" or
+// " CH1 / CH2" as the channels are on; in the Urms mode the channels' own
+// titles, joined by " / " when both are on, empty with neither.
 QString YtAxisTitle(TYtMode mode, bool ch1On, bool ch2On, const QString& ch1Title,
                     const QString& ch2Title);
 
