@@ -7,8 +7,10 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -520,6 +522,12 @@ void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPi
     }
 }
 
+// Each pixel position gets its mark once, however many points fall on it. A
+// rectangle (the usual mark) is not drawn point by point: in each pixel
+// column the marks whose rows lie within a mark's height of each other form
+// one run, filled as one rectangle, so that a long series (a day of points
+// at one a second) costs about one rectangle per column, covering the same
+// pixels as one rectangle per point.
 void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
                               const TAxisScale& sy)
 {
@@ -532,17 +540,18 @@ void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisSca
     p.setBrush(color);
     const std::vector<double>& xs = s.XValues();
     const std::vector<double>& ys = s.YValues();
-    long lastX = LONG_MIN, lastY = LONG_MIN;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        const double px = sx.Map(xs[i]);
-        const double py = sy.Map(ys[i]);
-        if (!(px >= area.left() && px <= area.right() && py >= area.top() && py <= area.bottom()))
-            continue;
-        const long ix = std::lround(px), iy = std::lround(py);
-        if (ix == lastX && iy == lastY)
-            continue; // the same mark again
-        lastX = ix;
-        lastY = iy;
+
+    // Which pixel positions have a mark: one bit per row, column by column.
+    const long left = std::lround(std::ceil(area.left())), top = std::lround(std::ceil(area.top()));
+    const int columns = int(std::lround(std::floor(area.right())) - left + 1);
+    const int rows = int(std::lround(std::floor(area.bottom())) - top + 1);
+    if (columns <= 0 || rows <= 0)
+        return;
+    const int words = (rows + 63) / 64;
+    std::vector<std::uint64_t> bits(std::size_t(columns) * std::size_t(words), 0);
+    std::vector<int> firstRow(std::size_t(columns), INT_MAX), lastRow(std::size_t(columns), -1);
+
+    auto draw = [&](long ix, long iy) {
         const QRect r(int(ix) - w / 2, int(iy) - h / 2, w, h);
         switch (shape) {
         case TPointShape::Rectangle: p.fillRect(r, color); break;
@@ -556,6 +565,56 @@ void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisSca
             p.drawLine(r.bottomLeft(), r.topRight());
             break;
         }
+    };
+
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double px = sx.Map(xs[i]);
+        const double py = sy.Map(ys[i]);
+        if (!(px >= area.left() && px <= area.right() && py >= area.top() && py <= area.bottom()))
+            continue;
+        const long ix = std::lround(px), iy = std::lround(py);
+        const long c = ix - left, r = iy - top;
+        if (c < 0 || c >= columns || r < 0 || r >= rows)
+            continue;
+        std::uint64_t& word = bits[std::size_t(c) * std::size_t(words) + std::size_t(r / 64)];
+        const std::uint64_t bit = std::uint64_t(1) << (r % 64);
+        if (word & bit)
+            continue; // the same mark again
+        word |= bit;
+        if (shape != TPointShape::Rectangle) {
+            draw(ix, iy);
+            continue;
+        }
+        firstRow[std::size_t(c)] = std::min(firstRow[std::size_t(c)], int(r));
+        lastRow[std::size_t(c)] = std::max(lastRow[std::size_t(c)], int(r));
+    }
+    if (shape != TPointShape::Rectangle)
+        return;
+
+    for (int c = 0; c < columns; ++c) {
+        if (lastRow[std::size_t(c)] < 0)
+            continue;
+        const std::uint64_t* column = bits.data() + std::size_t(c) * std::size_t(words);
+        int runStart = -1, runEnd = -1;
+        auto flush = [&] {
+            if (runStart >= 0)
+                p.fillRect(QRect(int(left + c) - w / 2, int(top + runStart) - h / 2, w, runEnd - runStart + h),
+                           color);
+        };
+        for (int k = firstRow[std::size_t(c)] / 64; k <= lastRow[std::size_t(c)] / 64; ++k) {
+            std::uint64_t word = column[k];
+            while (word) {
+                const int r = k * 64 + std::countr_zero(word);
+                word &= word - 1;
+                if (runStart >= 0 && r - runEnd <= h) {
+                    runEnd = r; // touches the run: its mark adds to it
+                    continue;
+                }
+                flush();
+                runStart = runEnd = r;
+            }
+        }
+        flush();
     }
 }
 
