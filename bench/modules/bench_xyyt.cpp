@@ -4,7 +4,9 @@
 //    then the chart widget repainted at its size in the window;
 //  - yt: a log of 24 hours at a 1 s clock (86400 points in each of the two
 //    series, Urms with noise), one logging tick, then the chart repainted at
-//    the window's starting size.
+//    the window's starting size;
+//  - the yt journal: one tick's line written and synced to the disk, in a
+//    temporary folder (QTemporaryDir's, on the disk that holds it).
 //
 // Usage: bench_xyyt [frames]   (default 200; prints median, 90th percentile,
 // fastest and the median on the CPU, in milliseconds)
@@ -17,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
@@ -63,10 +66,12 @@ Figures measure(int frames, const std::function<void(int)>& prepare, const std::
 
 void report(const char* name, const QSize& size, const Figures& f, double target)
 {
-    std::printf("%-44s %4dx%-4d median %6.2f ms  p90 %6.2f  fastest %6.2f  cpu median %6.2f  "
-                "(target %.0f ms: %s)\n",
-                name, size.width(), size.height(), f.median, f.p90, f.fastest, f.cpuMedian, target,
-                f.median <= target ? "met" : "MISSED");
+    const QString where = size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) : QString();
+    std::printf("%-44s %-9s median %6.2f ms  p90 %6.2f  fastest %6.2f  cpu median %6.2f", name,
+                qPrintable(where), f.median, f.p90, f.fastest, f.cpuMedian);
+    if (target > 0)
+        std::printf("  (target %.0f ms: %s)", target, f.median <= target ? "met" : "MISSED");
+    std::printf("\n");
 }
 
 } // namespace
@@ -140,6 +145,22 @@ int main(int argc, char** argv)
         yt.sbYTStart->click();
         std::printf("yt points per series: %d\n", yt.ChartYT->Series(0).Count());
         report("yt: one tick + repaint, 24 h at 1 s", yt.ChartYT->size(), f, 10);
+    }
+
+    {
+        QTemporaryDir dir;
+        TYtJournal journal;
+        journal.SetPath(dir.filePath("yt-journal.csv"));
+        journal.Resume();
+        int x = 0;
+        const Figures f = measure(
+            frames, [](int) {},
+            [&](int) {
+                x += 1;
+                if (!journal.Append(YtCsvLine(x, TYtMode::Urms, {35.4f, 17.8f})))
+                    std::printf("journal: %s\n", qPrintable(journal.ErrorString()));
+            });
+        report("yt journal: one line written and synced", QSize(), f, 0);
     }
     return 0;
 }

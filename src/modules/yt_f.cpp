@@ -90,6 +90,9 @@ Tyt::Tyt(TProgramState& state, QWidget* parent)
     SetTag(lbTimeBase, 402);
     trZeitBasis = new QSlider(Qt::Vertical, clock);
     trZeitBasis->setObjectName(QStringLiteral("trZeitBasis"));
+    // 1 s at the top, as the main window's vertical bars have their minimum.
+    trZeitBasis->setInvertedAppearance(true);
+    trZeitBasis->setInvertedControls(true);
     trZeitBasis->setRange(YtClockMinimum, YtClockMaximum);
     trZeitBasis->setValue(1);
     trZeitBasis->setTickPosition(QSlider::TicksBothSides);
