@@ -4,6 +4,7 @@
 
 #include "acquisition/signalsimulator.h"
 #include "chart/tchart.h"
+#include "core/language.h"
 #include "dialogrecorder.h"
 #include "modules/phase_f.h"
 #include "modules/yt_f.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -187,6 +190,36 @@ private slots:
         QVERIFY(journal.open(QIODevice::ReadOnly));
         QCOMPARE(journal.readAll().count('\n'), 4);
         rig.yt->sbYTStart->click();
+    }
+
+    // In German: the tagged captions and the logger's messages; the fixed
+    // ones stay.
+    void german()
+    {
+        QVERIFY(LoadLanguageFile(QStringLiteral(DURADIR_PROGRAM_DIR "/qvS_DE.txt")));
+        {
+            WiredRig rig;
+            rig.windows->acXY->trigger();
+            QCOMPARE(rig.xy->File1->title(), QStringLiteral("Datei"));
+            QCOMPARE(rig.xy->SaveXY1->text(), QStringLiteral("Speichern (XY)"));
+            QCOMPARE(rig.xy->ExportClipboard1->text(), QStringLiteral("Zwischenablage"));
+            QCOMPARE(rig.xy->Close1->text(), QStringLiteral("Schließen"));
+            QCOMPARE(rig.xy->sbStop->text(), QStringLiteral("Pause"));
+            rig.xy->ExportClipboard1->trigger();
+            QCOMPARE(rig.dialogs.texts(), QStringList{"In die Zwischenablage kopiert"});
+            rig.windows->acYT->trigger();
+            QCOMPARE(rig.yt->lbTimeBase->text(), QStringLiteral("Takt (s) 1"));
+            QCOMPARE(rig.yt->Export1->text(), QStringLiteral("Speichern (yt)"));
+            QCOMPARE(rig.yt->Clear1->text(), QStringLiteral("Löschen"));
+            QCOMPARE(rig.yt->Quit1->text(), QStringLiteral("Schließen"));
+            rig.yt->sbYTStart->click();
+            QCOMPARE(rig.yt->sbYTStart->text(), QStringLiteral("Stop"));
+            rig.yt->close();
+            QVERIFY(rig.yt->isVisible());
+            QVERIFY(rig.dialogs.texts().last().startsWith("yt-Logger l\u00e4uft noch!"));
+            rig.yt->Clear1->trigger();
+        }
+        ResetLanguageTexts();
     }
 };
 

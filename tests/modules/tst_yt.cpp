@@ -134,13 +134,13 @@ private slots:
         QCOMPARE(xs(series(0)), (std::vector<double>{5, 10, 15, 17, 19}));
     }
 
-    // The timer itself drives the tick.
-    void timerTicks()
+    // The clock's timer runs the tick (the tests call it themselves).
+    void timerDrivesTheTick()
     {
-        w_->sbYTStart->click();
-        w_->tiZeitbasis->setInterval(1);
-        QTRY_VERIFY(series(0).Count() >= 2);
-        QCOMPARE(series(0).XValue(1), 2.0);
+        QVERIFY(!w_->tiZeitbasis->isSingleShot());
+        // True only for a connection that was there (this window is made
+        // anew for the next test).
+        QVERIFY(QObject::disconnect(w_->tiZeitbasis, &QTimer::timeout, w_.get(), &Tyt::tiZeitbasisTimer));
     }
 
     // Stop after 10, Start: the next point at 10 + clock, however long the
