@@ -44,8 +44,11 @@ class TFMAnalyzer : public QMainWindow {
 public:
     // Lists every driver of the system and the signal simulator.
     explicit TFMAnalyzer(QWidget* parent = nullptr);
-    // Lists the drivers given (tests, other start-ups).
+    // Lists the drivers given (tests, other start-ups). The settings reader,
+    // when given, runs where the window's creation reads the settings file.
+    using TSettingsReader = std::function<void(TFMAnalyzer&)>;
     explicit TFMAnalyzer(TDriverList drivers, QWidget* parent = nullptr);
+    TFMAnalyzer(TDriverList drivers, TSettingsReader loadSettings, QWidget* parent = nullptr);
     ~TFMAnalyzer() override;
 
     // ===================================================================
@@ -69,7 +72,7 @@ public:
     // Main menu; items whose windows do not exist yet are disabled.
     QMenu* mnFile = nullptr;
     QMenu* mnModules = nullptr;
-    QMenu* mnStyle = nullptr;
+    QAction* Style1 = nullptr;
     QMenu* mnHelp = nullptr;
     QAction* acSave = nullptr;
     QAction* acOpen = nullptr;
@@ -80,6 +83,14 @@ public:
     QAction* acXY = nullptr;
     QAction* acFFT = nullptr;
     QAction* acHelp = nullptr;
+    QMenu* mnRefresh = nullptr;
+    QAction* acRefreshStandard = nullptr;
+    QAction* acRefreshFast = nullptr;
+    // The pause between a capture and the next: Timer1's interval.
+    static constexpr int RefreshStandardMs = 100;
+    static constexpr int RefreshFastMs = 15;
+    void SetRefreshFast(bool fast);
+    bool RefreshFast() const;
     QAction* acInfo = nullptr;
     // The program-wide values; the names below are its parts under the
     // names the program uses.
@@ -88,6 +99,12 @@ public:
     TIniData& tinidata = State.tinidata;
     // Starting folder of the file dialogs, set at the first activation.
     QString& DialogFolder = State.DialogFolder;
+    // The style and settings step of the first activation (the start-up
+    // installs it).
+    std::function<void()> OnFirstActivation;
+    // A driver the settings file named that is not there today: written back
+    // at the end unless the user chooses another driver meanwhile.
+    QString StoredDriverName;
     // No driver could be listed: the program ends once its loop runs.
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
@@ -218,12 +235,15 @@ public:
     // sets it to 0.
     int HeartbeatCounter = 0;
 
-    // The generator window's state as the capture preparation reads it. The
-    // generator window keeps these up to date; until it exists the tone is
-    // off, the display shows "1000" and no level handler runs.
-    bool GeneratorButtonDown = false;                             // buSine is down
-    QString GeneratorDisplayText = QStringLiteral("1000");        // rzLEDFrequenz's text
-    std::function<void()> GeneratorLevelChange;                   // tbNoiseVolChange
+    // The generator window as the capture preparation reads it; the start-up
+    // installs the window's own. Without it the tone is off, the display
+    // shows "1000" and no level handler runs.
+    struct TGeneratorHooks {
+        std::function<bool()> ButtonDown = [] { return false; };                    // buSine is down
+        std::function<QString()> DisplayText = [] { return QStringLiteral("1000"); }; // rzLEDFrequenz's text
+        std::function<void()> LevelChange;                                           // tbNoiseVolChange
+    };
+    TGeneratorHooks Generator;
 
     // Bottom strip
     QLabel* lbLevel = nullptr;
@@ -289,6 +309,7 @@ private:
     int TriggerChannelFromBox() const;
 
     std::unique_ptr<TCrossThreadWakeUp> wakeTimer1_;
+    TSettingsReader loadSettings_;
     std::vector<TFrameSink*> frameSinks_;
     // Set when the scope stopped because its device went away and has not
     // been started or stopped by the user since.

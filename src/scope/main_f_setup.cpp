@@ -501,7 +501,7 @@ void TFMAnalyzer::TimerParameterTimer()
 bool TFMAnalyzer::PrepareCapture()
 {
     fChannelNr = TriggerChannelFromBox();
-    GeneratorOn.store(GeneratorButtonDown, std::memory_order_relaxed);
+    GeneratorOn.store(Generator.ButtonDown && Generator.ButtonDown(), std::memory_order_relaxed);
     const int bufferSize = asiohost->BufferSize();
     lbASIOBufferSize->setText(QStringLiteral("ASIO Buffer: ") + FormatLocaleInteger(bufferSize) + QStringLiteral("/")
                               + FormatLocaleInteger(asiohost->BufferMinimum()) + QStringLiteral("-")
@@ -519,14 +519,19 @@ bool TFMAnalyzer::PrepareCapture()
     CaptureBufferIndex = 0;
     CaptureState.store(CaptureFilling, std::memory_order_release);
 
-    // A display without a whole number keeps the 1000 Hz set above.
-    if (const std::optional<float> f = WholeFrequency(GeneratorDisplayText))
+    // A display without a whole number (entry left before a digit was typed)
+    // plays the frequency last set; should that be none either, the 1000 Hz
+    // set above.
+    std::optional<float> f = WholeFrequency(Generator.DisplayText ? Generator.DisplayText() : QString());
+    if (!f)
+        f = WholeFrequency(State.GeneratorFrequencyText);
+    if (f)
         FSine.SetFrequency(*f);
 
     if (SampleRatePending) {
         asiohost->SetSampleRate(SetSampleRate(success));
-        if (GeneratorLevelChange)
-            GeneratorLevelChange();
+        if (Generator.LevelChange)
+            Generator.LevelChange();
         SampleRatePending = false;
     }
 

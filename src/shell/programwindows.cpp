@@ -49,6 +49,7 @@ void WireModuleWindows(TProgramWindows& windows)
 {
     // The windows come here as they are built, each through its own
     // function: Wire...(windows);
+    WireGenerator(windows);
     WireXY(windows);
     WireYT(windows);
 }

@@ -8,9 +8,13 @@
 #include <memory>
 #include <vector>
 
+class TStyleController;
+
 class TProgramWindows {
 public:
     std::unique_ptr<TFMAnalyzer> Main;
+    // The main window's style steps (a child of the main window).
+    TStyleController* Styles = nullptr;
     // The windows beside the main window, in the order they were made;
     // declared after Main so that they go first.
     std::vector<std::unique_ptr<TModuleWindow>> Modules;
@@ -36,6 +40,7 @@ public:
 // sink registered with the main window, the main menu's item connected and
 // enabled. One function per window, called in this order at start-up.
 void WireModuleWindows(TProgramWindows& windows);
+void WireGenerator(TProgramWindows& windows);
 
 // Lets the main-menu action's shortcut work while a text field of the
 // window has the focus (an editable box takes Ctrl+X and Ctrl+Y for itself

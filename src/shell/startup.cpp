@@ -4,9 +4,15 @@
 #include "core/fpu.h"
 #include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
+#include "shell/about.h"
+#include "shell/help.h"
+#include "shell/mainsettings.h"
+#include "shell/styles.h"
+#include "signalend.h"
 #include "splash.h"
 
 #include <QCommandLineParser>
+#include <QAction>
 #include <QComboBox>
 #include <QPushButton>
 #include <QFileInfo>
@@ -61,6 +67,29 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     return true;
 }
 
+namespace {
+
+// The main window's own items that the start-up serves: the style steps,
+// help, about, and the driver the user chooses.
+void WireMainWindow(TProgramWindows& windows)
+{
+    TFMAnalyzer& w = *windows;
+    auto* styles = new TStyleController(w);
+    windows.Styles = styles;
+    w.OnFirstActivation = [styles] { RunGuarded([styles] { styles->FirstActivation(); }); };
+    QObject::connect(w.Style1, &QAction::triggered, styles, [styles] { styles->Style1Click(); });
+    w.Style1->setEnabled(true);
+    QObject::connect(w.acHelp, &QAction::triggered, &w, [] { OpenManual(); });
+    w.acHelp->setEnabled(true);
+    QObject::connect(w.acInfo, &QAction::triggered, &w, [] { ShowAbout(); });
+    w.acInfo->setEnabled(true);
+    // A driver the user chooses replaces one the settings named that is
+    // not there today.
+    QObject::connect(w.DriverCombo, &QComboBox::activated, &w, [&w] { w.StoredDriverName.clear(); });
+}
+
+} // namespace
+
 TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
 {
     auto note = [log](const char* step) {
@@ -73,14 +102,60 @@ TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
     note("splash shown");
     // A top-level main window has its own task-bar entry; the module
     // windows follow it, hidden.
+    // The look every window starts in; the stored style follows at the
+    // first activation.
+    ApplyStyle(StyleNames().at(StyleSilver));
     TProgramWindows windows;
-    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers));
+    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers), [](TFMAnalyzer& w) { LoadSettings(w); });
     note("main window created");
+    WireMainWindow(windows);
     WireModuleWindows(windows);
     note("module windows created");
     splash.close();
     note("splash closed");
     return windows;
+}
+
+namespace {
+
+// With DURADIR_FIRST_PAINT_PROBE set the program says when the main window
+// has been drawn for the first time and ends: the start-up benchmark times
+// the launch up to that line.
+class FirstPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first paint\n");
+                std::fflush(stdout);
+                TApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool done_ = false;
+};
+
+void InstallFirstPaintProbe(QWidget& window)
+{
+    if (qEnvironmentVariableIsSet("DURADIR_FIRST_PAINT_PROBE"))
+        window.installEventFilter(new FirstPaintProbe(&window));
+}
+
+} // namespace
+
+void EndProgram(TProgramWindows& windows)
+{
+    // The driver stops before the settings are written, so the next start
+    // finds the scope stopped; every open window keeps its placement.
+    windows.StorePlacements();
+    windows->FormDestroy();
+    RunGuarded([&windows] { SaveSettings(*windows); });
 }
 
 int RunDuradir(int argc, char** argv)
@@ -99,6 +174,8 @@ int RunDuradir(int argc, char** argv)
 
     TProgramWindows windows = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
     TFMAnalyzer& window = *windows;
+    InstallFirstPaintProbe(window);
+    EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
     if (window.EndRequested)
         return TApplication::exec(); // ends at once: no driver to work with
     window.show();
@@ -111,6 +188,7 @@ int RunDuradir(int argc, char** argv)
             return 2;
         }
         window.DriverCombo->setCurrentIndex(index);
+        window.StoredDriverName.clear();
     }
     if (options.start && !window.rzBtStartScope->isChecked())
         window.rzBtStartScope->click();
@@ -129,6 +207,6 @@ int RunDuradir(int argc, char** argv)
         });
     }
     const int status = TApplication::exec();
-    windows.StorePlacements();
+    EndProgram(windows);
     return status;
 }

@@ -21,6 +21,10 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
 // closes the splash. Each step is appended to log when given.
 TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log = nullptr);
 
+// The program's end, once the message loop has ended: placements kept, the
+// host stopped, the settings written (an error is shown in the error box).
+void EndProgram(TProgramWindows& windows);
+
 // The program's main routine: creates the application and the windows and
 // runs the message loop. Returns the process exit code.
 int RunDuradir(int argc, char** argv);

@@ -334,25 +334,33 @@ private slots:
 
     void prepareCapture_data()
     {
+        // A display without a whole number plays the frequency last set
+        // (the settings' text); without one there either, 1000 Hz.
         QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<float>("frequency");
-        QTest::newRow("whole number") << "440" << 440.0f;
-        QTest::newRow("leading zeros") << "0150" << 150.0f;
-        QTest::newRow("empty") << "" << 1000.0f;
-        QTest::newRow("no number") << "12a" << 1000.0f;
-        QTest::newRow("zero") << "0" << 1000.0f;
-        QTest::newRow("too long") << "99999999999999" << 1000.0f;
+        QTest::newRow("whole number") << "440" << "1000" << 440.0f;
+        QTest::newRow("leading zeros") << "0150" << "1000" << 150.0f;
+        QTest::newRow("empty") << "" << "1000" << 1000.0f;
+        QTest::newRow("empty, 440 set") << "" << "440" << 440.0f;
+        QTest::newRow("no number") << "12a" << "250" << 250.0f;
+        QTest::newRow("zero") << "0" << "0" << 1000.0f;
+        QTest::newRow("too long") << "99999999999999" << "" << 1000.0f;
+        QTest::newRow("neither a number") << "" << "abc" << 1000.0f;
     }
     void prepareCapture()
     {
         QFETCH(QString, display);
+        QFETCH(QString, stored);
         QFETCH(float, frequency);
         DialogRecorder dialogs;
         auto w = Window({Sim()});
         int levelRuns = 0;
-        w->GeneratorLevelChange = [&levelRuns] { ++levelRuns; };
-        w->GeneratorButtonDown = true;
-        w->GeneratorDisplayText = display;
+        bool buttonDown = true;
+        w->Generator.LevelChange = [&levelRuns] { ++levelRuns; };
+        w->Generator.ButtonDown = [&buttonDown] { return buttonDown; };
+        w->Generator.DisplayText = [&display] { return display; };
+        w->State.GeneratorFrequencyText = stored;
         w->DriverComboChange();
         w->cbSampletate->setEditText(QStringLiteral("48000"));
         w->InputCapture[0].ArrInputSingleChannel.assign(10, 0.5f);
@@ -373,7 +381,7 @@ private slots:
         // Without a change of driver or rate the level handler does not run;
         // the button's state is read at every start.
         w->rzBtStartScope->click();
-        w->GeneratorButtonDown = false;
+        buttonDown = false;
         w->rzBtStartScope->click();
         QVERIFY(Running(*w));
         QCOMPARE(levelRuns, 1);

@@ -4,12 +4,17 @@
 // test wires our outputs to our inputs, plays the generator at 1 kHz and
 // -6 dB and checks a finished capture of CH1. Then it stops the server while
 // streaming (the scope stops cleanly) and starts it again (the scope starts
-// again). jackd ends with the test whatever the outcome: stopped by the test,
+// again). A second case sets the tone in the generator window and reads what
+// the program writes to its output ports back through the same wiring. jackd ends with the test whatever the outcome: stopped by the test,
 // and told by the kernel should the test itself die.
 
 #include "acquisition/rtaudiodriver.h"
 #include "dialogrecorder.h"
+#include "modules/generatorcontrols.h"
+#include "modules/sine_f.h"
+#include "modules/tonesettings.h"
 #include "scope/main_f.h"
+#include "shell/programwindows.h"
 #include "testmain.h"
 
 #include <QComboBox>
@@ -17,6 +22,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -172,7 +178,7 @@ private slots:
         QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("48000"));
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
 
-        w.GeneratorButtonDown = true;
+        w.Generator.ButtonDown = [] { return true; };
         w.GeneratorGain = GeneratorGainFor(-6);
         w.rzBtStartScope->click();
         QVERIFY2(w.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
@@ -209,6 +215,74 @@ private slots:
         QVERIFY2(server_->Start(error), qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(w.asiohost->Active(), 15000);
         QCOMPARE(w.rzBtStartScope->text(), QStringLiteral("Stop"));
+        w.rzBtStartScope->click();
+        QVERIFY(!w.asiohost->Active());
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+    }
+
+    // The generator window as the start-up wires it: a tone typed in at
+    // 3000 Hz and set to -20 dB is what the program writes to its output
+    // ports; closing the window silences them.
+    void generatorWindowThroughJack()
+    {
+        DialogRecorder dialogs;
+        TProgramWindows windows;
+        windows.Main = std::make_unique<TFMAnalyzer>(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        WireModuleWindows(windows);
+        TFMAnalyzer& w = *windows;
+        TSine1* sine = nullptr;
+        for (const auto& m : windows.Modules)
+            if (auto* s = dynamic_cast<TSine1*>(m.get()))
+                sine = s;
+        QVERIFY(sine);
+        w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
+        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("JACK: system"));
+        w.cbSampletate->setEditText(QStringLiteral("48000"));
+
+        w.acGenerator->trigger();
+        QVERIFY(sine->isVisible());
+        sine->rzLEDFrequenzClick();
+        for (int key : {VkDigit0 + 3, VkDigit0, VkDigit0, VkDigit0, VkReturn})
+            sine->FormKeyUp(key);
+        QCOMPARE(sine->rzLEDFrequenz->Text(), QStringLiteral("3000"));
+        sine->tbNoiseVol->setValue(-20);
+        sine->buSine->click();
+        QVERIFY(sine->buSine->isChecked());
+
+        w.rzBtStartScope->click();
+        QVERIFY2(w.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        QVERIFY(Connect(QStringLiteral("Duradir:outport 0"), QStringLiteral("Duradir:inport 0")));
+        QVERIFY(Connect(QStringLiteral("Duradir:outport 1"), QStringLiteral("Duradir:inport 1")));
+        QTest::qWait(300);
+
+        // Captures made wholly after a change: the loopback runs one period late.
+        auto freshCapture = [&w] {
+            for (int i = 0; i < 2; ++i) {
+                if (!WaitForReadyCapture(w, 5000))
+                    return false;
+                w.CaptureState.store(CaptureRearm, std::memory_order_release);
+            }
+            return WaitForReadyCapture(w, 5000);
+        };
+        QVERIFY(freshCapture());
+        const size_t n = w.Capture.CaptureLength(w.asiohost->BufferSize());
+        for (int ch = 0; ch < 2; ++ch) {
+            const ToneFigures f = Measure(w.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            qInfo("Generator window, CH%d over %zu samples: peak %.5f, frequency %.2f Hz", ch + 1, n, f.peak, f.frequency);
+            QVERIFY2(std::fabs(f.peak - 0.1) < 0.001, qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
+            QVERIFY2(std::fabs(f.frequency - 3000.0) < 3.0,
+                     qPrintable(QStringLiteral("CH%1 frequency %2").arg(ch + 1).arg(f.frequency)));
+        }
+
+        sine->close();
+        QVERIFY(!sine->buSine->isChecked());
+        w.CaptureState.store(CaptureRearm, std::memory_order_release);
+        QVERIFY(freshCapture());
+        for (int ch = 0; ch < 2; ++ch) {
+            const ToneFigures f = Measure(w.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            QVERIFY2(f.peak == 0.0, qPrintable(QStringLiteral("CH%1 peak %2 after closing").arg(ch + 1).arg(f.peak)));
+        }
+        w.CaptureState.store(CaptureRearm, std::memory_order_release);
         w.rzBtStartScope->click();
         QVERIFY(!w.asiohost->Active());
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));

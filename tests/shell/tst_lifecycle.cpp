@@ -162,7 +162,7 @@ private slots:
         QStringList titles;
         for (QAction* a : w.menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Style", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Refresh", "Style", "Help"}));
         const struct {
             const char* text;
             QKeySequence key;

@@ -1,0 +1,81 @@
+#include "generatorcontrols.h"
+
+#include "tonesettings.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QToolButton>
+
+#include <algorithm>
+
+TLEDDisplay::TLEDDisplay(QWidget* parent)
+    : QLCDNumber(parent)
+{
+    setSegmentStyle(QLCDNumber::Flat);
+    setFrameShape(QFrame::Box);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+    SetSegmentColor(Qt::white);
+    SetText(DefaultFrequencyText);
+}
+
+void TLEDDisplay::SetText(const QString& text)
+{
+    text_ = text;
+    // QLCDNumber shows its characters from the right; blanks on both sides
+    // centre them.
+    const int digits = std::max<int>(FrequencyEntryMaxDigits, static_cast<int>(text.size()));
+    if (digitCount() != digits)
+        setDigitCount(digits);
+    const int free = digits - static_cast<int>(text.size());
+    const int left = free / 2;
+    display(QString(left, u' ') + text + QString(free - left, u' '));
+}
+
+void TLEDDisplay::SetSegmentColor(const QColor& color)
+{
+    segmentColor_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Light, color);
+    p.setColor(QPalette::Dark, color);
+    setPalette(p);
+}
+
+void TLEDDisplay::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    QLCDNumber::mousePressEvent(event);
+}
+
+void TLEDDisplay::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QLCDNumber::mouseReleaseEvent(event);
+    if (click)
+        emit Click();
+}
+
+TSpinButtons::TSpinButtons(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    DownLeft = new QToolButton(this);
+    DownLeft->setObjectName(QStringLiteral("DownLeft"));
+    DownLeft->setArrowType(Qt::LeftArrow);
+    UpRight = new QToolButton(this);
+    UpRight->setObjectName(QStringLiteral("UpRight"));
+    UpRight->setArrowType(Qt::RightArrow);
+    for (QToolButton* b : {DownLeft, UpRight}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        row->addWidget(b);
+    }
+    connect(DownLeft, &QToolButton::clicked, this, &TSpinButtons::DownLeftClick);
+    connect(UpRight, &QToolButton::clicked, this, &TSpinButtons::UpRightClick);
+}
