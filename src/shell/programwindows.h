@@ -48,3 +48,14 @@ void WireFiles(TProgramWindows& windows);
 // taken from its extension; a file that cannot be read shows the error.
 // True when the viewer shows it.
 bool OpenChartFileFromCommandLine(TProgramWindows& windows, const QString& fileName);
+
+// Lets the main-menu action's shortcut work while a text field of the
+// window has the focus (an editable box takes Ctrl+X and Ctrl+Y for itself
+// otherwise, and one of them has the focus from the start).
+void GiveShortcutPrecedence(QWidget* window, QAction* action);
+
+// The XY window (Modules > XY, Ctrl+X).
+void WireXY(TProgramWindows& windows);
+// The yt logger (Modules > yt - Logger, Ctrl+Y); its journal in the user's
+// configuration folder.
+void WireYT(TProgramWindows& windows);
