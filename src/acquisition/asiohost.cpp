@@ -77,6 +77,11 @@ QString TASIOHost::LastError() const
 
 bool TASIOHost::RefreshDriverList()
 {
+    if (listing_) {
+        const QStringList before = DriverList();
+        WaitForDriverList();
+        return DriverList() != before;
+    }
     if (!DriverSource || active_)
         return false;
     TDriverList fresh;
@@ -86,6 +91,12 @@ bool TASIOHost::RefreshDriverList()
         return false;
     }
     const QStringList before = DriverList();
+    TakeDriverList(std::move(fresh));
+    return DriverList() != before;
+}
+
+void TASIOHost::TakeDriverList(TDriverList fresh)
+{
     TAudioDriver* selected = Current();
     TDriverList next;
     next.reserve(fresh.size() + 1);
@@ -117,7 +128,32 @@ bool TASIOHost::RefreshDriverList()
         if (drivers_[i].get() == selected)
             index_ = static_cast<int>(i);
     }
-    return DriverList() != before;
+}
+
+void TASIOHost::ListDriversFrom(std::unique_ptr<TDriverListing> listing)
+{
+    listing_ = std::move(listing);
+    listingFailed_ = false;
+    if (listing_)
+        listing_->WhenReady(this, [this] { WaitForDriverList(); });
+}
+
+void TASIOHost::WaitForDriverList()
+{
+    if (!listing_)
+        return;
+    // No longer pending from here: a handler run by the list's arrival may
+    // ask again.
+    const std::unique_ptr<TDriverListing> listing = std::move(listing_);
+    TDriverList fresh;
+    try {
+        fresh = listing->Take();
+    } catch (...) {
+        listingFailed_ = true;
+    }
+    TakeDriverList(std::move(fresh));
+    if (OnDriverListReady)
+        OnDriverListReady();
 }
 
 void TASIOHost::OpenDriver()

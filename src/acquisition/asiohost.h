@@ -3,11 +3,13 @@
 // rate and streaming, and the buffer-switch event on the driver's thread.
 
 #include "acquisition/audiodriver.h"
+#include "acquisition/driverlisting.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QTimer;
@@ -84,8 +86,23 @@ public:
     // active. Drivers listed before keep their objects (and settings); new
     // ones come in the source's order; ones gone are dropped, except the
     // selected driver, which stays listed and selected (before the source's
-    // last entry, the simulator). True when the names changed.
+    // last entry, the simulator). True when the names changed. While a
+    // listing is under way: waits for it and takes its list instead.
     bool RefreshDriverList();
+
+    // Takes the driver list from a listing under way, in place of the list
+    // given at creation; until it has come the host lists no driver.
+    void ListDriversFrom(std::unique_ptr<TDriverListing> listing);
+    // A listing is under way: its list has not been taken yet.
+    bool DriverListPending() const { return listing_ != nullptr; }
+    // Waits for the listing under way and takes its list (nothing when none
+    // is under way).
+    void WaitForDriverList();
+    // The last listing failed (its source raised): no driver came from it.
+    bool DriverListFailed() const { return listingFailed_; }
+    // User-interface thread: the list of a listing has been taken, when it
+    // came or by a wait.
+    std::function<void()> OnDriverListReady;
 
     // The buffer-switch event: driver thread, once per buffer while active.
     // Set it while the host is not active.
@@ -102,9 +119,14 @@ private:
     void CheckStream();
     void StreamLost();
     [[noreturn]] void Fail(const TAudioDriver* d) const;
+    void TakeDriverList(TDriverList fresh);
 
     TDriverList drivers_;
     int index_ = -1;
     bool active_ = false;
     QTimer* watchdog_ = nullptr;
+    bool listingFailed_ = false;
+    // Last: its worker, which may post to this object, ends before the
+    // object goes.
+    std::unique_ptr<TDriverListing> listing_;
 };

@@ -20,10 +20,24 @@ TFMAnalyzer::TFMAnalyzer(TDriverList drivers, TSettingsReader loadSettings, QWid
     : QMainWindow(parent)
     , loadSettings_(std::move(loadSettings))
 {
+    InitWindow(std::move(drivers), nullptr);
+}
+
+TFMAnalyzer::TFMAnalyzer(std::unique_ptr<TDriverListing> listing, TSettingsReader loadSettings, QWidget* parent)
+    : QMainWindow(parent)
+    , loadSettings_(std::move(loadSettings))
+{
+    InitWindow({}, std::move(listing));
+}
+
+void TFMAnalyzer::InitWindow(TDriverList drivers, std::unique_ptr<TDriverListing> listing)
+{
     setObjectName(QStringLiteral("FMAnalyzer"));
     setWindowTitle(QStringLiteral("Duradir"));
     resize(770, 500);
     SetupAcquisition(std::move(drivers));
+    if (listing)
+        asiohost->ListDriversFrom(std::move(listing));
     CreateScopeControls();
     BuildMainMenu();
     setMinimumSize(MinimumWidth, MinimumHeight);

@@ -49,6 +49,10 @@ public:
     using TSettingsReader = std::function<void(TFMAnalyzer&)>;
     explicit TFMAnalyzer(TDriverList drivers, QWidget* parent = nullptr);
     TFMAnalyzer(TDriverList drivers, TSettingsReader loadSettings, QWidget* parent = nullptr);
+    // Lists the drivers a listing under way brings. The window is made at
+    // once; the driver list, and the driver selection of the settings
+    // reader, follow when the listing has ended.
+    TFMAnalyzer(std::unique_ptr<TDriverListing> listing, TSettingsReader loadSettings, QWidget* parent = nullptr);
     ~TFMAnalyzer() override;
 
     // ===================================================================
@@ -280,6 +284,17 @@ public:
     static constexpr int DeviceRetryFirstMs = 1000;
     static constexpr int DeviceRetryMaximumMs = 10000;
 
+    // The driver list is still being made (the window was made with a
+    // listing under way): the driver box is empty and no driver selected.
+    bool DriverListPending() const;
+    // Runs step at once when the driver list is there, otherwise once it
+    // has come, in the order asked. A step given a key replaces the step
+    // waiting under that key (in its place).
+    void WhenDriversListed(std::function<void()> step, const QString& key = {});
+    // Waits for the driver list (the box about to open, a caller that needs
+    // it now); the waiting steps have run when it returns.
+    void WaitForDriverList();
+
     // Handlers of the interface setup
     void DriverComboChange();
     // The driver box is about to open its list.
@@ -316,6 +331,8 @@ private:
     void BBTriggerClick(int channel);
     MathTrace SelectedMath() const;
     void SetupAcquisition(TDriverList drivers);
+    void InitWindow(TDriverList drivers, std::unique_ptr<TDriverListing> listing);
+    void DriverListArrived();
     QWidget* BuildBottomStrip();
     void BuildRightColumn();
     void SetDriverControlsEnabled(bool enabled);
@@ -333,6 +350,8 @@ private:
     std::unique_ptr<TCrossThreadWakeUp> wakeTimer1_;
     TSettingsReader loadSettings_;
     std::vector<TFrameSink*> frameSinks_;
+    // What waits for the driver list: steps in order, with their keys.
+    std::vector<std::pair<QString, std::function<void()>>> listedSteps_;
     // The rate text the sample-rate box last applied.
     QString appliedRateText_;
     // Set while the scope waits for its lost device; ended by any start or

@@ -150,35 +150,86 @@ void TFMAnalyzer::FormCreate()
     }
     fChannelNr = 0;
 
-    // The driver list.
-    const QStringList drivers = asiohost->DriverList();
+    // The driver list: filled now, or when the listing under way has ended.
     {
         const QSignalBlocker block(DriverCombo);
         DriverCombo->clear();
-        DriverCombo->addItems(drivers);
         DriverCombo->setCurrentIndex(-1);
         DriverCombo->setEditText(QStringLiteral("Select an audio interface"));
     }
+    if (!DriverListPending())
+        DriverListArrived();
+
+    // The settings: the start-up's reader, or, without one, the driver box's
+    // default text, from which the driver selection picks the first driver
+    // (both wait for the driver list).
+    if (loadSettings_)
+        loadSettings_(*this);
+    else
+        WhenDriversListed([this] { DriverComboChange(); });
+
+    tbTimeBase->setRange(0, cbTimeBase->count() - 1);
+    tbTimeBase->setValue(cbTimeBase->currentIndex());
+}
+
+bool TFMAnalyzer::DriverListPending() const
+{
+    return asiohost->DriverListPending();
+}
+
+void TFMAnalyzer::WhenDriversListed(std::function<void()> step, const QString& key)
+{
+    if (!DriverListPending()) {
+        RunGuarded(step);
+        return;
+    }
+    if (!key.isEmpty()) {
+        for (auto& waiting : listedSteps_) {
+            if (waiting.first == key) {
+                waiting.second = std::move(step);
+                return;
+            }
+        }
+    }
+    listedSteps_.emplace_back(key, std::move(step));
+}
+
+void TFMAnalyzer::WaitForDriverList()
+{
+    asiohost->WaitForDriverList();
+}
+
+void TFMAnalyzer::DriverListArrived()
+{
+    // The box keeps the text it shows (the stored driver's name) for the
+    // selection that follows.
+    const QStringList drivers = asiohost->DriverList();
+    {
+        const QSignalBlocker block(DriverCombo);
+        const QString text = DriverCombo->currentText();
+        DriverCombo->clear();
+        DriverCombo->addItems(drivers);
+        DriverCombo->setCurrentIndex(-1);
+        DriverCombo->setEditText(text);
+    }
     if (drivers.isEmpty()) {
-        MessageDlg(QStringLiteral("No ASIO driver detected! Install first the ASIO driver of your audio interface. "
-                                  "Software are terminated!\n\n"
-                                  "Kein ASIO-Treiber erkannt! Installieren Sie zunächst den ASIO-Treiber Ihres "
-                                  "Audio-Interfaces. Die Software wird beendet!"),
-                   TMsgDlgType::Error, mbOK);
+        // A source that failed ends the program without a message.
+        if (!asiohost->DriverListFailed())
+            MessageDlg(QStringLiteral("No ASIO driver detected! Install first the ASIO driver of your audio interface. "
+                                      "Software are terminated!\n\n"
+                                      "Kein ASIO-Treiber erkannt! Installieren Sie zunächst den ASIO-Treiber Ihres "
+                                      "Audio-Interfaces. Die Software wird beendet!"),
+                       TMsgDlgType::Error, mbOK);
         EndRequested = true;
         if (ProgramEnd)
             ProgramEnd();
     }
-
-    // The settings: the start-up's reader, or, without one, the driver box's
-    // default text, from which the driver selection picks the first driver.
-    if (loadSettings_)
-        loadSettings_(*this);
-    else
-        RunGuarded([this] { DriverComboChange(); });
-
-    tbTimeBase->setRange(0, cbTimeBase->count() - 1);
-    tbTimeBase->setValue(cbTimeBase->currentIndex());
+    // The steps that waited, in order; each may ask for more.
+    while (!listedSteps_.empty()) {
+        const std::function<void()> step = std::move(listedSteps_.front().second);
+        listedSteps_.erase(listedSteps_.begin());
+        RunGuarded(step);
+    }
 }
 
 void TFMAnalyzer::FormActivate()

@@ -138,6 +138,7 @@ void TFMAnalyzer::SetupAcquisition(TDriverList drivers)
         AsioHostBufferSwitch32(sender, buffers);
     };
     asiohost->OnStreamLost = [this] { AudioDeviceLost(); };
+    asiohost->OnDriverListReady = [this] { DriverListArrived(); };
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -309,6 +310,11 @@ void TFMAnalyzer::SetDriverControlsEnabled(bool enabled)
 
 void TFMAnalyzer::DriverComboChange()
 {
+    // Nothing to choose from yet: the selection runs once the list is there.
+    if (DriverListPending()) {
+        WhenDriversListed([this] { DriverComboChange(); }, QStringLiteral("DriverComboChange"));
+        return;
+    }
     EndDeviceWait();
     Bt_CP->setEnabled(false);
     rzBtStartScope->setEnabled(false);
@@ -363,7 +369,12 @@ void TFMAnalyzer::DriverComboDropDown()
 {
     // Devices come and go (a JACK server started later, an interface
     // plugged in): the list is read again while the scope is stopped. The
-    // box is locked while it runs.
+    // box is locked while it runs. The list still being made at start-up is
+    // waited for (it is fresh, and the driver selection waiting for it runs).
+    if (DriverListPending()) {
+        WaitForDriverList();
+        return;
+    }
     if (rzBtStartScope->isChecked() || asiohost->Active() || !asiohost->RefreshDriverList())
         return;
     const QString text = DriverCombo->currentText();
@@ -428,6 +439,10 @@ void TFMAnalyzer::ApplySampleRateBox()
 {
     cbSampletate->lineEdit()->setModified(false);
     if (cbSampletate->currentText() == appliedRateText_)
+        return;
+    // No driver to ask yet: the box keeps the rate, which the driver
+    // selection leaves and the start negotiates.
+    if (DriverListPending())
         return;
     if (rzBtStartScope->isChecked() || asiohost->Active()) {
         // Locked while the scope runs: what was typed does not count.

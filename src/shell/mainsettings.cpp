@@ -38,6 +38,41 @@ int DriverPosition(const QComboBox* box, const QString& name)
     return -1;
 }
 
+// Row 7 and the trigger button it stands for, once the driver's inputs are
+// listed.
+void SelectTriggerChannel(TFMAnalyzer& w, const TSettingsValues& v)
+{
+    if (w.CHannelbox->count() == 0)
+        return;
+    const int channel = v.iTriggerChannel < 0 ? 0 : v.iTriggerChannel;
+    SelectQuietly(w.CHannelbox, channel);
+    (channel == 0 ? w.BBTriggerCH1 : w.BBTriggerCH2)->setChecked(true);
+}
+
+// Row 6: the stored driver selected, or the first one. After a wait for the
+// driver list also rows 7 - 10, and the rate box as it was.
+void SelectStoredDriver(TFMAnalyzer& w, const TSettingsValues& v, bool afterWait)
+{
+    const int rate = w.cbSampletate->currentIndex();
+    const int position = DriverPosition(w.DriverCombo, v.stAsioDriver);
+    {
+        const QSignalBlocker block(w.DriverCombo);
+        if (position >= 0)
+            w.DriverCombo->setCurrentIndex(position);
+        else
+            w.DriverCombo->setEditText(v.stAsioDriver);
+    }
+    RunGuarded([&w] { w.DriverComboChange(); });
+    const bool known = position >= 0 && w.DriverCombo->currentIndex() == position && w.rzBtStartScope->isEnabled();
+    const QString defaultDriver = TSettingsValues().stAsioDriver;
+    w.StoredDriverName = known || v.stAsioDriver.compare(defaultDriver, Qt::CaseInsensitive) == 0 ? QString() : v.stAsioDriver;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!afterWait)
+        return;
+    SelectTriggerChannel(w, v);
+    SelectQuietly(w.cbSampletate, rate);
+}
+
 } // namespace
 
 void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
@@ -48,28 +83,21 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     // 5
     w.tinidata.bStyleindex = v.bStyleindex;
     // 6: the driver. A stored driver that is not there today is kept for the
-    // next start; the selection then falls back to the first driver.
-    const int position = DriverPosition(w.DriverCombo, v.stAsioDriver);
+    // next start; the selection then falls back to the first driver. While
+    // the driver list is still being made, the box shows the stored name and
+    // the selection waits for the list: it then also does what the rows
+    // after it would have done with the driver's inputs (7 - 10) and leaves
+    // the rate box as it finds it (24).
     if (selectDriver) {
-        {
+        const bool later = w.DriverListPending();
+        if (later) {
             const QSignalBlocker block(w.DriverCombo);
-            if (position >= 0)
-                w.DriverCombo->setCurrentIndex(position);
-            else
-                w.DriverCombo->setEditText(v.stAsioDriver);
+            w.DriverCombo->setEditText(v.stAsioDriver);
         }
-        RunGuarded([&w] { w.DriverComboChange(); });
-        const bool known = position >= 0 && w.DriverCombo->currentIndex() == position && w.rzBtStartScope->isEnabled();
-        const QString defaultDriver = TSettingsValues().stAsioDriver;
-        w.StoredDriverName = known || v.stAsioDriver.compare(defaultDriver, Qt::CaseInsensitive) == 0 ? QString() : v.stAsioDriver;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        w.WhenDriversListed([&w, v, later] { SelectStoredDriver(w, v, later); }, QStringLiteral("settings"));
     }
     // 7 - 10: the trigger.
-    if (w.CHannelbox->count() > 0) {
-        const int channel = v.iTriggerChannel < 0 ? 0 : v.iTriggerChannel;
-        SelectQuietly(w.CHannelbox, channel);
-        (channel == 0 ? w.BBTriggerCH1 : w.BBTriggerCH2)->setChecked(true);
-    }
+    SelectTriggerChannel(w, v);
     w.sbTriggerPlus->setChecked(v.iTriggerPlus != 0);
     w.sbTriggerMinus->setChecked(v.iTriggerMinus != 0);
     w.tinidata.iTriggerOffset = v.iTriggerLevel;
@@ -106,14 +134,18 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
 TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& stored)
 {
     TSettingsValues v = stored;
-    v.stAsioDriver = w.StoredDriverName.isEmpty() ? w.DriverCombo->currentText() : w.StoredDriverName;
+    // No driver list yet: the driver and the trigger channel stay as stored.
+    const bool listed = !w.DriverListPending();
+    if (listed)
+        v.stAsioDriver = w.StoredDriverName.isEmpty() ? w.DriverCombo->currentText() : w.StoredDriverName;
     v.iSampleRate = w.cbSampletate->currentIndex();
     v.iWidth = w.width();
     v.iHeight = w.height();
     v.iLeft = w.x();
     v.iTop = w.y();
     TakeFromIniData(w.tinidata, v);
-    v.iTriggerChannel = w.CHannelbox->currentIndex();
+    if (listed)
+        v.iTriggerChannel = w.CHannelbox->currentIndex();
     v.iTriggerPlus = w.sbTriggerPlus->isChecked() ? 1 : 0;
     v.iTriggerMinus = w.sbTriggerMinus->isChecked() ? 1 : 0;
     v.iTriggerLevel = w.tbTriggerLEvel->value();
@@ -167,6 +199,9 @@ void TStyleController::CacheComboLists()
 {
     FComboCache.emplace();
     for (QComboBox* box : w_.findChildren<QComboBox*>()) {
+        // A driver list still being made fills the box meanwhile.
+        if (box == w_.DriverCombo && w_.DriverListPending())
+            continue;
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);

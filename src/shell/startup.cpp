@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/fpu.h"
+#include "acquisition/driverlisting.h"
 #include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
 #include "shell/about.h"
@@ -83,58 +84,14 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
 
 namespace {
 
-// The main window's own items that the start-up serves: the style steps,
-// help, about, and the driver the user chooses.
-void WireMainWindow(TProgramWindows& windows)
+// With DURADIR_FIRST_PAINT_PROBE set the program says when the splash window
+// and the main window have been drawn for the first time, and ends after the
+// main window's: the start-up benchmark times the launch up to these lines.
+bool FirstPaintProbeWanted()
 {
-    TFMAnalyzer& w = *windows;
-    auto* styles = new TStyleController(w);
-    windows.Styles = styles;
-    w.OnFirstActivation = [styles] { RunGuarded([styles] { styles->FirstActivation(); }); };
-    QObject::connect(w.Style1, &QAction::triggered, styles, [styles] { styles->Style1Click(); });
-    w.Style1->setEnabled(true);
-    QObject::connect(w.acHelp, &QAction::triggered, &w, [] { OpenManual(); });
-    w.acHelp->setEnabled(true);
-    QObject::connect(w.acInfo, &QAction::triggered, &w, [] { ShowAbout(); });
-    w.acInfo->setEnabled(true);
-    // A driver the user chooses replaces one the settings named that is
-    // not there today.
-    QObject::connect(w.DriverCombo, &QComboBox::activated, &w, [&w] { w.StoredDriverName.clear(); });
+    return qEnvironmentVariableIsSet("DURADIR_FIRST_PAINT_PROBE");
 }
 
-} // namespace
-
-TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
-{
-    auto note = [log](const char* step) {
-        if (log)
-            log->append(QString::fromLatin1(step));
-    };
-    TTSplashScreenForm splash;
-    splash.lbInfo->setText(QStringLiteral("Please wait..."));
-    splash.ShowNow();
-    note("splash shown");
-    // A top-level main window has its own task-bar entry; the module
-    // windows follow it, hidden.
-    // The look every window starts in; the stored style follows at the
-    // first activation.
-    ApplyStyle(StyleNames().at(StyleSilver));
-    TProgramWindows windows;
-    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers), [](TFMAnalyzer& w) { LoadSettings(w); });
-    note("main window created");
-    WireMainWindow(windows);
-    WireModuleWindows(windows);
-    note("module windows created");
-    splash.close();
-    note("splash closed");
-    return windows;
-}
-
-namespace {
-
-// With DURADIR_FIRST_PAINT_PROBE set the program says when the main window
-// has been drawn for the first time and ends: the start-up benchmark times
-// the launch up to that line.
 class FirstPaintProbe : public QObject {
 public:
     using QObject::QObject;
@@ -157,11 +114,82 @@ private:
 
 void InstallFirstPaintProbe(QWidget& window)
 {
-    if (qEnvironmentVariableIsSet("DURADIR_FIRST_PAINT_PROBE"))
+    if (FirstPaintProbeWanted())
         window.installEventFilter(new FirstPaintProbe(&window));
 }
 
 } // namespace
+
+namespace {
+
+// The main window's own items that the start-up serves: the style steps,
+// help, about, and the driver the user chooses.
+void WireMainWindow(TProgramWindows& windows)
+{
+    TFMAnalyzer& w = *windows;
+    auto* styles = new TStyleController(w);
+    windows.Styles = styles;
+    w.OnFirstActivation = [styles] { RunGuarded([styles] { styles->FirstActivation(); }); };
+    QObject::connect(w.Style1, &QAction::triggered, styles, [styles] { styles->Style1Click(); });
+    w.Style1->setEnabled(true);
+    QObject::connect(w.acHelp, &QAction::triggered, &w, [] { OpenManual(); });
+    w.acHelp->setEnabled(true);
+    QObject::connect(w.acInfo, &QAction::triggered, &w, [] { ShowAbout(); });
+    w.acInfo->setEnabled(true);
+    // A driver the user chooses replaces one the settings named that is
+    // not there today.
+    QObject::connect(w.DriverCombo, &QComboBox::activated, &w, [&w] { w.StoredDriverName.clear(); });
+}
+
+} // namespace
+
+namespace {
+
+TProgramWindows MakeProgramWindows(const std::function<std::unique_ptr<TFMAnalyzer>()>& makeMain, QStringList* log)
+{
+    auto note = [log](const char* step) {
+        if (log)
+            log->append(QString::fromLatin1(step));
+    };
+    TTSplashScreenForm splash;
+    splash.lbInfo->setText(QStringLiteral("Please wait..."));
+    splash.ShowNow();
+    if (FirstPaintProbeWanted()) {
+        std::printf("splash paint\n");
+        std::fflush(stdout);
+    }
+    note("splash shown");
+    // A top-level main window has its own task-bar entry; the module
+    // windows follow it, hidden.
+    // The look every window starts in; the stored style follows at the
+    // first activation.
+    ApplyStyle(StyleNames().at(StyleSilver));
+    TProgramWindows windows;
+    windows.Main = makeMain();
+    note("main window created");
+    WireMainWindow(windows);
+    WireModuleWindows(windows);
+    note("module windows created");
+    splash.close();
+    note("splash closed");
+    return windows;
+}
+
+void LoadMainSettings(TFMAnalyzer& w) { LoadSettings(w); }
+
+} // namespace
+
+TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
+{
+    return MakeProgramWindows(
+        [&drivers] { return std::make_unique<TFMAnalyzer>(std::move(drivers), &LoadMainSettings); }, log);
+}
+
+TProgramWindows CreateProgramWindows(std::unique_ptr<TDriverListing> listing, QStringList* log)
+{
+    return MakeProgramWindows(
+        [&listing] { return std::make_unique<TFMAnalyzer>(std::move(listing), &LoadMainSettings); }, log);
+}
 
 void EndProgram(TProgramWindows& windows)
 {
@@ -198,32 +226,39 @@ int RunDuradir(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    // The devices are listed while the windows are made; the driver list and
+    // the stored driver's selection follow when the listing has ended.
     const auto systemDrivers = [] { return CreateSystemDrivers(DefaultDriverSettingsPath()); };
-    TProgramWindows windows = CreateProgramWindows(systemDrivers());
+    TProgramWindows windows = CreateProgramWindows(std::make_unique<TDriverListing>(systemDrivers));
     TFMAnalyzer& window = *windows;
     InstallFirstPaintProbe(window);
     EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
-    if (window.EndRequested) {
-        // No driver to work with: the end asked for at creation comes as
-        // soon as the message loop runs.
-        TApplication::exec();
-        return 1;
-    }
     window.asiohost->DriverSource = systemDrivers;
     window.show();
 
+    // The options that name a driver or start the scope wait for the list
+    // (and the stored driver's selection before them).
+    bool unknownDriver = false;
     if (!options.driver.isEmpty()) {
-        const int index = window.DriverCombo->findText(options.driver, Qt::MatchFixedString);
-        if (index < 0) {
-            std::fprintf(stderr, "No audio driver named \"%s\". Drivers: %s\n", qPrintable(options.driver),
-                         qPrintable(window.asiohost->DriverList().join(QStringLiteral(", "))));
-            return 2;
-        }
-        window.DriverCombo->setCurrentIndex(index);
-        window.StoredDriverName.clear();
+        window.WhenDriversListed([&window, &options, &unknownDriver] {
+            const int index = window.DriverCombo->findText(options.driver, Qt::MatchFixedString);
+            if (index < 0) {
+                std::fprintf(stderr, "No audio driver named \"%s\". Drivers: %s\n", qPrintable(options.driver),
+                             qPrintable(window.asiohost->DriverList().join(QStringLiteral(", "))));
+                unknownDriver = true;
+                QTimer::singleShot(0, qApp, [] { TApplication::exit(2); });
+                return;
+            }
+            window.DriverCombo->setCurrentIndex(index);
+            window.StoredDriverName.clear();
+        });
     }
-    if (options.start && !window.rzBtStartScope->isChecked())
-        window.rzBtStartScope->click();
+    if (options.start) {
+        window.WhenDriversListed([&window, &unknownDriver] {
+            if (!unknownDriver && !window.rzBtStartScope->isChecked())
+                window.rzBtStartScope->click();
+        });
+    }
     if (!options.chartFile.isEmpty())
         OpenChartFileFromCommandLine(windows, options.chartFile);
 
@@ -241,6 +276,11 @@ int RunDuradir(int argc, char** argv)
         });
     }
     const int status = TApplication::exec();
+    if (unknownDriver)
+        return 2;
+    // No driver to work with: the end was asked for when the list came.
+    if (window.EndRequested)
+        return 1;
     EndProgram(windows);
     return status;
 }

@@ -19,11 +19,16 @@ struct StartupOptions {
 bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, QString& error);
 
 #include "acquisition/audiodriver.h"
+#include "acquisition/driverlisting.h"
 #include "shell/programwindows.h"
 
 // Creates the program's windows in their order behind the splash window and
 // closes the splash. Each step is appended to log when given.
 TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log = nullptr);
+// The same with the drivers of a listing under way: the windows are made at
+// once, the driver list and the stored driver's selection follow when the
+// listing has ended.
+TProgramWindows CreateProgramWindows(std::unique_ptr<TDriverListing> listing, QStringList* log = nullptr);
 
 // The program's end, once the message loop has ended: placements kept, the
 // host stopped, the settings written (an error is shown in the error box).
