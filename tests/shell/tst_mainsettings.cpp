@@ -1,0 +1,282 @@
+// The settings file on the main window: what a start without a file shows,
+// what a hand-edited file puts on the controls, the style steps that write
+// and re-read it, a stored driver that is absent today, a failed write, and
+// the program's end (from File > Close and from SIGTERM) writing the file.
+
+#include "acquisition/signalsimulator.h"
+#include "dialogrecorder.h"
+#include "scope/main_f.h"
+#include "core/uitext.h"
+#include "shell/mainsettings.h"
+#include "shell/profilefile.h"
+#include "shell/startup.h"
+#include "shell/styles.h"
+#include "testmain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <csignal>
+
+namespace {
+
+TDriverList Simulators(const QStringList& names = {})
+{
+    TDriverList drivers;
+    for (const QString& name : names) {
+        // Further drivers stand for devices: a simulator under another name.
+        TSimulatorShape shape;
+        shape.Threaded = false;
+        shape.Name = name;
+        drivers.push_back(std::make_unique<TSignalSimulator>(shape));
+    }
+    TSimulatorShape shape;
+    shape.Threaded = false;
+    drivers.push_back(std::make_unique<TSignalSimulator>(shape));
+    return drivers;
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+void WriteFile(const QString& name, const QByteArray& text)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+} // namespace
+
+class TestMainSettings : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString file_;
+
+private slots:
+    void init()
+    {
+        file_ = dir_.filePath(QStringLiteral("Duradir.INI"));
+        QFile::remove(file_);
+        SetSettingsFileName(file_);
+    }
+    void cleanup()
+    {
+        SetSettingsFileName(QString());
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // No file: every default on the window.
+    void startWithoutFile()
+    {
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators());
+        TFMAnalyzer& w = *windows;
+        QCOMPARE(w.size(), QSize(770, 500));
+        QCOMPARE(w.pos(), QPoint(1, 1));
+        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("44100"));
+        QCOMPARE(w.cbTimeBase->currentText(), QStringLiteral("50us/div"));
+        QCOMPARE(w.tbTimeBase->value(), 3);
+        QCOMPARE(w.cbX1Unit->currentText(), QStringLiteral("%Fs"));
+        QCOMPARE(w.cbX2Unit->currentText(), QStringLiteral("%Fs"));
+        QVERIFY(w.BBTriggerCH1->isChecked());
+        QVERIFY(!w.sbTriggerPlus->isChecked());
+        QVERIFY(!w.sbTriggerMinus->isChecked());
+        QCOMPARE(w.State.GeneratorFrequencyText, QStringLiteral("1000"));
+        QCOMPARE(w.State.GeneratorLevel, -54);
+        QCOMPARE(w.ChannelReadout[0].stKalmVWert, QStringLiteral("100"));
+        QCOMPARE(w.ChannelReadout[1].siKalmVMaxY, 100.0f);
+        QVERIFY(dialogs.notices.isEmpty());
+        QVERIFY(!QFile::exists(file_)); // nothing written before the first activation
+    }
+
+    // A file written by hand, in other letter case, is what the window shows.
+    void handEditedFile()
+    {
+        WriteFile(file_, "[audio]\r\nasio driver=signal simulator\r\nSR=1\r\n"
+                         "[Layout]\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nheight=600\r\n"
+                         "[Trigger]\r\nChannel=1\r\nPlus=1\r\nMinus=0\r\nLevel=-7\r\n"
+                         "[Sine]\r\nf=440\r\ntr=-20\r\n"
+                         "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\n"
+                         "[Cal]\r\nCH1=250.5\r\nCH2=100\r\nCH1mV=177\r\nCH2mV=100\r\n"
+                         "[xy]\r\nleft=70\r\ntop=80\r\n");
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators());
+        TFMAnalyzer& w = *windows;
+        QCOMPARE(w.size(), QSize(900, 600));
+        QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("48000"));
+        QCOMPARE(w.cbTimeBase->currentText(), QStringLiteral("1ms/div"));
+        QCOMPARE(w.tbTimeBase->value(), 7);
+        QCOMPARE(w.cbX1Unit->currentText(), QStringLiteral("mVac"));
+        QCOMPARE(w.CHannelbox->currentIndex(), 1);
+        QVERIFY(w.BBTriggerCH2->isChecked());
+        QVERIFY(w.sbTriggerPlus->isChecked());
+        QCOMPARE(w.tinidata.iTriggerOffset, -7);
+        QCOMPARE(w.State.GeneratorFrequencyText, QStringLiteral("440"));
+        QCOMPARE(w.State.GeneratorLevel, -20);
+        QCOMPARE(w.ChannelReadout[0].siKalmVMaxY, 250.5f);
+        QCOMPARE(w.ChannelReadout[0].stKalmVWert, QStringLiteral("177"));
+        QCOMPARE(w.tinidata.itrCH1Offset, 12);
+        QCOMPARE(w.tinidata.ixyleft, 70);
+        // The range rows take effect at the next reading (the style timer's).
+        QCOMPARE(Tag(w.lvX1), 4);
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    // First activation writes the file; three "Style" clicks write 1, 2, 0;
+    // after each re-read every combo box has its whole list again.
+    void styleClicks()
+    {
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators({QStringLiteral("Interface A")}));
+        TFMAnalyzer& w = *windows;
+        w.FormActivate();
+        QVERIFY(QFile::exists(file_));
+        QCOMPARE(TProfileFile(file_).ReadInteger(QStringLiteral("Layout"), QStringLiteral("Style"), -1), 0);
+        QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+        const QStringList drivers = Items(w.DriverCombo);
+        const QStringList timebases = Items(w.cbTimeBase);
+        const QStringList inputs = Items(w.CHannelbox);
+        QCOMPARE(drivers.size(), 2);
+        for (int expected : {1, 2, 0}) {
+            w.Style1->trigger();
+            QCOMPARE(TProfileFile(file_).ReadInteger(QStringLiteral("Layout"), QStringLiteral("Style"), -1), expected);
+            QCOMPARE(CurrentStyleName(), StyleNames().at(expected));
+            QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+            QCOMPARE(Items(w.DriverCombo), drivers);
+            QCOMPARE(Items(w.cbTimeBase), timebases);
+            QCOMPARE(Items(w.CHannelbox), inputs);
+            QCOMPARE(Items(w.cbSampletate).size(), 4);
+        }
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join("; ")));
+    }
+
+    // A style change while the scope runs leaves it running on its driver.
+    void styleChangeWhileRunning()
+    {
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators());
+        TFMAnalyzer& w = *windows;
+        w.FormActivate();
+        w.rzBtStartScope->click();
+        QVERIFY(w.asiohost->Active());
+        w.Style1->trigger();
+        QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+        QVERIFY(w.asiohost->Active());
+        QVERIFY(w.rzBtStartScope->isChecked());
+        w.rzBtStartScope->click();
+        QVERIFY(!w.asiohost->Active());
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    // The stored driver is not there today: it is written back, and selected
+    // at the next start where it is; a driver the user chooses replaces it.
+    void absentDriverIsKept()
+    {
+        WriteFile(file_, "[Audio]\nASIO Driver=JACK: system\n");
+        {
+            DialogRecorder dialogs;
+            TProgramWindows windows = CreateProgramWindows(Simulators());
+            QCOMPARE(windows->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+            EndProgram(windows);
+            QCOMPARE(TProfileFile(file_).ReadString(QStringLiteral("Audio"), QStringLiteral("ASIO Driver"), {}),
+                     QStringLiteral("JACK: system"));
+        }
+        {
+            DialogRecorder dialogs;
+            TProgramWindows windows = CreateProgramWindows(Simulators({QStringLiteral("JACK: system")}));
+            QCOMPARE(windows->DriverCombo->currentText(), QStringLiteral("JACK: system"));
+            QVERIFY(windows->StoredDriverName.isEmpty());
+        }
+        {
+            DialogRecorder dialogs;
+            TProgramWindows windows = CreateProgramWindows(Simulators());
+            TFMAnalyzer& w = *windows;
+            w.DriverCombo->setCurrentIndex(0);
+            emit w.DriverCombo->activated(0); // the user's choice
+            EndProgram(windows);
+            QCOMPARE(TProfileFile(file_).ReadString(QStringLiteral("Audio"), QStringLiteral("ASIO Driver"), {}),
+                     QStringLiteral("Signal Simulator"));
+        }
+    }
+
+    // The end stops the host first and writes every value; a failed write
+    // shows the error and leaves the previous file whole.
+    void endWritesSettings()
+    {
+        DialogRecorder dialogs;
+        {
+            TProgramWindows windows = CreateProgramWindows(Simulators());
+            TFMAnalyzer& w = *windows;
+            w.rzBtStartScope->click();
+            w.tbTimeBase->setValue(9);
+            w.ChannelReadout[1].stKalmVWert = QStringLiteral("354");
+            EndProgram(windows);
+            QVERIFY(!w.asiohost->Active());
+        }
+        const TProfileFile written(file_);
+        QCOMPARE(written.Sections(), (QStringList{"Audio", "Layout", "Trigger", "Sine", "Scope", "Cal", "FFT", "YT", "Viewer", "XY"}));
+        QCOMPARE(written.ReadInteger("Scope", "Time", -1), 9);
+        QCOMPARE(written.ReadString("Cal", "CH2mV", {}), QStringLiteral("354"));
+        const QByteArray before = [this] { QFile f(file_); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+        // A settings file whose folder is a regular file cannot be written.
+        const QString blocked = dir_.filePath(QStringLiteral("Duradir.INI/Duradir.INI"));
+        SetSettingsFileName(blocked);
+        {
+            TProgramWindows windows = CreateProgramWindows(Simulators());
+            dialogs.clear();
+            EndProgram(windows);
+        }
+        QCOMPARE(dialogs.notices.size(), 1);
+        QVERIFY2(dialogs.notices[0].text.startsWith("Unable to write to"), qPrintable(dialogs.notices[0].text));
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // The real program, ended by SIGTERM while the scope runs, writes its
+    // settings in the user's configuration folder.
+    void signalWritesSettings()
+    {
+        QTemporaryDir config;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(DURADIR_PROGRAM_FILE), {"--driver", "Signal Simulator", "--start"});
+        QVERIFY(p.waitForStarted());
+        // Written once at the first activation; then the end writes it again.
+        const QString file = config.filePath("Duradir/Duradir.INI");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 10000);
+        QFile::remove(file);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(TProfileFile(file).ReadString("Audio", "ASIO Driver", {}), QStringLiteral("Signal Simulator"));
+    }
+};
+
+DURADIR_TEST_MAIN(TestMainSettings)
+#include "tst_mainsettings.moc"
