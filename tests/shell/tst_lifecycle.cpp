@@ -1,10 +1,13 @@
 // Start-up, the main window's creation, first activation, size rule and end,
 // and the interface in German.
 
+#include "acquisition/driverlisting.h"
 #include "acquisition/signalsimulator.h"
 #include "core/language.h"
 #include "dialogrecorder.h"
 #include "scope/main_f.h"
+#include "shell/mainsettings.h"
+#include "shell/settingsfile.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
 #include "testmain.h"
@@ -21,9 +24,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -34,6 +46,53 @@ TDriverList oneSimulator()
     TDriverList drivers;
     drivers.push_back(std::make_unique<TSignalSimulator>(shape));
     return drivers;
+}
+
+// Simulators under the names given (standing for devices), unthreaded.
+TDriverList namedSimulators(const QStringList& names)
+{
+    TDriverList drivers;
+    for (const QString& name : names) {
+        TSimulatorShape shape;
+        shape.Threaded = false;
+        shape.Name = name;
+        drivers.push_back(std::make_unique<TSignalSimulator>(shape));
+    }
+    return drivers;
+}
+
+// A driver source as slow as the test wants: the listing waits until the
+// test lets it go (at most 20 s, so that a failed test cannot hang).
+class SlowSource {
+public:
+    ~SlowSource() { Release(); }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(lock_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    TDriverListing::TSource Source(QStringList names)
+    {
+        return [this, names] {
+            std::unique_lock<std::mutex> lock(lock_);
+            opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+            return namedSimulators(names);
+        };
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+QStringList items(const QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
 }
 
 QAction* findMenuItem(QWidget* window, const QString& text)
@@ -80,6 +139,145 @@ private slots:
         QVERIFY(w->TimerParameter->isActive());
         QVERIFY(dialogs.notices.isEmpty());
         QCOMPARE(endRequests, 0);
+    }
+
+    // The devices are listed while the windows are made: the window is
+    // shown before the listing ends, with the stored driver's name in the
+    // driver box, nothing to start and the settings file left as it is.
+    // Once the list has come the stored driver is selected (or, when it is
+    // not there, the first one, the stored name kept for the next start),
+    // with the stored trigger channel and rate, whether the list comes
+    // before the first activation, while its style step waits to re-read the
+    // file, or after.
+    void listedAfterTheWindowIsShown_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("releaseAt"); // 0 shown, 1 first activation, 2 after the re-read
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("kept");
+        for (int at = 0; at < 3; ++at) {
+            const QByteArray when = at == 0 ? "at once" : at == 1 ? "after the first activation" : "after the re-read";
+            QTest::newRow("stored driver, " + when) << "sim b" << at << "Sim B" << "";
+            QTest::newRow("stored driver absent, " + when) << "JACK: gone" << at << "Sim A" << "JACK: gone";
+        }
+    }
+    void listedAfterTheWindowIsShown()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, releaseAt);
+        QFETCH(QString, selected);
+        QFETCH(QString, kept);
+        DialogRecorder dialogs;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Duradir.INI"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("[Audio]\nASIO Driver=%1\nSR=2\n[Trigger]\nChannel=1\n").arg(stored).toUtf8());
+        }
+        SetSettingsFileName(file);
+        const auto defaultFile = qScopeGuard([] { SetSettingsFileName(QString()); });
+        const QStringList drivers{"Sim A", "Sim B", "Signal Simulator"};
+        SlowSource slow;
+        TProgramWindows windows = CreateProgramWindows(std::make_unique<TDriverListing>(slow.Source(drivers)));
+        const auto release = qScopeGuard([&slow] { slow.Release(); });
+        TFMAnalyzer& w = *windows;
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.DriverListPending());
+        QCOMPARE(w.DriverCombo->count(), 0);
+        QCOMPARE(w.DriverCombo->currentText(), stored);
+        QVERIFY(!w.rzBtStartScope->isEnabled());
+        if (releaseAt >= 1) {
+            QTRY_VERIFY(w.MainWindowActivated);
+            // The first activation has written the file: the driver and
+            // the trigger channel as stored, not the empty boxes.
+            const TSettingsValues written = LoadSettingsValues(file);
+            QCOMPARE(written.stAsioDriver, stored);
+            QCOMPARE(written.iTriggerChannel, 1);
+            QCOMPARE(written.iSampleRate, 2);
+        }
+        if (releaseAt == 2)
+            QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+        QVERIFY(w.DriverListPending());
+        slow.Release();
+
+        QTRY_VERIFY(!w.DriverListPending());
+        QTRY_VERIFY(w.MainWindowActivated);
+        // Through the style step's re-read as well.
+        QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+        QCOMPARE(items(w.DriverCombo), drivers);
+        QCOMPARE(w.DriverCombo->currentText(), selected);
+        QCOMPARE(w.asiohost->Driver(w.asiohost->DriverIndex())->Name(), selected);
+        QVERIFY(w.rzBtStartScope->isEnabled());
+        QCOMPARE(w.StoredDriverName, kept);
+        QCOMPARE(w.CHannelbox->currentIndex(), 1);
+        QVERIFY(w.BBTriggerCH2->isChecked());
+        QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("96000"));
+        QVERIFY(dialogs.notices.isEmpty());
+
+        EndProgram(windows);
+        const TSettingsValues written = LoadSettingsValues(file);
+        QCOMPARE(written.stAsioDriver, kept.isEmpty() ? selected : kept);
+        QCOMPARE(written.iTriggerChannel, 1);
+    }
+
+    // The driver box opened before the list has come waits for it: it opens
+    // on the whole list with the stored driver selected.
+    void driverBoxWaitsForTheList()
+    {
+        DialogRecorder dialogs;
+        SlowSource slow;
+        TFMAnalyzer w(std::make_unique<TDriverListing>(slow.Source({"Sim A", "Signal Simulator"})),
+                      [](TFMAnalyzer& window) {
+                          TSettingsValues v;
+                          v.stAsioDriver = QStringLiteral("Signal Simulator");
+                          ApplySettings(window, v);
+                      });
+        w.show();
+        QVERIFY(w.DriverListPending());
+        std::thread later([&slow] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            slow.Release();
+        });
+        w.DriverCombo->showPopup();
+        later.join();
+        QVERIFY(!w.DriverListPending());
+        QCOMPARE(items(w.DriverCombo), (QStringList{"Sim A", "Signal Simulator"}));
+        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QVERIFY(w.rzBtStartScope->isEnabled());
+        w.DriverCombo->hidePopup();
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    // A listing that brings no driver ends the program once it has come:
+    // with the bilingual box when the system has none, without a message
+    // when the listing itself failed.
+    void listingWithoutDrivers_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("no driver") << false;
+        QTest::newRow("listing failed") << true;
+    }
+    void listingWithoutDrivers()
+    {
+        QFETCH(bool, fails);
+        DialogRecorder dialogs;
+        TFMAnalyzer w(std::make_unique<TDriverListing>([fails]() -> TDriverList {
+                          if (fails)
+                              throw std::runtime_error("no sound system");
+                          return {};
+                      }),
+                      TFMAnalyzer::TSettingsReader());
+        QVERIFY(w.DriverListPending());
+        QVERIFY(!w.EndRequested);
+        QTRY_VERIFY(w.EndRequested);
+        QCOMPARE(endRequests, 1);
+        QVERIFY(!dialogs.notices.isEmpty());
+        QCOMPARE(dialogs.notices[0].text.startsWith(QStringLiteral("No ASIO driver detected!")), !fails);
+        QCOMPARE(dialogs.notices.last().text, QStringLiteral("Select first an audio interface"));
+        QVERIFY(!w.rzBtStartScope->isEnabled());
     }
 
     void splashWindow()
