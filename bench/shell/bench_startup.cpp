@@ -1,20 +1,46 @@
 // Start-up time: launches the program (headless, on the platform given by
 // QT_QPA_PLATFORM, offscreen by default) and times the launch up to the
-// main window's first drawing, as the program reports it. Prints the median,
-// fastest and slowest of the runs.
+// splash window's and the main window's first drawing, as the program
+// reports them. Prints the median, fastest and slowest of the runs.
 //
-// Usage: bench_startup [program] [runs]   (default: duradir beside this
-// benchmark's build tree, 10 runs)
+// Each run starts from a settings file of the benchmark's own (in a
+// temporary configuration folder, never the user's) that names the stored
+// driver: "JACK: system" unless given, the costliest to open when a JACK
+// server runs; without a server it is absent and the program falls back to
+// the first driver listed. A Duradir.INI beside the program would be read
+// instead: there must be none.
+//
+// Usage: bench_startup [program] [runs] [stored driver]   (default: duradir
+// beside this benchmark's build tree, 10 runs, "JACK: system")
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+namespace {
+
+struct Figures {
+    std::vector<double> ms;
+    void Print(const char* what) const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("launch to %s over %zu runs: median %.0f ms (fastest %.0f, slowest %.0f)\n", what,
+                    sorted.size(), sorted[sorted.size() / 2], sorted.front(), sorted.back());
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,13 +48,35 @@ int main(int argc, char** argv)
     const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                      : QCoreApplication::applicationDirPath() + QStringLiteral("/../../duradir");
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    const QString storedDriver = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("JACK: system");
+    if (QFileInfo::exists(QFileInfo(program).absoluteDir().filePath(QStringLiteral("Duradir.INI")))) {
+        std::fprintf(stderr, "a Duradir.INI lies beside %s: the program would read it\n", qPrintable(program));
+        return 1;
+    }
+
+    QTemporaryDir config;
+    if (!config.isValid() || !QDir(config.path()).mkpath(QStringLiteral("Duradir"))) {
+        std::fprintf(stderr, "cannot make a configuration folder\n");
+        return 1;
+    }
+    const QString settings = config.filePath(QStringLiteral("Duradir/Duradir.INI"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DURADIR_FIRST_PAINT_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    std::vector<double> ms;
+    Figures splash, window;
     for (int i = 0; i < runs; ++i) {
+        QFile::remove(settings);
+        QFile f(settings);
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(settings));
+            return 1;
+        }
+        f.write("[Audio]\nASIO Driver=" + storedDriver.toUtf8() + "\n");
+        f.close();
+
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -40,9 +88,12 @@ int main(int argc, char** argv)
             return 1;
         }
         QByteArray out;
+        double splashMs = -1.0;
         while (!out.contains("first paint") && p.state() != QProcess::NotRunning) {
             p.waitForReadyRead(50);
             out += p.readAllStandardOutput();
+            if (splashMs < 0.0 && out.contains("splash paint"))
+                splashMs = double(t.nsecsElapsed()) / 1e6;
         }
         const double elapsed = double(t.nsecsElapsed()) / 1e6;
         p.waitForFinished(10000);
@@ -50,10 +101,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "run %d: the program ended without drawing its window\n", i + 1);
             return 1;
         }
-        ms.push_back(elapsed);
+        window.ms.push_back(elapsed);
+        if (splashMs >= 0.0)
+            splash.ms.push_back(splashMs);
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("launch to first drawn main window over %d runs: median %.0f ms (fastest %.0f, slowest %.0f)\n", runs,
-                ms[ms.size() / 2], ms.front(), ms.back());
+    std::printf("stored driver \"%s\"\n", qPrintable(storedDriver));
+    if (!splash.ms.empty())
+        splash.Print("drawn splash window");
+    window.Print("first drawn main window");
     return 0;
 }

@@ -285,11 +285,13 @@ public:
     static constexpr int DeviceRetryMaximumMs = 10000;
 
     // The driver list is still being made (the window was made with a
-    // listing under way): the driver box is empty and no driver selected.
+    // listing under way), or it has come and what waits for it waits for
+    // the window's first drawing: no driver is selected yet.
     bool DriverListPending() const;
     // Runs step at once when the driver list is there, otherwise once it
-    // has come, in the order asked. A step given a key replaces the step
-    // waiting under that key (in its place).
+    // has come (after the window's first drawing when it is on screen then),
+    // in the order asked. A step given a key replaces the step waiting under
+    // that key (in its place).
     void WhenDriversListed(std::function<void()> step, const QString& key = {});
     // Waits for the driver list (the box about to open, a caller that needs
     // it now); the waiting steps have run when it returns.
@@ -333,6 +335,7 @@ private:
     void SetupAcquisition(TDriverList drivers);
     void InitWindow(TDriverList drivers, std::unique_ptr<TDriverListing> listing);
     void DriverListArrived();
+    void RunListedSteps();
     QWidget* BuildBottomStrip();
     void BuildRightColumn();
     void SetDriverControlsEnabled(bool enabled);
@@ -352,6 +355,10 @@ private:
     std::vector<TFrameSink*> frameSinks_;
     // What waits for the driver list: steps in order, with their keys.
     std::vector<std::pair<QString, std::function<void()>>> listedSteps_;
+    // The steps that wait for the driver list have been let go.
+    bool driversListed_ = false;
+    // The window has been drawn once.
+    bool drawn_ = false;
     // The rate text the sample-rate box last applied.
     QString appliedRateText_;
     // Set while the scope waits for its lost device; ended by any start or

@@ -157,7 +157,7 @@ void TFMAnalyzer::FormCreate()
         DriverCombo->setCurrentIndex(-1);
         DriverCombo->setEditText(QStringLiteral("Select an audio interface"));
     }
-    if (!DriverListPending())
+    if (!asiohost->DriverListPending())
         DriverListArrived();
 
     // The settings: the start-up's reader, or, without one, the driver box's
@@ -174,12 +174,12 @@ void TFMAnalyzer::FormCreate()
 
 bool TFMAnalyzer::DriverListPending() const
 {
-    return asiohost->DriverListPending();
+    return !driversListed_;
 }
 
 void TFMAnalyzer::WhenDriversListed(std::function<void()> step, const QString& key)
 {
-    if (!DriverListPending()) {
+    if (driversListed_) {
         RunGuarded(step);
         return;
     }
@@ -197,6 +197,8 @@ void TFMAnalyzer::WhenDriversListed(std::function<void()> step, const QString& k
 void TFMAnalyzer::WaitForDriverList()
 {
     asiohost->WaitForDriverList();
+    if (!driversListed_)
+        RunListedSteps();
 }
 
 void TFMAnalyzer::DriverListArrived()
@@ -224,7 +226,18 @@ void TFMAnalyzer::DriverListArrived()
         if (ProgramEnd)
             ProgramEnd();
     }
-    // The steps that waited, in order; each may ask for more.
+    // The steps that waited (the driver selection opens the driver, which
+    // may take a few hundred milliseconds) come after the window's first
+    // drawing when it is on screen.
+    if (isVisible() && !drawn_)
+        return;
+    RunListedSteps();
+}
+
+void TFMAnalyzer::RunListedSteps()
+{
+    driversListed_ = true;
+    // In order; each may ask for more.
     while (!listedSteps_.empty()) {
         const std::function<void()> step = std::move(listedSteps_.front().second);
         listedSteps_.erase(listedSteps_.begin());
@@ -264,7 +277,18 @@ bool TFMAnalyzer::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
-    return QMainWindow::event(e);
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::Paint && !drawn_) {
+        drawn_ = true;
+        // A driver list that came before it: its steps once the picture is
+        // complete.
+        if (!driversListed_ && !asiohost->DriverListPending())
+            QTimer::singleShot(0, this, [this] {
+                if (!driversListed_)
+                    RunListedSteps();
+            });
+    }
+    return handled;
 }
 
 void TFMAnalyzer::showEvent(QShowEvent* e)

@@ -223,6 +223,43 @@ private slots:
         QCOMPARE(written.iTriggerChannel, 1);
     }
 
+    // A list that comes before the window is drawn (on a quick system)
+    // fills the driver box, but the driver selection, which opens the
+    // driver, waits until the window has been drawn.
+    void selectionAfterTheFirstDrawing()
+    {
+        DialogRecorder dialogs;
+        TFMAnalyzer w(std::make_unique<TDriverListing>([] { return namedSimulators({"Sim A", "Signal Simulator"}); }),
+                      TFMAnalyzer::TSettingsReader());
+        int paints = 0;
+        bool selectedBeforePaint = false;
+        struct PaintWatch : QObject {
+            std::function<void()> onPaint;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && onPaint)
+                    onPaint();
+                return false;
+            }
+        } watch;
+        watch.onPaint = [&] {
+            if (paints++ == 0)
+                selectedBeforePaint = w.rzBtStartScope->isEnabled();
+        };
+        w.installEventFilter(&watch);
+        w.show();
+        w.asiohost->WaitForDriverList();
+        QCOMPARE(items(w.DriverCombo), (QStringList{"Sim A", "Signal Simulator"}));
+        QVERIFY(w.DriverListPending());
+        QVERIFY(!w.rzBtStartScope->isEnabled());
+        QTRY_VERIFY(!w.DriverListPending());
+        QVERIFY(paints > 0);
+        QVERIFY(!selectedBeforePaint);
+        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("Sim A"));
+        QVERIFY(w.rzBtStartScope->isEnabled());
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
     // The driver box opened before the list has come waits for it: it opens
     // on the whole list with the stored driver selected.
     void driverBoxWaitsForTheList()
