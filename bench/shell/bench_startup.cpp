@@ -1,7 +1,10 @@
 // Start-up time: launches the program (headless, on the platform given by
 // QT_QPA_PLATFORM, offscreen by default) and times the launch up to the
-// splash window's and the main window's first drawing, as the program
-// reports them. Prints the median, fastest and slowest of the runs.
+// splash window's and the main window's first drawing and up to the stored
+// driver's selection (after the device list has come), as the program
+// reports them. Prints the median, fastest and slowest of the runs. (A
+// program that selects the driver before it shows its window does not
+// report the selection.)
 //
 // Each run starts from a settings file of the benchmark's own (in a
 // temporary configuration folder, never the user's) that names the stored
@@ -66,7 +69,7 @@ int main(int argc, char** argv)
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    Figures splash, window;
+    Figures splash, window, selected;
     for (int i = 0; i < runs; ++i) {
         QFile::remove(settings);
         QFile f(settings);
@@ -88,26 +91,31 @@ int main(int argc, char** argv)
             return 1;
         }
         QByteArray out;
-        double splashMs = -1.0;
-        while (!out.contains("first paint") && p.state() != QProcess::NotRunning) {
+        // Each line timed as it comes; the program ends once it has said
+        // all it will.
+        double ms[3] = {-1.0, -1.0, -1.0};
+        const char* lines[3] = {"splash paint", "first paint", "driver selected"};
+        while (p.state() != QProcess::NotRunning) {
             p.waitForReadyRead(50);
             out += p.readAllStandardOutput();
-            if (splashMs < 0.0 && out.contains("splash paint"))
-                splashMs = double(t.nsecsElapsed()) / 1e6;
+            for (int k = 0; k < 3; ++k)
+                if (ms[k] < 0.0 && out.contains(lines[k]))
+                    ms[k] = double(t.nsecsElapsed()) / 1e6;
         }
-        const double elapsed = double(t.nsecsElapsed()) / 1e6;
-        p.waitForFinished(10000);
-        if (!out.contains("first paint")) {
+        out += p.readAllStandardOutput();
+        if (ms[1] < 0.0) {
             std::fprintf(stderr, "run %d: the program ended without drawing its window\n", i + 1);
             return 1;
         }
-        window.ms.push_back(elapsed);
-        if (splashMs >= 0.0)
-            splash.ms.push_back(splashMs);
+        for (int k = 0; k < 3; ++k)
+            if (ms[k] >= 0.0)
+                (k == 0 ? splash : k == 1 ? window : selected).ms.push_back(ms[k]);
     }
     std::printf("stored driver \"%s\"\n", qPrintable(storedDriver));
     if (!splash.ms.empty())
         splash.Print("drawn splash window");
     window.Print("first drawn main window");
+    if (!selected.ms.empty())
+        selected.Print("stored driver selected");
     return 0;
 }

@@ -83,6 +83,20 @@ int ApiOrder(RtAudio::Api api)
     return 3;
 }
 
+// The position of the device named name in rt's list (-1: not listed), and
+// its description. Every look at a JACK device opens a client of the server
+// (some 40 ms): each is looked at once.
+int FindDevice(RtAudio& rt, const std::string& name, RtAudio::DeviceInfo& info)
+{
+    const unsigned int count = rt.getDeviceCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        info = rt.getDeviceInfo(i);
+        if (info.name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 QString SettingsKey(const QString& driverName)
 {
     return QStringLiteral("Drivers/") + QString::fromLatin1(QUrl::toPercentEncoding(driverName))
@@ -129,14 +143,6 @@ QString TRtAudioDriver::InputName(int index) const
 int TRtAudioDriver::BufferMinimum() const { return IsJack() ? frames_ : DriverBufferMinimum; }
 int TRtAudioDriver::BufferMaximum() const { return IsJack() ? frames_ : DriverBufferMaximum; }
 
-int TRtAudioDriver::FindDevice(RtAudio& rt) const
-{
-    const unsigned int count = rt.getDeviceCount();
-    for (unsigned int i = 0; i < count; ++i)
-        if (rt.getDeviceInfo(i).name == device_)
-            return static_cast<int>(i);
-    return -1;
-}
 
 bool TRtAudioDriver::Open()
 {
@@ -145,7 +151,8 @@ bool TRtAudioDriver::Open()
     try {
         rt_ = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api_));
         rt_->showWarnings(false);
-        const int id = FindDevice(*rt_);
+        RtAudio::DeviceInfo info;
+        const int id = FindDevice(*rt_, device_, info);
         if (id < 0) {
             rt_.reset();
             error_ = QStringLiteral("%1 lists no device named \"%2\"")
@@ -155,7 +162,6 @@ bool TRtAudioDriver::Open()
             return false;
         }
         deviceId_ = static_cast<unsigned int>(id);
-        const RtAudio::DeviceInfo info = rt_->getDeviceInfo(deviceId_);
         inputs_ = info.inputChannels;
         outputs_ = info.outputChannels;
         rates_ = info.sampleRates;
@@ -321,7 +327,8 @@ bool TRtAudioDriver::Available()
     try {
         RtAudio rt(static_cast<RtAudio::Api>(api_));
         rt.showWarnings(false);
-        return FindDevice(rt) >= 0;
+        RtAudio::DeviceInfo info;
+        return FindDevice(rt, device_, info) >= 0;
     } catch (const std::exception&) {
         return false;
     }

@@ -50,7 +50,6 @@ private:
     static int Callback(void* output, void* input, unsigned int frames, double streamTime,
                         unsigned int status, void* self);
     bool OpenStream();
-    int FindDevice(RtAudio& rt) const;
 
     int api_;
     std::string device_;

@@ -228,10 +228,16 @@ void TFMAnalyzer::DriverListArrived()
     }
     // The steps that waited (the driver selection opens the driver, which
     // may take a few hundred milliseconds) come after the window's first
-    // drawing when it is on screen.
-    if (isVisible() && !drawn_)
+    // drawing when it is on screen, and after what is in line before them.
+    if (!isVisible()) {
+        RunListedSteps();
         return;
-    RunListedSteps();
+    }
+    if (drawn_)
+        QTimer::singleShot(0, this, [this] {
+            if (!driversListed_)
+                RunListedSteps();
+        });
 }
 
 void TFMAnalyzer::RunListedSteps()

@@ -85,8 +85,10 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
 namespace {
 
 // With DURADIR_FIRST_PAINT_PROBE set the program says when the splash window
-// and the main window have been drawn for the first time, and ends after the
-// main window's: the start-up benchmark times the launch up to these lines.
+// and the main window have been drawn for the first time and when the
+// driver list has come and the stored driver is selected, and ends once it
+// has said both of the last: the start-up benchmark times the launch up to
+// these lines.
 bool FirstPaintProbeWanted()
 {
     return qEnvironmentVariableIsSet("DURADIR_FIRST_PAINT_PROBE");
@@ -94,28 +96,42 @@ bool FirstPaintProbeWanted()
 
 class FirstPaintProbe : public QObject {
 public:
-    using QObject::QObject;
+    explicit FirstPaintProbe(TFMAnalyzer& window)
+        : QObject(&window)
+    {
+        window.installEventFilter(this);
+        window.WhenDriversListed([this] { Say("driver selected", selected_); });
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, qApp, [] {
-                std::printf("first paint\n");
-                std::fflush(stdout);
-                TApplication::exit(0);
-            });
+        if (event->type() == QEvent::Paint && !paintSeen_) {
+            paintSeen_ = true;
+            // The next event in line: the whole window has been drawn then.
+            QMetaObject::invokeMethod(this, [this] { Say("first paint", painted_); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool done_ = false;
+    void Say(const char* line, bool& said)
+    {
+        said = true;
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+        if (painted_ && selected_)
+            TApplication::exit(0);
+    }
+
+    bool paintSeen_ = false;
+    bool painted_ = false;
+    bool selected_ = false;
 };
 
-void InstallFirstPaintProbe(QWidget& window)
+void InstallFirstPaintProbe(TFMAnalyzer& window)
 {
     if (FirstPaintProbeWanted())
-        window.installEventFilter(new FirstPaintProbe(&window));
+        new FirstPaintProbe(window);
 }
 
 } // namespace
