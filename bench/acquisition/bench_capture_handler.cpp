@@ -6,7 +6,13 @@
 // on a thread of its own, like a driver's, with real-time priority when the
 // system grants it (as audio servers give their callback threads).
 //
-// usage: bench_capture_handler [buffers] [outputs]   (default 100000, 2)
+// With --paced the buffers come at the real period (the thread sleeps until
+// the next period on an absolute clock) instead of 200 us apart: each call
+// then starts with whatever the rest of the system left in the caches, as a
+// driver's does (bench_callback_path measures the same through RtAudio).
+//
+// usage: bench_capture_handler [buffers] [outputs] [--paced]
+//        (default 100000, 2; paced: 20000 buffers, 107 s)
 
 #include "acquisition/capturecycle.h"
 #include "acquisition/wakeup.h"
@@ -21,6 +27,7 @@
 #include <ctime>
 #include <numbers>
 #include <pthread.h>
+#include <string_view>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -28,8 +35,16 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const long buffers = argc > 1 ? std::max(1000L, std::atol(argv[1])) : 100000L;
-    const int outputs = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 64) : 2;
+    bool paced = false;
+    std::vector<const char*> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--paced")
+            paced = true;
+        else
+            numbers.push_back(argv[i]);
+    }
+    const long buffers = numbers.size() > 0 ? std::max(1000L, std::atol(numbers[0])) : paced ? 20000L : 100000L;
+    const int outputs = numbers.size() > 1 ? std::clamp(std::atoi(numbers[1]), 1, 64) : 2;
     constexpr double Rate = 192000.0;
     constexpr int Frames = 1024;
     const double period = Frames / Rate;
@@ -80,7 +95,10 @@ int main(int argc, char** argv)
         sched_param p{};
         p.sched_priority = 70;
         realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
-        for (long n = -2000; n < buffers; ++n) { // the first 2000 warm up
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        const long periodNs = std::lround(period * 1e9);
+        for (long n = paced ? -200 : -2000; n < buffers; ++n) { // the first ones warm up
             const double c0 = threadCpu();
             const auto t0 = Clock::now();
             cycle.BufferSwitch(b);
@@ -97,15 +115,25 @@ int main(int argc, char** argv)
             // A driver's thread mostly waits for the next buffer; without the
             // pause a real-time thread would run into the kernel's limit
             // for real-time tasks and be stalled.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (paced) {
+                next.tv_nsec += periodNs;
+                while (next.tv_nsec >= 1000000000L) {
+                    next.tv_nsec -= 1000000000L;
+                    ++next.tv_sec;
+                }
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
         }
     });
     driver.join();
     std::printf("Buffer-switch handler: %.0f Hz, %d frames, generator on, 2 inputs, %d outputs, "
                 "%d buffers per capture\n",
                 Rate, Frames, outputs, int(cycle.BuffersPerCapture));
-    std::printf("%ld buffers (%ld captures) on a thread of %s priority; buffer period %.3f ms\n", buffers, captures,
-                realtime ? "real-time (SCHED_FIFO 70)" : "normal", period * 1e3);
+    std::printf("%ld buffers (%ld captures) on a thread of %s priority, %s; buffer period %.3f ms\n", buffers,
+                captures, realtime ? "real-time (SCHED_FIFO 70)" : "normal",
+                paced ? "one buffer per period" : "200 us apart", period * 1e3);
     // Wall-clock time includes every moment the thread did not run (another
     // process, or a virtual machine's host taking the processor); the
     // thread's processor time is the handler's own cost.

@@ -1,49 +1,70 @@
 #include "acquisition/wakeup.h"
 
-#include <QSocketNotifier>
+#include <QTimer>
 
-#include <cerrno>
-#include <cstdint>
-#include <stdexcept>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <algorithm>
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the driver's thread must never wait for the flag");
 
 TCrossThreadWakeUp::TCrossThreadWakeUp(std::function<void()> onWake, QObject* parent)
     : QObject(parent)
+    , poll_(new QTimer(this))
+    , due_(new QTimer(this))
     , onWake_(std::move(onWake))
 {
-    fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd_ < 0)
-        throw std::runtime_error("Cannot create the wake-up channel of the audio thread");
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TCrossThreadWakeUp::Drain);
+    poll_->setTimerType(Qt::PreciseTimer);
+    poll_->setInterval(PollMs);
+    connect(poll_, &QTimer::timeout, this, &TCrossThreadWakeUp::Poll);
+    poll_->start();
+    due_->setTimerType(Qt::PreciseTimer);
+    due_->setSingleShot(true);
+    connect(due_, &QTimer::timeout, this, &TCrossThreadWakeUp::Look);
 }
 
-TCrossThreadWakeUp::~TCrossThreadWakeUp()
-{
-    delete notifier_;
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+TCrossThreadWakeUp::~TCrossThreadWakeUp() = default;
 
 void TCrossThreadWakeUp::WakeUp() noexcept
 {
-    const std::uint64_t one = 1;
-    // EAGAIN only when the counter is near overflow: a wake-up is pending
-    // then anyway.
-    ssize_t r;
-    do {
-        r = ::write(fd_, &one, sizeof one);
-    } while (r < 0 && errno == EINTR);
+    pending_.store(true, std::memory_order_release);
 }
 
-void TCrossThreadWakeUp::Drain()
+void TCrossThreadWakeUp::SetListening(bool on)
 {
-    std::uint64_t count = 0;
-    ssize_t r;
-    do {
-        r = ::read(fd_, &count, sizeof count);
-    } while (r < 0 && errno == EINTR);
-    if (r == static_cast<ssize_t>(sizeof count) && onWake_)
+    if (on == poll_->isActive())
+        return;
+    if (on) {
+        poll_->start();
+        // One waiting since the last look comes at once.
+        Poll();
+    } else {
+        poll_->stop();
+    }
+}
+
+bool TCrossThreadWakeUp::Listening() const { return poll_->isActive(); }
+
+void TCrossThreadWakeUp::Expect(int ms)
+{
+    due_->start(std::max(ms, 0));
+}
+
+bool TCrossThreadWakeUp::Expecting() const { return due_->isActive(); }
+
+void TCrossThreadWakeUp::CancelExpect() { due_->stop(); }
+
+void TCrossThreadWakeUp::Look()
+{
+    if (pending_.load(std::memory_order_acquire))
+        Poll();
+    else
+        due_->start(PollMs);
+}
+
+void TCrossThreadWakeUp::Poll()
+{
+    if (!pending_.exchange(false, std::memory_order_acq_rel))
+        return;
+    due_->stop();
+    if (onWake_)
         onWake_();
 }

@@ -317,6 +317,8 @@ public:
     void TimerParameterTimer();
     bool PrepareCapture();
     void TimerDeviceRetryTimer();
+    // Milliseconds until a capture started now is complete.
+    int CaptureDueMs() const;
 
     // The device went away while the scope ran and the scope waits for it
     // (button down, "Stop"; a click ends the wait).

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -146,6 +147,8 @@ void TFMAnalyzer::SetupAcquisition(TDriverList drivers)
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &TFMAnalyzer::Timer1Timer);
     wakeTimer1_ = std::make_unique<TCrossThreadWakeUp>([this] { Timer1->start(); });
+    // Looks for a finished capture only when one is due.
+    wakeTimer1_->SetListening(false);
     Capture.SetWakeUp(wakeTimer1_.get());
 
     TimerParameter = new QTimer(this);
@@ -505,6 +508,7 @@ void TFMAnalyzer::StartStopScope(bool start)
     ProgressBar1->setValue(0);
     if (!start) {
         asiohost->SetActive(false);
+        wakeTimer1_->CancelExpect();
         asiohost->CloseDriver();
         rzBtStartScope->setText(QStringLiteral("Start"));
         if (wasWaiting)
@@ -536,6 +540,7 @@ bool TFMAnalyzer::StartCapture()
     CaptureState.store(CaptureRearm, std::memory_order_release);
     rzBtStartScope->setText(QStringLiteral("Stop"));
     asiohost->SetActive(true);
+    wakeTimer1_->Expect(CaptureDueMs());
     ClearDeviceLost();
     setWindowTitle(asiohost->SampleRate() < 96000.0
                        ? GetUIText(QStringLiteral("Min sample rate 96kHz or higher recommended"), 145)
@@ -594,6 +599,7 @@ void TFMAnalyzer::AudioDeviceLost()
     if (!again)
         retryDelayMs_ = DeviceRetryFirstMs;
     waitingForDevice_ = true;
+    wakeTimer1_->CancelExpect();
     ProgressBar1->setValue(0);
     ShowDeviceLost(true);
     TimerDeviceRetry->start(retryDelayMs_);
@@ -673,7 +679,22 @@ void TFMAnalyzer::Timer1Timer()
     const TCaptureLease lease = Capture.TakeReadyCapture();
     if (!lease)
         return;
+    // However the processing ends, the capture the lease starts is looked
+    // for once it is due.
+    const auto expectNext = qScopeGuard([this] { wakeTimer1_->Expect(CaptureDueMs()); });
     ProcessCapture();
+}
+
+int TFMAnalyzer::CaptureDueMs() const
+{
+    // The capture starts with the next buffer and is due after its buffers;
+    // a look that comes early looks again every few milliseconds.
+    const double rate = asiohost->SampleRate();
+    const int size = asiohost->BufferSize();
+    if (!(rate > 0.0) || size <= 0)
+        return 0;
+    const int buffers = std::max(1, BuffersPerCapture.load(std::memory_order_relaxed));
+    return static_cast<int>(std::min(1000.0 * buffers * size / rate, 60000.0));
 }
 
 void TFMAnalyzer::TimerParameterTimer()
