@@ -28,17 +28,33 @@ void TASIOGeneratorTone::Generate(float* out, int count) noexcept
     if (count <= 0)
         return;
     const double step = step_.load(std::memory_order_relaxed);
-    // A rotation by one step per sample, started from the exact phase of
-    // every call: four sines and cosines per call instead of one per sample,
-    // and no error that builds up from call to call.
+    // Rotations by one step per sample, started from the exact phase of
+    // every call: a few sines and cosines per call instead of one per
+    // sample, and no error that builds up from call to call. Lanes rotations
+    // run side by side, each Lanes steps per sample it writes: one rotation
+    // alone waits for its last result at every sample (the handler's
+    // longest part); side by side the processor works on them together.
+    constexpr int Lanes = 8;
     const double cs = std::cos(step), sn = std::sin(step);
-    double c = std::cos(phase_), s = std::sin(phase_);
-    for (int i = 0; i < count; ++i) {
-        out[i] = static_cast<float>(s);
-        const double next = c * cs - s * sn;
-        s = s * cs + c * sn;
-        c = next;
+    double c[Lanes], s[Lanes];
+    c[0] = std::cos(phase_);
+    s[0] = std::sin(phase_);
+    for (int k = 1; k < Lanes; ++k) {
+        c[k] = c[k - 1] * cs - s[k - 1] * sn;
+        s[k] = s[k - 1] * cs + c[k - 1] * sn;
     }
+    const double csN = std::cos(Lanes * step), snN = std::sin(Lanes * step);
+    int i = 0;
+    for (; i + Lanes <= count; i += Lanes) {
+        for (int k = 0; k < Lanes; ++k) {
+            out[i + k] = static_cast<float>(s[k]);
+            const double next = c[k] * csN - s[k] * snN;
+            s[k] = s[k] * csN + c[k] * snN;
+            c[k] = next;
+        }
+    }
+    for (int k = 0; i < count; ++i, ++k)
+        out[i] = static_cast<float>(s[k]);
     double phase = std::fmod(phase_ + step * count, TwoPi);
     if (phase < 0.0)
         phase += TwoPi;

@@ -379,6 +379,36 @@ private slots:
             QVERIFY(std::fabs(a[size_t(i)] - Tone(1.0, 1000.0, 96000.0, 96 + i)) < 1e-6);
     }
 
+    // Blocks of any length, one after the other, give the sine sample for
+    // sample: short and odd lengths, driver buffers, and a long block of a
+    // high tone (where an error of the rotation would grow most).
+    void toneAcrossBlocks_data()
+    {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<QList<int>>("blocks");
+        QTest::newRow("short and odd") << 1000.0 << QList<int>{1, 7, 8, 9, 15, 17, 3};
+        QTest::newRow("driver buffers") << 997.0 << QList<int>{1024, 1024, 1024, 256};
+        QTest::newRow("long block, high tone") << 23456.0 << QList<int>{65536, 5};
+    }
+    void toneAcrossBlocks()
+    {
+        QFETCH(double, hz);
+        QFETCH(QList<int>, blocks);
+        TASIOGeneratorTone tone;
+        tone.SetSampleRate(192000.0);
+        tone.SetFrequency(float(hz));
+        long n = 0;
+        double worst = 0.0;
+        for (int length : blocks) {
+            std::vector<float> out(size_t(length) + 1, 9.0f);
+            tone.Generate(out.data(), length);
+            QCOMPARE(out.back(), 9.0f); // nothing past the block
+            for (int i = 0; i < length; ++i, ++n)
+                worst = std::max(worst, std::fabs(out[size_t(i)] - Tone(1.0, double(float(hz)), 192000.0, n)));
+        }
+        QVERIFY2(worst < 1e-6, qPrintable(QString::number(worst)));
+    }
+
     void processBlock()
     {
         TASIOGeneratorTone tone;
