@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 // Every allocation of the program counts while g_counting is set.
@@ -341,6 +342,44 @@ private slots:
             QCOMPARE(g_allocations.load(), 0L);
         }
         QCOMPARE(handled, 300L);
+    }
+
+    // The wake-up of the user-interface thread: raised on another thread,
+    // delivered once for any number of raises, when listening or once it is
+    // due; not delivered while nobody looks, nor after an expected one was
+    // called off; kept until someone looks.
+    void wakeUpDelivery()
+    {
+        int woken = 0;
+        TCrossThreadWakeUp wake([&woken] { ++woken; });
+        QVERIFY(wake.Listening());
+        std::thread([&wake] {
+            wake.WakeUp();
+            wake.WakeUp();
+        }).join();
+        QTRY_COMPARE(woken, 1);
+        QTest::qWait(3 * TCrossThreadWakeUp::PollMs);
+        QCOMPARE(woken, 1);
+
+        // Expected: looked for once due, and again until it has come.
+        wake.SetListening(false);
+        wake.Expect(0);
+        QTest::qWait(3 * TCrossThreadWakeUp::PollMs);
+        QCOMPARE(woken, 1);
+        QVERIFY(wake.Expecting());
+        std::thread([&wake] { wake.WakeUp(); }).join();
+        QTRY_COMPARE(woken, 2);
+        QVERIFY(!wake.Expecting());
+
+        // Not due yet, or called off: it waits for the next look.
+        wake.Expect(60000);
+        wake.WakeUp();
+        QTest::qWait(3 * TCrossThreadWakeUp::PollMs);
+        QCOMPARE(woken, 2);
+        wake.CancelExpect();
+        QVERIFY(!wake.Expecting());
+        wake.SetListening(true);
+        QCOMPARE(woken, 3);
     }
 
     // --- the tone generator -------------------------------------------------
