@@ -16,6 +16,9 @@
 // wall-clock time and in processor time of the callback thread, and every
 // callback above 5 % of the period with what it did.
 //
+// A first run without the handler (the host has no buffer-switch event)
+// shows what the audio library's path and the system cost alone.
+//
 // The JACK process callback is reached by standing in for
 // jack_set_process_callback (this program's definition comes first in the
 // symbol lookup): RtAudio's callback is registered inside a timed wrapper.
@@ -264,7 +267,7 @@ int main(int argc, char** argv)
         wake.Expect(due());
     });
     cycle.SetWakeUp(&wake);
-    host.OnBufferSwitch32 = [&cycle](TASIOHost&, const TASIOBufferSwitch& b) {
+    const auto handler = [&cycle](TASIOHost&, const TASIOBufferSwitch& b) {
         const std::uint8_t before = cycle.CaptureState.load(std::memory_order_relaxed);
         const double t0 = Now();
         cycle.BufferSwitch(b);
@@ -281,7 +284,12 @@ int main(int argc, char** argv)
                 "generator on, 2 inputs, 2 outputs; buffer period %.3f ms\n",
                 Rate, Frames, realtime ? "real-time" : "no real-time", Period * 1e3);
     double worst = 0.0;
-    for (int r = 1; r <= runs; ++r) {
+    for (int r = 0; r <= runs; ++r) {
+        // Run 0: the library's path alone.
+        if (r == 0)
+            host.OnBufferSwitch32 = nullptr;
+        else
+            host.OnBufferSwitch32 = handler;
         try {
             host.OpenDriver();
         } catch (const TASIOError& e) {
@@ -323,25 +331,29 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "run %d: only %zu callbacks\n", r, n);
             return 1;
         }
-        std::vector<double> wall, cpu, handler, interval;
+        std::vector<double> wall, cpu, handlerTimes, interval;
         for (std::size_t i = 0; i < n; ++i) {
             wall.push_back(g_samples[i].wall);
             cpu.push_back(g_samples[i].cpu);
-            handler.push_back(g_samples[i].handler);
+            handlerTimes.push_back(g_samples[i].handler);
             if (i > 0)
                 interval.push_back(g_samples[i].enter - g_samples[i - 1].enter);
         }
         const int policy = g_policy.load();
+        if (r == 0)
+            std::printf("without the handler (the library's path alone):\n");
         std::printf("run %d: %zu callbacks, %ld captures, callback thread %s; interval median %.3f ms (99.9th %.3f ms)\n",
                     r, n, captures, policy == SCHED_FIFO ? "SCHED_FIFO" : policy == SCHED_RR ? "SCHED_RR" : "SCHED_OTHER",
                     Of(interval).median * 1e3, Of(interval).p999 * 1e3);
         const Percentiles w = Of(wall);
         PrintRow("callback, wall clock", w);
         PrintRow("callback, thread processor", Of(cpu));
-        PrintRow("handler alone, wall clock", Of(handler));
-        worst = std::max(worst, w.p999);
+        if (r > 0) {
+            PrintRow("handler alone, wall clock", Of(handlerTimes));
+            worst = std::max(worst, w.p999);
+        }
         // By what the handler did with the buffer.
-        for (std::uint8_t k = Idle; k <= Ignored; ++k) {
+        for (std::uint8_t k = Idle; r > 0 && k <= Ignored; ++k) {
             std::vector<double> kw, kh;
             for (std::size_t i = 0; i < n; ++i) {
                 if (g_samples[i].kind != k)

@@ -54,6 +54,7 @@ void SelectTriggerChannel(TFMAnalyzer& w, const TSettingsValues& v)
 void SelectStoredDriver(TFMAnalyzer& w, const TSettingsValues& v, bool afterWait)
 {
     const int rate = w.cbSampletate->currentIndex();
+    const QString rateText = w.cbSampletate->currentText();
     const int position = DriverPosition(w.DriverCombo, v.stAsioDriver);
     {
         const QSignalBlocker block(w.DriverCombo);
@@ -70,7 +71,9 @@ void SelectStoredDriver(TFMAnalyzer& w, const TSettingsValues& v, bool afterWait
     if (!afterWait)
         return;
     SelectTriggerChannel(w, v);
-    SelectQuietly(w.cbSampletate, rate);
+    const QSignalBlocker block(w.cbSampletate);
+    w.cbSampletate->setCurrentIndex(rate);
+    w.cbSampletate->setEditText(rateText);
 }
 
 } // namespace
