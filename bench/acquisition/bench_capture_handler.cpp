@@ -10,6 +10,9 @@
 // the next period on an absolute clock) instead of 200 us apart: each call
 // then starts with whatever the rest of the system left in the caches, as a
 // driver's does (bench_callback_path measures the same through RtAudio).
+// Paced, each period also times a reference: a loop of arithmetic that
+// touches no memory, about as long as the handler. What stops it stops any
+// code on the thread (interrupts, a virtual machine's host).
 //
 // usage: bench_capture_handler [buffers] [outputs] [--paced]
 //        (default 100000, 2; paced: 20000 buffers, 107 s)
@@ -81,9 +84,11 @@ int main(int argc, char** argv)
     b.Frames = Frames;
 
     using Clock = std::chrono::steady_clock;
-    std::vector<double> seconds, cpuSeconds;
+    std::vector<double> seconds, cpuSeconds, reference;
     seconds.reserve(size_t(buffers));
     cpuSeconds.reserve(size_t(buffers));
+    reference.reserve(size_t(buffers));
+    volatile double sink = 0.0;
     auto threadCpu = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -107,6 +112,15 @@ int main(int argc, char** argv)
             if (n >= 0) {
                 seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
                 cpuSeconds.push_back(c1 - c0);
+            }
+            if (paced) {
+                const auto r0 = Clock::now();
+                double x = 1.0;
+                for (int i = 0; i < 2048; ++i)
+                    x = x * 0.9999999 + 1e-9;
+                sink = x;
+                if (n >= 0)
+                    reference.push_back(std::chrono::duration<double>(Clock::now() - r0).count());
             }
             if (cycle.CaptureState.load(std::memory_order_acquire) == CaptureReady) {
                 ++captures;
@@ -137,10 +151,14 @@ int main(int argc, char** argv)
     // Wall-clock time includes every moment the thread did not run (another
     // process, or a virtual machine's host taking the processor); the
     // thread's processor time is the handler's own cost.
-    for (auto* series : {&seconds, &cpuSeconds}) {
+    for (auto* series : {&seconds, &cpuSeconds, &reference}) {
+        if (series->empty())
+            continue;
         std::sort(series->begin(), series->end());
         auto at = [&](double q) { return (*series)[std::min(series->size() - 1, size_t(q * double(series->size())))]; };
-        std::printf("%s:\n", series == &seconds ? "wall-clock time per buffer" : "processor time of the thread per buffer");
+        std::printf("%s:\n", series == &seconds      ? "wall-clock time per buffer"
+                             : series == &cpuSeconds ? "processor time of the thread per buffer"
+                                                     : "reference loop without memory, wall-clock time");
         const struct {
             const char* name;
             double value;

@@ -10,8 +10,9 @@
 //
 // Why no eventfd or pipe: waking the sleeping user-interface thread from the
 // driver's thread costs the driver's thread the scheduler's work of the
-// wake-up, measured at 30 to 160 us per capture on a virtual machine
-// (bench_callback_path), several times the rest of the handler. And why the
+// wake-up, measured at 32 to 43 us (median) and up to 288 us per capture on
+// a virtual machine (bench_callback_path), several times the rest of the
+// handler. And why the
 // scope does not simply look every 2 ms: each look is a timer interrupt,
 // which may land on the processor the driver's thread runs on and delay it.
 
