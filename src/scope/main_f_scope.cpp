@@ -141,13 +141,18 @@ void TFMAnalyzer::CreateScopeControls()
     ZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
 
     // Status bar: "Ok", two empty panels, the hidden "Frequenz", CH1, CH2.
-    // The panels share the bar's width in the proportions 90:60:60:300:300.
+    // The panels share the bar's width in the proportions 90:300:300; the
+    // two empty ones (nothing writes them) keep a sliver, so that the
+    // readouts have the room.
     const int widths[6] = {90, 60, 60, 0, 300, 300};
+    const int shares[6] = {90, 0, 0, 0, 300, 300};
     const char* texts[6] = {"Ok", "", "", "Frequenz", "CH1", "CH2"};
     for (int i = 0; i < 6; ++i) {
         StatusPanel[i] = new TStatusPanel(QString::fromLatin1(texts[i]), statusBar());
         StatusPanel[i]->setVisible(widths[i] > 0);
-        statusBar()->addWidget(StatusPanel[i], widths[i]);
+        if (shares[i] == 0)
+            StatusPanel[i]->setFixedWidth(6);
+        statusBar()->addWidget(StatusPanel[i], shares[i]);
     }
     SetTag(statusBar(), 124);
 
