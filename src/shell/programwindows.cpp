@@ -11,5 +11,5 @@ void WireModuleWindows(TProgramWindows& windows)
 {
     // The windows come here as they are built, each through its own
     // function: Wire...(windows);
-    (void)windows;
+    WireFFT(windows);
 }

@@ -36,3 +36,6 @@ public:
 // sink registered with the main window, the main menu's item connected and
 // enabled. One function per window, called in this order at start-up.
 void WireModuleWindows(TProgramWindows& windows);
+
+// The FFT window (wire_fft.cpp).
+void WireFFT(TProgramWindows& windows);
