@@ -14,6 +14,7 @@
 #include "testmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -629,6 +630,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.resize(300, 200);
         QCOMPARE(f.size(), QSize(400, 250));
+        // The grid: the charts take 42.9 + 42.9 % of the width, the buttons
+        // the rest; two equal rows.
+        f.resize(1000, 600);
+        QApplication::processEvents();
+        QVERIFY(!f.ChartFFT2->isHidden());
+        QVERIFY2(std::abs(f.ChartFFT->width() - 858) <= 1, qPrintable(QString::number(f.ChartFFT->width())));
+        QCOMPARE(f.ChartFFT2->width(), f.ChartFFT->width());
+        QVERIFY(std::abs(f.ChartFFT2->height() - f.ChartFFT->height()) <= 1);
+        QCOMPARE(f.ChartFFT2->y(), f.ChartFFT->y() + f.ChartFFT->height());
+        QVERIFY(f.sbPause->mapTo(&f, QPoint(0, 0)).x() >= f.ChartFFT->width());
         f.setGeometry(70, 80, 610, 420);
         f.Quit1Click();
         QVERIFY(!f.isVisible());
