@@ -262,6 +262,36 @@ private slots:
         QCOMPARE(hr.harmonics, 0);
     }
 
+    // Lobes at either end of the spectrum are cut to it: huge sentinels
+    // before and after the bins would take over the figures if any were
+    // read.
+    void lobesStayInsideTheSpectrum_data()
+    {
+        QTest::addColumn<double>("f0");
+        QTest::addColumn<bool>("thd");
+        QTest::newRow("second harmonic's lobe at the top") << 11998.0 << true; // 2 f0 in bin 8190 of 8192
+        QTest::newRow("peak in bin 1") << 2.9296875 << false;
+        QTest::newRow("peak in the last bin but one") << 23994.0 << false;
+    }
+    void lobesStayInsideTheSpectrum()
+    {
+        QFETCH(double, f0);
+        QFETCH(bool, thd);
+        const Spectrum s = spectrumOf(f0, {0.5, 0.005}, 48000.0);
+        constexpr int guard = 8;
+        TFloatArray padded(s.bins.size() + 2 * guard, 1e30f);
+        std::copy(s.bins.begin(), s.bins.end(), padded.begin() + guard);
+        const TSpectrumReading r = ReadSpectrum(padded.data() + guard, std::int32_t(s.bins.size()), s.df);
+        QVERIFY(r.hasPeak);
+        QVERIFY(r.magnitude < 1);
+        QVERIFY(std::abs(r.frequency - f0) < s.df);
+        QCOMPARE(r.hasThd, thd);
+        // A harmonic within two bins of half the rate keeps only the part
+        // of its lobe below it (0.985 % of the 1 % read here).
+        if (thd)
+            QVERIFY2(std::abs(r.thd - 0.01) < 3e-4, qPrintable(QString::number(r.thd)));
+    }
+
     void readoutText_data()
     {
         QTest::addColumn<QString>("locale");
