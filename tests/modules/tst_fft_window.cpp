@@ -4,6 +4,7 @@
 // largest peak with its harmonic distortion.
 
 #include "acquisition/signalsimulator.h"
+#include "analysis/Oversampling.h"
 #include "chart/chartfile.h"
 #include "chart/tchart.h"
 #include "core/language.h"
@@ -702,6 +703,98 @@ private slots:
                  qPrintable(QStringLiteral("%1 % against %2 %").arg(100 * r.thd).arg(100 * expected)));
         QVERIFY2(f.lbReadout[0]->text().contains(QStringLiteral("THD %1 %").arg(100 * r.thd, 0, 'f', 1)),
                  qPrintable(f.lbReadout[0]->text()));
+    }
+
+    // After any sequence of changes the charts and the readout show what a
+    // window made fresh at the same settings shows for the same spectra:
+    // nothing stays behind from earlier spectra, units or layouts.
+    void sameAsAFreshWindow_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("units") << "dBu dBV dBu mV";
+        QTest::newRow("dBu twice") << "dBu dBu";
+        QTest::newRow("pause between") << "pause draw pause";
+        QTest::newRow("channels and common") << "ch2 common ch1 ch1";
+        QTest::newRow("common and back") << "ch2 common draw common dBV";
+        QTest::newRow("empty spectra before") << "empty ch2 empty";
+        QTest::newRow("channel off while paused") << "ch2 pause ch1 draw pause ch1";
+    }
+    void sameAsAFreshWindow()
+    {
+        QFETCH(QString, steps);
+        TProgramState state;
+        auto spectraOf = [](double f0, double level, double second) {
+            TFloatArray samples(16384), s;
+            for (int i = 0; i < 16384; ++i) {
+                const double t = 2 * std::numbers::pi * f0 * i / 48000.0;
+                samples[std::size_t(i)] = float(level * (std::sin(t) + second * std::sin(2 * t)));
+            }
+            EstimateFrequency(samples, 16384, s, 48000.0);
+            return s;
+        };
+        const TFloatArray other[2] = {spectraOf(440, 80, 0.1), spectraOf(3000, 5, 0.2)};
+        const TFloatArray final[2] = {spectraOf(1000, 50, 0.01), spectraOf(1000, 25, 0.005)};
+        const TFloatArray empty;
+
+        Tfftt a(state);
+        a.SetFFTCHarts(); // as the opening does
+        a.show();
+        a.ZeigeFFT(other[0], other[1], 48000.0f, 8192);
+        for (const QString& step : steps.split(' ')) {
+            if (step == "dBu")
+                a.dbu->trigger();
+            else if (step == "dBV")
+                a.dBV->trigger();
+            else if (step == "mV")
+                a.mV1->trigger();
+            else if (step == "pause")
+                a.sbPause->click();
+            else if (step == "ch1")
+                a.sbFFTCh1Active->click();
+            else if (step == "ch2")
+                a.sbFFTCh2Active->click();
+            else if (step == "common")
+                a.sbFFTCH12InEinemChart->click();
+            else if (step == "empty")
+                a.ZeigeFFT(empty, empty, 48000.0f, 0);
+            else
+                a.ZeigeFFT(other[0], other[1], 44100.0f, 8192);
+        }
+        QVERIFY(!a.sbPause->isChecked());
+
+        Tfftt b(state);
+        b.show();
+        b.sbFFTCh1Active->setChecked(a.sbFFTCh1Active->isChecked());
+        b.sbFFTCh2Active->setChecked(a.sbFFTCh2Active->isChecked());
+        b.sbFFTCH12InEinemChart->setChecked(a.sbFFTCH12InEinemChart->isChecked());
+        if (a.CheckedUnit() == TFFTUnit::None)
+            b.mV1->trigger();
+        else if (a.CheckedUnit() != TFFTUnit::mV)
+            (a.CheckedUnit() == TFFTUnit::dBu ? b.dbu : b.dBV)->trigger();
+        b.SetFFTCHarts();
+        QCOMPARE(b.CheckedUnit(), a.CheckedUnit());
+
+        a.ZeigeFFT(final[0], final[1], 48000.0f, 8192);
+        b.ZeigeFFT(final[0], final[1], 48000.0f, 8192);
+        for (int ch = 0; ch < 2; ++ch) {
+            QCOMPARE(a.lbReadout[std::size_t(ch)]->isVisible(), b.lbReadout[std::size_t(ch)]->isVisible());
+            if (b.lbReadout[std::size_t(ch)]->isVisible())
+                QCOMPARE(a.lbReadout[std::size_t(ch)]->text(), b.lbReadout[std::size_t(ch)]->text());
+        }
+        QCOMPARE(a.ChartFFT2->isHidden(), b.ChartFFT2->isHidden());
+        QCOMPARE(a.ChartFFTSpansBothRows(), b.ChartFFTSpansBothRows());
+        for (int i = 0; i < 3; ++i) {
+            const TChartSeries& sa = *std::array{a.Series1, a.Series2, a.LineSeries1}[std::size_t(i)];
+            const TChartSeries& sb = *std::array{b.Series1, b.Series2, b.LineSeries1}[std::size_t(i)];
+            QCOMPARE(sa.Active(), sb.Active());
+            if (sb.Active() && (i != 2 || !b.ChartFFT2->isHidden()))
+                QCOMPARE(sa.YValues(), sb.YValues());
+        }
+        // (The value axes differ by design: "mV" chosen makes them fully
+        // automatic, while a window that never had a unit chosen keeps its
+        // minimum at 0.)
+        QCOMPARE(a.ChartFFT->LeftAxis().Title(), b.ChartFFT->LeftAxis().Title());
+        QCOMPARE(a.ChartFFT2->LeftAxis().Title(), b.ChartFFT2->LeftAxis().Title());
     }
 
     // With the German language file the tagged captions and the notices are
