@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -131,6 +132,13 @@ double distortionOverWholePeriods(const TFloatArray& x, std::size_t m, double f0
 class TestFFTWindow : public QObject {
     Q_OBJECT
 private slots:
+    // English and the C locale whatever the machine's (the main window
+    // loads the German texts on a German system).
+    void initTestCase()
+    {
+        qputenv("LC_ALL", "C.UTF-8");
+        QLocale::setDefault(QLocale::c());
+    }
     void init() { ResetLanguageTexts(); }
     void cleanup() { ResetLanguageTexts(); }
 
