@@ -2,8 +2,9 @@
 // screen sees it: the painter is reused (its frame image stays cached) and
 // the series are refilled before every frame, as a new capture does.
 //
-// Usage: bench_chart [frames]   (default 300; prints median, 90th percentile
-// and fastest frame per chart, in milliseconds)
+// Usage: bench_chart [frames]   (default 300, a thirtieth of them for the
+// hostile file; prints median, 90th percentile and fastest frame per chart,
+// in milliseconds)
 
 #include "chart/chartfactory.h"
 #include "chart/chartpainter.h"
@@ -51,7 +52,7 @@ Figures measure(TChartModel& chart, int frames, const std::function<void(int)>& 
     std::vector<double> ms, cpu;
     ms.reserve(std::size_t(frames));
     cpu.reserve(std::size_t(frames));
-    for (int f = -10; f < frames; ++f) { // ten frames to warm up
+    for (int f = -std::min(10, frames); f < frames; ++f) { // up to ten frames to warm up
         refill(f);
         QElapsedTimer t;
         const double cpu0 = threadCpuMs();
@@ -169,6 +170,46 @@ int main(int argc, char** argv)
             }
         });
         report("XY", "960 points + 2 cross lines", f, 2);
+    }
+    // A hostile chart file: a million points in random order on one line
+    // series of width 100 (and of width 2), as the viewer shows it. Points
+    // out of order go through the coverage mask.
+    for (const int width : {100, 2}) {
+        TChartModel chart;
+        SetupChart(chart, TChartKind::Chart1);
+        TChartSeries& s = chart.AddSeries(TSeriesKind::Line, QStringLiteral("Series1"));
+        s.SetLineWidth(width);
+        std::uniform_real_distribution<double> value(-1000, 1000);
+        const int n = 1000000;
+        std::vector<double> x(n), y(n);
+        for (int i = 0; i < n; ++i) {
+            x[std::size_t(i)] = value(rng);
+            y[std::size_t(i)] = value(rng);
+        }
+        s.AssignPoints(std::move(x), std::move(y));
+        const Figures f = measure(chart, std::max(3, frames / 30), [](int) {});
+        report("viewer", width == 100 ? "1000000 unsorted points, width 100"
+                                      : "1000000 unsorted points, width 2",
+               f, 1000);
+    }
+    // The same million points as 100 x 100 circles of a point series:
+    // stamped into a coverage mask.
+    {
+        TChartModel chart;
+        SetupChart(chart, TChartKind::Chart1);
+        TChartSeries& s = chart.AddSeries(TSeriesKind::Point, QStringLiteral("Series1"));
+        s.SetPointShape(TPointShape::Circle);
+        s.SetPointSize(100, 100);
+        std::uniform_real_distribution<double> value(-1000, 1000);
+        const int n = 1000000;
+        std::vector<double> x(n), y(n);
+        for (int i = 0; i < n; ++i) {
+            x[std::size_t(i)] = value(rng);
+            y[std::size_t(i)] = value(rng);
+        }
+        s.AssignPoints(std::move(x), std::move(y));
+        const Figures f = measure(chart, std::max(3, frames / 30), [](int) {});
+        report("viewer", "1000000 unsorted marks, circles 100 x 100", f, 1000);
     }
     return 0;
 }

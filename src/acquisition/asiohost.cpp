@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const char* const DriverFailed = "ASIO Driver Failed!";
@@ -56,11 +58,73 @@ void TASIOHost::SetDriverIndex(int index)
     index_ = Driver(index) ? index : -1;
 }
 
+void TASIOHost::Fail(const TAudioDriver* d) const
+{
+    std::string text = DriverFailed;
+    const QString cause = d ? d->LastError() : QStringLiteral("No audio driver is selected.");
+    if (!cause.isEmpty()) {
+        text += '\n';
+        text += cause.toStdString();
+    }
+    throw TASIOError(text);
+}
+
+QString TASIOHost::LastError() const
+{
+    const TAudioDriver* d = Current();
+    return d ? d->LastError() : QString();
+}
+
+bool TASIOHost::RefreshDriverList()
+{
+    if (!DriverSource || active_)
+        return false;
+    TDriverList fresh;
+    try {
+        fresh = DriverSource();
+    } catch (...) {
+        return false;
+    }
+    const QStringList before = DriverList();
+    TAudioDriver* selected = Current();
+    TDriverList next;
+    next.reserve(fresh.size() + 1);
+    for (auto& f : fresh) {
+        if (!f)
+            continue;
+        // Two devices may carry one name: each old driver is taken once.
+        const auto old = std::find_if(drivers_.begin(), drivers_.end(),
+                                      [&f](const auto& d) { return d && d->Name() == f->Name(); });
+        next.push_back(old != drivers_.end() ? std::move(*old) : std::move(f));
+    }
+    if (selected && std::none_of(next.begin(), next.end(), [selected](const auto& d) { return d.get() == selected; })) {
+        const auto it = std::find_if(drivers_.begin(), drivers_.end(),
+                                     [selected](const auto& d) { return d.get() == selected; });
+        const size_t at = next.empty() ? 0 : std::min(static_cast<size_t>(index_), next.size() - 1);
+        next.insert(next.begin() + static_cast<std::ptrdiff_t>(at), std::move(*it));
+    }
+    for (auto& d : drivers_) {
+        if (d) {
+            d->Stop();
+            d->Close();
+            d->SetClient(nullptr);
+        }
+    }
+    drivers_ = std::move(next);
+    index_ = -1;
+    for (size_t i = 0; i < drivers_.size(); ++i) {
+        drivers_[i]->SetClient(this);
+        if (drivers_[i].get() == selected)
+            index_ = static_cast<int>(i);
+    }
+    return DriverList() != before;
+}
+
 void TASIOHost::OpenDriver()
 {
     TAudioDriver* d = Current();
     if (!d)
-        throw TASIOError(DriverFailed);
+        Fail(nullptr);
     const bool wasActive = active_;
     if (d->IsOpen()) {
         if (active_)
@@ -70,7 +134,7 @@ void TASIOHost::OpenDriver()
     active_ = false;
     watchdog_->stop();
     if (!d->Open())
-        throw TASIOError(DriverFailed);
+        Fail(d);
     if (wasActive)
         SetActive(true);
 }
@@ -115,6 +179,11 @@ int TASIOHost::CanSampleRate(double rate) const
 
 double TASIOHost::SampleRate() const { return DriverOpen() ? Current()->SampleRate() : 0.0; }
 
+std::vector<double> TASIOHost::SampleRates() const
+{
+    return DriverOpen() ? Current()->SampleRates() : std::vector<double>{};
+}
+
 void TASIOHost::SetSampleRate(double rate)
 {
     if (!DriverOpen())
@@ -141,7 +210,7 @@ void TASIOHost::SetActive(bool active)
         return;
     }
     if (!d || !d->IsOpen() || !d->Start())
-        throw TASIOError(DriverFailed);
+        Fail(d);
     active_ = true;
     watchdog_->start();
 }

@@ -14,7 +14,8 @@ class QTimer;
 class QWidget;
 
 // The error a driver that cannot be loaded raises; its text is shown as it
-// stands ("ASIO Driver Failed!").
+// stands: "ASIO Driver Failed!" and, on a second line, the cause the audio
+// library reported.
 class TASIOError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -34,7 +35,7 @@ public:
     void SetDriverIndex(int index);
 
     // Opens the selected driver (closing it first when open, streaming again
-    // when it was active). Raises TASIOError("ASIO Driver Failed!").
+    // when it was active). Raises TASIOError("ASIO Driver Failed!" + cause).
     void OpenDriver();
     void CloseDriver();
     bool DriverOpen() const;
@@ -55,6 +56,8 @@ public:
     // The rate in use (0 with no driver open); writing asks the driver.
     double SampleRate() const;
     void SetSampleRate(double rate);
+    // The rates the open driver offers (empty while none is open).
+    std::vector<double> SampleRates() const;
 
     bool Active() const { return active_; }
     // True starts streaming (raising TASIOError when the driver cannot),
@@ -70,6 +73,20 @@ public:
     // The driver at a list position (nullptr outside the list).
     TAudioDriver* Driver(int index) const;
 
+    // Why the selected driver last failed or lost its stream (empty: it did
+    // not).
+    QString LastError() const;
+
+    // Where a fresh driver list comes from (the program's: every device of
+    // the system, then the simulator). Unset: the list stays as created.
+    std::function<TDriverList()> DriverSource;
+    // Reads the driver list anew from DriverSource while the host is not
+    // active. Drivers listed before keep their objects (and settings); new
+    // ones come in the source's order; ones gone are dropped, except the
+    // selected driver, which stays listed and selected (before the source's
+    // last entry, the simulator). True when the names changed.
+    bool RefreshDriverList();
+
     // The buffer-switch event: driver thread, once per buffer while active.
     // Set it while the host is not active.
     std::function<void(TASIOHost& sender, const TASIOBufferSwitch& buffers)> OnBufferSwitch32;
@@ -84,6 +101,7 @@ private:
     TAudioDriver* Current() const;
     void CheckStream();
     void StreamLost();
+    [[noreturn]] void Fail(const TAudioDriver* d) const;
 
     TDriverList drivers_;
     int index_ = -1;

@@ -16,6 +16,14 @@ inline constexpr int DriverBufferMinimum = 256;
 inline constexpr int DriverBufferMaximum = 8192;
 inline constexpr int DriverBufferDefault = 1024;
 
+// A stored or asked-for buffer size outside the sizes a panel offers reads
+// as the default (a damaged settings file must not leave every start
+// refused).
+inline constexpr int AllowedBufferSize(int size)
+{
+    return size >= DriverBufferMinimum && size <= DriverBufferMaximum ? size : DriverBufferDefault;
+}
+
 // What reaches the host once per driver buffer, on the driver's thread.
 // Inputs[k] and Outputs[k] hold Frames 32-bit samples each (full scale
 // +-1.0). Frames is the host's BufferSize unless the driver changed its size
@@ -62,6 +70,9 @@ public:
     virtual int BufferMaximum() const = 0;
 
     virtual bool CanSampleRate(double rate) const = 0;
+    // The rates the device offers (known once it has been opened; a JACK
+    // device offers the server's rate only).
+    virtual std::vector<double> SampleRates() const = 0;
     // The rate the driver runs at (kept between openings, like a device's
     // clock setting).
     virtual double SampleRate() const = 0;
@@ -87,8 +98,14 @@ public:
 
     void SetClient(TDriverClient* client) { client_ = client; }
 
+    // Why the last Open or Start failed, or why the stream was lost, in the
+    // words of the audio library where it gave any; empty when nothing
+    // failed.
+    QString LastError() const { return error_; }
+
 protected:
     TDriverClient* client_ = nullptr;
+    QString error_;
 };
 
 using TDriverList = std::vector<std::unique_ptr<TAudioDriver>>;

@@ -13,9 +13,12 @@
 #include <QVBoxLayout>
 
 #include <RtAudio.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <mutex>
 
 namespace {
 
@@ -24,11 +27,33 @@ namespace {
 // compares it with the value it saw last.
 std::atomic<unsigned long> g_streamErrors{0};
 
-void CountStreamError(RtAudioError::Type type, const std::string&)
+// The text of the last stream error that was not a mere warning: the cause
+// shown when the stream is lost. The report comes on the stream's thread; it
+// is kept only when the user-interface thread is not reading it right then.
+std::mutex g_lastErrorLock;
+std::string g_lastError;
+
+void CountStreamError(RtAudioError::Type type, const std::string& text)
 {
-    if (type != RtAudioError::DEBUG_WARNING)
-        g_streamErrors.fetch_add(1, std::memory_order_relaxed);
+    if (type == RtAudioError::DEBUG_WARNING)
+        return;
+    g_streamErrors.fetch_add(1, std::memory_order_relaxed);
+    if (type == RtAudioError::WARNING)
+        return;
+    std::unique_lock<std::mutex> lock(g_lastErrorLock, std::try_to_lock);
+    if (lock.owns_lock())
+        g_lastError = text;
 }
+
+QString TakeLastStreamError()
+{
+    const std::lock_guard<std::mutex> lock(g_lastErrorLock);
+    QString text = QString::fromStdString(g_lastError).trimmed();
+    g_lastError.clear();
+    return text;
+}
+
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 // More stream errors than this between two checks of the host (200 ms): the
 // device is gone (an unplugged ALSA device fails every read at once), not an
@@ -66,18 +91,25 @@ QString SettingsKey(const QString& driverName)
 
 } // namespace
 
+void SilenceAudioLibraryMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&QuietAlsa); });
+}
+
 TRtAudioDriver::TRtAudioDriver(int api, std::string device, QString name, QString settingsPath)
     : api_(api)
     , device_(std::move(device))
     , name_(std::move(name))
     , settingsPath_(std::move(settingsPath))
 {
+    SilenceAudioLibraryMessages();
     if (!settingsPath_.isEmpty()) {
         QSettings f(settingsPath_, QSettings::IniFormat);
         bool ok = false;
         const int size = f.value(SettingsKey(name_)).toInt(&ok);
         if (ok)
-            requested_ = std::clamp(size, DriverBufferMinimum, DriverBufferMaximum);
+            requested_ = AllowedBufferSize(size);
     }
 }
 
@@ -109,12 +141,17 @@ int TRtAudioDriver::FindDevice(RtAudio& rt) const
 bool TRtAudioDriver::Open()
 {
     Close();
+    error_.clear();
     try {
         rt_ = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api_));
         rt_->showWarnings(false);
         const int id = FindDevice(*rt_);
         if (id < 0) {
             rt_.reset();
+            error_ = QStringLiteral("%1 lists no device named \"%2\"")
+                         .arg(ApiLabel(static_cast<RtAudio::Api>(api_)), QString::fromStdString(device_));
+            if (IsJack())
+                error_ += QStringLiteral(" (is the JACK server running?)");
             return false;
         }
         deviceId_ = static_cast<unsigned int>(id);
@@ -128,13 +165,18 @@ bool TRtAudioDriver::Open()
             else if (!rates_.empty())
                 rate_ = rates_.front();
         }
-        if ((inputs_ == 0 && outputs_ == 0) || rate_ <= 0.0 || !OpenStream()) {
+        if (inputs_ == 0 && outputs_ == 0)
+            error_ = QStringLiteral("The device has neither inputs nor outputs.");
+        else if (rate_ <= 0.0)
+            error_ = QStringLiteral("The device reports no sample rate.");
+        if (!error_.isEmpty() || !OpenStream()) {
             rt_.reset();
             inputs_ = outputs_ = 0;
             return false;
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        error_ = QString::fromLocal8Bit(e.what()).trimmed();
         rt_.reset();
         inputs_ = outputs_ = 0;
         return false;
@@ -158,11 +200,14 @@ bool TRtAudioDriver::OpenStream()
                         static_cast<unsigned int>(std::lround(rate_)), &frames,
                         &TRtAudioDriver::Callback, this, &options,
                         &CountStreamError);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        error_ = QString::fromLocal8Bit(e.what()).trimmed();
         return false;
     }
-    if (!rt_->isStreamOpen() || frames == 0)
+    if (!rt_->isStreamOpen() || frames == 0) {
+        error_ = QStringLiteral("The stream did not open.");
         return false;
+    }
     frames_ = static_cast<int>(frames);
     rate_ = rt_->getStreamSampleRate();
     inPtr_.assign(inputs_, nullptr);
@@ -195,6 +240,8 @@ bool TRtAudioDriver::CanSampleRate(double rate) const
                        [rate](unsigned int r) { return std::fabs(r - rate) < 0.5; });
 }
 
+std::vector<double> TRtAudioDriver::SampleRates() const { return {rates_.begin(), rates_.end()}; }
+
 bool TRtAudioDriver::SetSampleRate(double rate)
 {
     if (!CanSampleRate(rate))
@@ -222,12 +269,21 @@ bool TRtAudioDriver::Start()
     if (!IsOpen())
         return false;
     errorMark_ = g_streamErrors.load(std::memory_order_relaxed);
+    TakeLastStreamError();
+    error_.clear();
     try {
         rt_->startStream();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        error_ = QString::fromLocal8Bit(e.what()).trimmed();
         return false;
     }
-    return rt_->isStreamRunning();
+    if (!rt_->isStreamRunning()) {
+        error_ = TakeLastStreamError();
+        if (error_.isEmpty())
+            error_ = QStringLiteral("The stream did not start.");
+        return false;
+    }
+    return true;
 }
 
 void TRtAudioDriver::Stop()
@@ -244,12 +300,18 @@ bool TRtAudioDriver::Running() const { return rt_ && rt_->isStreamRunning(); }
 
 bool TRtAudioDriver::StreamLost()
 {
-    if (!Running())
-        return true;
+    const bool stopped = !Running();
     const unsigned long errors = g_streamErrors.load(std::memory_order_relaxed);
     const bool burst = errors - errorMark_ > LostErrorBurst;
     errorMark_ = errors;
-    return burst;
+    if (!stopped && !burst)
+        return false;
+    error_ = TakeLastStreamError();
+    if (error_.isEmpty())
+        error_ = stopped && IsJack() ? QStringLiteral("The JACK server stopped or closed the connection.")
+                 : stopped           ? QStringLiteral("The device stopped streaming.")
+                                     : QStringLiteral("Every transfer with the device fails.");
+    return true;
 }
 
 bool TRtAudioDriver::Available()
@@ -320,6 +382,7 @@ void TRtAudioDriver::ControlPanel(QWidget* parent)
 
 TDriverList CreateSystemDrivers(const QString& settingsPath)
 {
+    SilenceAudioLibraryMessages();
     TDriverList list;
     std::vector<RtAudio::Api> apis;
     RtAudio::getCompiledApi(apis);

@@ -32,6 +32,7 @@ public:
     int BufferMinimum() const override;
     int BufferMaximum() const override;
     bool CanSampleRate(double rate) const override;
+    std::vector<double> SampleRates() const override;
     double SampleRate() const override { return rate_; }
     bool SetSampleRate(double rate) override;
     bool Start() override;
@@ -75,6 +76,12 @@ private:
 // the "Signal Simulator". settingsPath is where the drivers keep their panel
 // settings.
 TDriverList CreateSystemDrivers(const QString& settingsPath);
+
+// Keeps the sound libraries' own diagnostics (ALSA's probe messages about
+// cards that are not there) off the program's error output; what a driver
+// needs to tell comes through LastError. Called by the drivers themselves;
+// safe to call again.
+void SilenceAudioLibraryMessages();
 
 // The drivers' settings file of the program: Duradir/drivers.ini in the
 // user's configuration folder (under QStandardPaths' test mode a test

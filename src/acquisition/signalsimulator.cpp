@@ -40,6 +40,8 @@ const char* WaveKey(TSimWave w)
 
 double Finite(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
+const char* const DeviceGone = "The simulated device is unplugged.";
+
 // Peak amplitude of a level in dB below full scale.
 double Amplitude(double db) { return std::pow(10.0, db / 20.0); }
 
@@ -56,7 +58,7 @@ TSimulatorSettings DefaultSimulatorSettings(int inputCount)
 TSimulatorSettings ValidSimulatorSettings(TSimulatorSettings s, int inputCount)
 {
     const TSimulatorSettings d = DefaultSimulatorSettings(inputCount);
-    s.BufferSize = std::clamp(s.BufferSize, DriverBufferMinimum, DriverBufferMaximum);
+    s.BufferSize = AllowedBufferSize(s.BufferSize);
     s.NoiseDb = std::clamp(Finite(s.NoiseDb, d.NoiseDb), SimNoiseOff, 0.0);
     const size_t given = s.Inputs.size();
     s.Inputs.resize(static_cast<size_t>(std::max(inputCount, 0)));
@@ -113,8 +115,11 @@ bool TSignalSimulator::SetSampleRate(double rate)
 bool TSignalSimulator::Open()
 {
     Close();
-    if (gone_.load(std::memory_order_acquire))
+    error_.clear();
+    if (gone_.load(std::memory_order_acquire)) {
+        error_ = QString::fromLatin1(DeviceGone);
         return false;
+    }
     frames_ = settings_.BufferSize;
     const size_t n = static_cast<size_t>(frames_);
     in_.assign(n * static_cast<size_t>(InputCount()), 0.0f);
@@ -142,8 +147,10 @@ void TSignalSimulator::Close()
 
 bool TSignalSimulator::Start()
 {
-    if (!open_ || gone_.load(std::memory_order_acquire))
+    if (!open_ || gone_.load(std::memory_order_acquire)) {
+        error_ = QString::fromLatin1(open_ ? DeviceGone : "The simulator is not open.");
         return false;
+    }
     if (running_)
         return true;
     stream_ = settings_;
@@ -168,6 +175,14 @@ void TSignalSimulator::Stop()
         return;
     StopThread();
     running_ = false;
+}
+
+bool TSignalSimulator::StreamLost()
+{
+    if (!running_ || !gone_.load(std::memory_order_acquire))
+        return false;
+    error_ = QString::fromLatin1(DeviceGone);
+    return true;
 }
 
 void TSignalSimulator::StopThread()
@@ -264,7 +279,8 @@ void TSignalSimulator::Produce() noexcept
             v += (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * noiseAmp;
             if (loop)
                 v += loop[i];
-            dst[i] = static_cast<float>(v);
+            // An input cannot deliver more than full scale.
+            dst[i] = static_cast<float>(std::clamp(v, -1.0, 1.0));
             ph += step;
             if (ph >= TwoPi)
                 ph = std::fmod(ph, TwoPi);

@@ -1,7 +1,8 @@
 #pragma once
 // The built-in "Signal Simulator" driver: a test signal on each input, plus
 // (loopback) what the program wrote to the output of the same number one
-// buffer earlier, and a little deterministic noise. It runs on its own thread
+// buffer earlier, and a little deterministic noise; like a converter's, every
+// sample it delivers stays within full scale. It runs on its own thread
 // paced by an absolute clock (one buffer per buffer period, no drift), or,
 // for tests, without a thread: Pump hands over buffers one by one.
 
@@ -57,7 +58,8 @@ struct TSimulatorShape {
 TSimulatorSettings DefaultSimulatorSettings(int inputCount);
 
 // Brings every value into its range (a value that is no number takes the
-// default); the input list gets the given length.
+// default; a buffer size outside the panel's sizes takes the default 1024);
+// the input list gets the given length.
 TSimulatorSettings ValidSimulatorSettings(TSimulatorSettings s, int inputCount);
 
 class TSignalSimulator final : public TAudioDriver {
@@ -78,12 +80,13 @@ public:
     int BufferMinimum() const override { return DriverBufferMinimum; }
     int BufferMaximum() const override { return DriverBufferMaximum; }
     bool CanSampleRate(double rate) const override;
+    std::vector<double> SampleRates() const override { return shape_.Rates; }
     double SampleRate() const override { return rate_; }
     bool SetSampleRate(double rate) override;
     bool Start() override;
     void Stop() override;
     bool Running() const override { return running_; }
-    bool StreamLost() override { return running_ && gone_.load(std::memory_order_acquire); }
+    bool StreamLost() override;
     bool Available() override { return !gone_.load(std::memory_order_acquire); }
     void ControlPanel(QWidget* parent) override;
 

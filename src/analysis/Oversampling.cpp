@@ -26,15 +26,21 @@ double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spe
     // samples. The second half mirrors the first, which makes the window
     // symmetric to the last bit and halves the cosines. The samples are read
     // before Spectrum is resized, so Spectrum may be the input vector.
-    std::vector<double> window(n);
-    const double denominator = static_cast<double>(n - 1);
-    for (std::size_t i = 0; i < n / 2; ++i) {
-        window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / denominator);
-        window[n - 1 - i] = window[i];
+    // The window and the work vector are kept per thread and made again only
+    // when the size changes; the window's values are the same every time.
+    thread_local std::vector<double> window;
+    if (window.size() != n) {
+        window.assign(n, 0.0);
+        const double denominator = static_cast<double>(n - 1);
+        for (std::size_t i = 0; i < n / 2; ++i) {
+            window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / denominator);
+            window[n - 1 - i] = window[i];
+        }
     }
-    std::vector<TComplex> work(n);
+    thread_local std::vector<TComplex> work;
+    work.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        work[i].Re = static_cast<double>(Samples[i]) * window[i];
+        work[i] = {static_cast<double>(Samples[i]) * window[i], 0.0};
 
     ComplexFFT(work, false);
 

@@ -35,24 +35,40 @@ void ComplexFFT(std::vector<TComplex>& Data, bool Inverse)
     // written as -2 sin^2(theta/2) to keep its precision for small angles.
     // The factors of a stage are computed first, in the recurrence's order,
     // so that the butterflies can then run through memory block by block
-    // instead of striding over the whole vector once per factor.
-    std::vector<TComplex> twiddle(n / 2);
+    // instead of striding over the whole vector once per factor. They depend
+    // only on the length and the direction, so each thread keeps those of
+    // the last length it transformed (stage of span s at offset s - 1).
+    struct TwiddleTable {
+        std::size_t n = 0;
+        bool inverse = false;
+        std::vector<TComplex> factors;
+    };
+    thread_local TwiddleTable table;
+    if (table.n != n || table.inverse != Inverse) {
+        table.factors.resize(n - 1);
+        for (std::size_t span = 1; span < n; span *= 2) {
+            double theta = 2.0 * std::numbers::pi / static_cast<double>(2 * span);
+            if (Inverse)
+                theta = -theta;
+            const double s = std::sin(theta / 2.0);
+            const double wpr = -2.0 * s * s;
+            const double wpi = std::sin(theta);
+            double wr = 1.0;
+            double wi = 0.0;
+            TComplex* twiddle = table.factors.data() + (span - 1);
+            for (std::size_t m = 0; m < span; ++m) {
+                twiddle[m] = {wr, wi};
+                const double oldWr = wr;
+                wr = wr * wpr - wi * wpi + wr;
+                wi = wi * wpr + oldWr * wpi + wi;
+            }
+        }
+        table.n = n;
+        table.inverse = Inverse;
+    }
     for (std::size_t span = 1; span < n;) {
         const std::size_t step = 2 * span;
-        double theta = 2.0 * std::numbers::pi / static_cast<double>(step);
-        if (Inverse)
-            theta = -theta;
-        const double s = std::sin(theta / 2.0);
-        const double wpr = -2.0 * s * s;
-        const double wpi = std::sin(theta);
-        double wr = 1.0;
-        double wi = 0.0;
-        for (std::size_t m = 0; m < span; ++m) {
-            twiddle[m] = {wr, wi};
-            const double oldWr = wr;
-            wr = wr * wpr - wi * wpi + wr;
-            wi = wi * wpr + oldWr * wpi + wi;
-        }
+        const TComplex* twiddle = table.factors.data() + (span - 1);
         for (std::size_t block = 0; block < n; block += step) {
             TComplex* __restrict a = d + block;
             TComplex* __restrict b = a + span;

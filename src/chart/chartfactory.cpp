@@ -76,6 +76,7 @@ void SetupChart(TChartModel& chart, TChartKind kind)
         manualAxis(c.LeftAxis(), -100, 100, 10, QStringLiteral("%Fs"));
         manualAxis(c.RightAxis(), -100, 100, 0, QStringLiteral("%Fs"));
         manualAxis(c.BottomAxis(), 0, 24, 10, QStringLiteral("µs"));
+        c.BottomAxis().SetDivisions(10); // a scope's screen: ten divisions at any size
         addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series1"), QColor(0x80, 0xFF, 0xFF), 2);
         addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series2"), Qt::yellow, 2)
             .SetLineStyle(TLineStyle::Dash);

@@ -5,7 +5,8 @@
 //
 //   AnalyserChart  scope        Series1 CH1, Series2 trigger level (dashed),
 //                               Series3 CH2 (right axis), Series4 math;
-//                               manual axes, wheel zoom
+//                               manual axes, the bottom one in ten
+//                               divisions; wheel zoom
 //   ChartFFT       FFT          Series1 CH1, Series2 CH2; logarithmic "Hz"
 //   ChartFFT2      FFT, hidden  LineSeries1 CH2
 //   ChartPhase     XY           Series2 "Series_x", Series3 "Series_y" (the

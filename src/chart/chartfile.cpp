@@ -7,7 +7,12 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -24,7 +29,9 @@ constexpr std::uint32_t kTagAxis = tag("AXIS");
 constexpr std::uint32_t kTagSeries = tag("SERI");
 constexpr std::uint32_t kTagEnd = tag("END ");
 
-std::uint32_t crc32(const char* data, std::size_t size)
+// CRC-32 (IEEE) carried on over more bytes: start with 0xFFFFFFFF and
+// invert the result.
+std::uint32_t crc32Update(std::uint32_t c, const char* data, std::size_t size)
 {
     static const std::array<std::uint32_t, 256> table = [] {
         std::array<std::uint32_t, 256> t{};
@@ -36,10 +43,9 @@ std::uint32_t crc32(const char* data, std::size_t size)
         }
         return t;
     }();
-    std::uint32_t c = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i)
         c = table[(c ^ std::uint8_t(data[i])) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return c;
 }
 
 QString nativeName(const QString& fileName)
@@ -109,6 +115,7 @@ void writeAxis(Writer& w, const TAxisSettings& a)
     w.boolean(a.AutomaticMinimum);
     w.boolean(a.AutomaticMaximum);
     w.f64(a.Increment);
+    w.u8(std::uint8_t(a.Divisions));
     w.boolean(a.Logarithmic);
     w.boolean(a.Visible);
     w.boolean(a.WholeNumberLabels);
@@ -137,18 +144,86 @@ void writeSeries(Writer& w, const TChartSeries& s)
 
 // ------------------------------------------------------------------ reading
 
-// Reads from a range of bytes; running past its end is "ends early" for the
-// file itself and damage for a section (whose length said otherwise).
-class Reader {
+// Where the bytes of a chart come from: memory or a file, read front to
+// back, with the CRC-32 of everything read so far.
+class ByteSource {
 public:
-    Reader(const char* data, std::size_t size, const QString& fileName, const char* section)
-        : p_(data), n_(size), file_(fileName), section_(section)
+    explicit ByteSource(std::uint64_t size) : size_(size) {}
+    virtual ~ByteSource() = default;
+    std::uint64_t size() const { return size_; }
+    std::uint32_t crc() const { return crc_ ^ 0xFFFFFFFFu; }
+    // The next n bytes; never more than the size leaves.
+    void read(char* to, std::size_t n)
+    {
+        fetch(to, n);
+        crc_ = crc32Update(crc_, to, n);
+    }
+
+protected:
+    virtual void fetch(char* to, std::size_t n) = 0;
+
+private:
+    std::uint64_t size_;
+    std::uint32_t crc_ = 0xFFFFFFFFu;
+};
+
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(const QByteArray& data) : ByteSource(std::uint64_t(data.size())), data_(data) {}
+
+protected:
+    void fetch(char* to, std::size_t n) override
+    {
+        std::memcpy(to, data_.constData() + pos_, n);
+        pos_ += n;
+    }
+
+private:
+    const QByteArray& data_;
+    std::size_t pos_ = 0;
+};
+
+class FileSource : public ByteSource {
+public:
+    FileSource(QFile& file, const QString& fileName)
+        : ByteSource(std::uint64_t(std::max<qint64>(file.size(), 0))), file_(file), name_(fileName)
     {
     }
 
-    std::size_t remaining() const { return n_ - pos_; }
-    std::size_t position() const { return pos_; }
-    const char* here() const { return p_ + pos_; }
+protected:
+    void fetch(char* to, std::size_t n) override
+    {
+        while (n > 0) {
+            const qint64 got = file_.read(to, qint64(n));
+            if (got <= 0) {
+                if (file_.error() != QFileDevice::NoError)
+                    loadError(name_, file_.errorString());
+                loadError(name_, QStringLiteral("the file ends early; it is incomplete."));
+            }
+            to += got;
+            n -= std::size_t(got);
+        }
+    }
+
+private:
+    QFile& file_;
+    QString name_;
+};
+
+// Reads a range of the source: the whole file after its header, or one
+// section. Every length and count is checked against what the range holds
+// before anything is read or allocated for it; running past its end is
+// "ends early" for the file itself and damage for a section (whose length
+// said otherwise).
+class Reader {
+public:
+    Reader(ByteSource& source, std::uint64_t size, const QString& fileName, const char* section)
+        : src_(source), n_(size), file_(fileName), section_(section)
+    {
+    }
+
+    std::uint64_t remaining() const { return n_ - pos_; }
+    std::uint64_t position() const { return pos_; }
 
     [[noreturn]] void damaged(const QString& what) const
     {
@@ -158,7 +233,7 @@ public:
         loadError(file_, QStringLiteral("the file is damaged (%1).").arg(what));
     }
 
-    void need(std::size_t bytes) const
+    void need(std::uint64_t bytes) const
     {
         if (bytes > remaining()) {
             if (section_)
@@ -167,20 +242,36 @@ public:
         }
     }
 
-    const char* take(std::size_t bytes)
+    void read(char* to, std::size_t bytes)
     {
         need(bytes);
-        const char* at = p_ + pos_;
+        src_.read(to, bytes);
         pos_ += bytes;
-        return at;
     }
 
-    std::uint8_t u8() { return std::uint8_t(*take(1)); }
-    std::uint16_t u16() { return qFromLittleEndian<std::uint16_t>(take(2)); }
-    std::uint32_t u32() { return qFromLittleEndian<std::uint32_t>(take(4)); }
+    std::uint8_t u8()
+    {
+        char b;
+        read(&b, 1);
+        return std::uint8_t(b);
+    }
+    std::uint16_t u16()
+    {
+        char b[2];
+        read(b, 2);
+        return qFromLittleEndian<std::uint16_t>(b);
+    }
+    std::uint32_t u32()
+    {
+        char b[4];
+        read(b, 4);
+        return qFromLittleEndian<std::uint32_t>(b);
+    }
     double f64()
     {
-        const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(take(8));
+        char b[8];
+        read(b, 8);
+        const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(b);
         double v;
         std::memcpy(&v, &bits, sizeof v);
         return v;
@@ -219,28 +310,37 @@ public:
     {
         const std::uint32_t len = u32();
         need(len); // bounds the text by what the section holds
-        const char* at = take(len);
+        QByteArray bytes(qsizetype(len), Qt::Uninitialized);
+        read(bytes.data(), len);
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString s = decode(QByteArrayView(at, qsizetype(len)));
+        QString s = decode(bytes);
         if (decode.hasError())
             damaged(QStringLiteral("%1 is not valid text").arg(QLatin1String(field)));
         return s;
     }
+    // count values, read a bounded piece at a time straight into out.
     void values(std::vector<double>& out, std::size_t count)
     {
-        const char* at = take(count * 8);
+        need(std::uint64_t(count) * 8);
         out.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(at + 8 * i);
-            std::memcpy(&out[i], &bits, sizeof(double));
+        constexpr std::size_t kPiece = 8192; // values per read
+        char buffer[kPiece * 8];
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t n = std::min(kPiece, count - done);
+            read(buffer, n * 8);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(buffer + 8 * i);
+                std::memcpy(&out[done + i], &bits, sizeof(double));
+            }
+            done += n;
         }
     }
 
     // The next section, which must carry the tag; returns a reader over its
-    // payload and moves past it.
+    // payload, which must be read to its end before this reader goes on.
     Reader section(std::uint32_t expected, const char* name)
     {
-        const std::size_t start = pos_;
+        const std::uint64_t start = kChartFileHeaderSize + pos_;
         const std::uint32_t t = u32();
         const std::uint32_t len = u32();
         if (t != expected)
@@ -248,9 +348,8 @@ public:
                         .arg(QLatin1String(name))
                         .arg(start));
         need(len);
-        Reader payload(p_ + pos_, len, file_, name);
         pos_ += len;
-        return payload;
+        return Reader(src_, len, file_, name);
     }
 
     void expectEnd() const
@@ -260,14 +359,18 @@ public:
     }
 
 private:
-    const char* p_;
-    std::size_t n_;
-    std::size_t pos_ = 0;
+    ByteSource& src_;
+    std::uint64_t n_;
+    std::uint64_t pos_ = 0;
     QString file_;
     const char* section_;
 };
 
-void readAxis(Reader r, TAxisSettings& a)
+// The least a series section can hold: its header and a series without
+// text and points.
+constexpr std::uint64_t kSmallestSeriesSection = 8 + 1 + 4 + 4 + 4 + 1 + 1 + 2 + 1 + 1 + 1 + 2 + 2 + 4;
+
+void readAxis(Reader r, std::uint32_t version, TAxisSettings& a)
 {
     a.Minimum = r.finite("minimum");
     a.Maximum = r.finite("maximum");
@@ -278,6 +381,12 @@ void readAxis(Reader r, TAxisSettings& a)
     a.Increment = r.finite("increment");
     if (a.Increment < 0)
         r.damaged(QStringLiteral("the increment is negative"));
+    a.Divisions = 0;
+    if (version >= 2) {
+        a.Divisions = r.u8();
+        if (a.Divisions > kMaxDivisions)
+            r.damaged(QStringLiteral("%1 divisions is out of range").arg(a.Divisions));
+    }
     a.Logarithmic = r.boolean("logarithmic");
     a.Visible = r.boolean("visible");
     a.WholeNumberLabels = r.boolean("whole-number labels");
@@ -312,6 +421,68 @@ void readSeries(Reader r, TChartModel& chart)
     r.values(y, count);
     s.AssignPoints(std::move(x), std::move(y));
     r.expectEnd();
+}
+
+void readChart(TChartModel& chart, ByteSource& source, const QString& fileName)
+{
+    const std::uint64_t n = source.size();
+    if (n == 0)
+        loadError(fileName, QStringLiteral("the file is empty."));
+    char magic[sizeof kChartFileMagic];
+    const std::size_t magicPart = std::size_t(std::min<std::uint64_t>(n, sizeof magic));
+    source.read(magic, magicPart);
+    if (std::memcmp(magic, kChartFileMagic, magicPart) != 0)
+        loadError(fileName, QStringLiteral("it is not a chart file."));
+    if (magicPart < sizeof magic)
+        loadError(fileName, QStringLiteral("the file ends early; it is incomplete."));
+
+    Reader head(source, n - sizeof magic, fileName, nullptr);
+    const std::uint32_t version = head.u32();
+    if (version > kChartFormatVersion)
+        loadError(fileName, QStringLiteral("it was written in chart format %1, which is newer "
+                                           "than this program reads (format %2).")
+                                .arg(version)
+                                .arg(kChartFormatVersion));
+    if (version == 0)
+        head.damaged(QStringLiteral("format version 0"));
+    Reader file(source, n - kChartFileHeaderSize, fileName, nullptr);
+
+    // Everything goes into a new chart first, so that a failure leaves the
+    // caller's chart as it was.
+    TChartModel loaded;
+    Reader c = file.section(kTagChart, "chart");
+    loaded.SetTitle(c.text("title"));
+    loaded.SetFlat(c.boolean("flat"));
+    loaded.SetBackColor(c.color());
+    loaded.SetLabelColor(c.color());
+    loaded.SetLegendVisible(c.boolean("legend"));
+    const std::uint32_t seriesCount = c.u32();
+    c.expectEnd();
+    // Checked against what the file can hold before any series is read.
+    const std::uint64_t room = file.remaining() / kSmallestSeriesSection;
+    if (seriesCount > room)
+        file.damaged(QStringLiteral("it claims %1 series but has room for %2")
+                         .arg(seriesCount)
+                         .arg(room));
+
+    for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom}) {
+        TAxisSettings a;
+        readAxis(file.section(kTagAxis, "axis"), version, a);
+        loaded.Axis(id).SetSettings(a);
+    }
+    // The series count only says how many sections follow; each must be there.
+    for (std::uint32_t i = 0; i < seriesCount; ++i)
+        readSeries(file.section(kTagSeries, "series"), loaded);
+
+    const std::uint32_t computed = source.crc();
+    Reader e = file.section(kTagEnd, "end");
+    const std::uint32_t stored = e.u32();
+    e.expectEnd();
+    file.expectEnd();
+    if (stored != computed)
+        file.damaged(QStringLiteral("checksum mismatch"));
+
+    chart.AssignContent(std::move(loaded));
 }
 
 } // namespace
@@ -350,61 +521,56 @@ QByteArray WriteChartData(const TChartModel& chart)
         out.section(kTagSeries, s);
     }
     Writer end;
-    end.u32(crc32(out.bytes().constData(), std::size_t(out.bytes().size())));
+    end.u32(ChartFileChecksum(out.bytes().constData(), std::size_t(out.bytes().size())));
     out.section(kTagEnd, end);
     return out.bytes();
 }
 
 void ReadChartData(TChartModel& chart, const QByteArray& data, const QString& fileName)
 {
-    if (data.isEmpty())
-        loadError(fileName, QStringLiteral("the file is empty."));
-    const std::size_t n = std::size_t(data.size());
-    const std::size_t magicPart = std::min(n, sizeof kChartFileMagic);
-    if (std::memcmp(data.constData(), kChartFileMagic, magicPart) != 0)
-        loadError(fileName, QStringLiteral("it is not a chart file."));
+    MemorySource source(data);
+    readChart(chart, source, fileName);
+}
 
-    Reader file(data.constData(), n, fileName, nullptr);
-    file.take(sizeof kChartFileMagic);
-    const std::uint32_t version = file.u32();
-    if (version > kChartFormatVersion)
-        loadError(fileName, QStringLiteral("it was written in chart format %1, which is newer "
-                                           "than this program reads (format %2).")
-                                .arg(version)
-                                .arg(kChartFormatVersion));
-    if (version == 0)
-        file.damaged(QStringLiteral("format version 0"));
+std::uint32_t ChartFileChecksum(const char* data, std::size_t size)
+{
+    return crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
+}
 
-    // Everything goes into a new chart first, so that a failure leaves the
-    // caller's chart as it was.
-    TChartModel loaded;
-    Reader c = file.section(kTagChart, "chart");
-    loaded.SetTitle(c.text("title"));
-    loaded.SetFlat(c.boolean("flat"));
-    loaded.SetBackColor(c.color());
-    loaded.SetLabelColor(c.color());
-    loaded.SetLegendVisible(c.boolean("legend"));
-    const std::uint32_t seriesCount = c.u32();
-    c.expectEnd();
-
-    for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom}) {
-        TAxisSettings a;
-        readAxis(file.section(kTagAxis, "axis"), a);
-        loaded.Axis(id).SetSettings(a);
+QString WriteWholeFile(const QString& fileName, const QByteArray& bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    // A short write (the disk filled up) reports no error of its own; the
+    // next write of the rest does, with the system's text.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString why = file.errorString();
+            file.cancelWriting();
+            return why;
+        }
+        done += n;
     }
-    // The series count only says how many sections follow; each must be there.
-    for (std::uint32_t i = 0; i < seriesCount; ++i)
-        readSeries(file.section(kTagSeries, "series"), loaded);
-
-    const std::size_t endAt = file.position();
-    Reader e = file.section(kTagEnd, "end");
-    const std::uint32_t stored = e.u32();
-    e.expectEnd();
-    file.expectEnd();
-    if (stored != crc32(data.constData(), endAt))
-        file.damaged(QStringLiteral("checksum mismatch"));
-
-    chart.AssignContent(std::move(loaded));
+    // commit() closes the file without looking at whether its last buffered
+    // bytes were written, and ignores a failed sync: a full disk would leave
+    // a short file renamed into place and be reported as success. Both are
+    // checked here before the rename.
+    if (!file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    // A file system that cannot sync (EINVAL) has nothing to report.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        const QString why = qt_error_string(errno);
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
 }
 
 QString SaveChartFile(const TChartModel& chart, const QString& fileName)
@@ -412,17 +578,9 @@ QString SaveChartFile(const TChartModel& chart, const QString& fileName)
     if (fileName.isEmpty())
         throw EChartError(QStringLiteral("Cannot save the chart: no file name was given."));
     const QString name = ChartFileNameWithExtension(fileName);
-    const QByteArray data = WriteChartData(chart);
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        saveError(name, file.errorString());
-    if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    const QString why = WriteWholeFile(name, WriteChartData(chart));
+    if (!why.isEmpty())
         saveError(name, why);
-    }
-    if (!file.commit())
-        saveError(name, file.errorString());
     return name;
 }
 
@@ -431,12 +589,8 @@ void LoadChartFile(TChartModel& chart, const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         loadError(fileName, file.errorString());
-    // Look at the start before reading a file that may be large and foreign.
-    QByteArray data = file.read(kChartFileHeaderSize);
-    if (data.size() == kChartFileHeaderSize
-        && std::memcmp(data.constData(), kChartFileMagic, sizeof kChartFileMagic) == 0)
-        data += file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        loadError(fileName, file.errorString());
-    ReadChartData(chart, data, fileName);
+    // Read section by section, every size checked against the file's size
+    // first: a large foreign or damaged file is refused after a few bytes.
+    FileSource source(file, fileName);
+    readChart(chart, source, fileName);
 }

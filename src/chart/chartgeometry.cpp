@@ -28,18 +28,33 @@ namespace {
 
 // Never more ticks than this, whatever a range or increment asks for.
 constexpr double kMaxTicks = 2000;
+// A multiple of the step this close to an end of the range (in steps) is
+// taken as lying on it: a range computed in 32-bit floats ends a hair short
+// of its round value (9.99999977 for 10).
+constexpr double kOnEnd = 1e-6;
 
-double niceStep(double raw)
+// The smallest of 1, 2 and 5 times a power of ten that is at least raw.
+double niceStepUp(double raw)
 {
     if (!(raw > 0) || !std::isfinite(raw))
         return 1;
-    const double base = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / base;
-    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * base;
+    double base = std::pow(10.0, std::floor(std::log10(raw)));
+    double f = raw / base;
+    if (f < 1) { // log10 rounded up to the next decade
+        base /= 10;
+        f *= 10;
+    }
+    constexpr double kSlack = 1 + 1e-9; // 10.000000001 is still a step of 10
+    const double m = f <= kSlack ? 1 : f <= 2 * kSlack ? 2 : f <= 5 * kSlack ? 5 : 10;
+    return m * base;
 }
 
+// Decimals that show the step exactly (up to 9).
 int decimalsFor(double step)
 {
+    step = std::abs(step);
+    if (!(step > 0) || !std::isfinite(step))
+        return 0;
     for (int d = 0; d < 9; ++d) {
         const double s = step * std::pow(10.0, d);
         if (std::abs(s - std::nearbyint(s)) <= 1e-6 * s)
@@ -51,9 +66,28 @@ int decimalsFor(double step)
 // Indexes k of the multiples k * step within the range.
 bool multiplesIn(TAxisSpan r, double step, double& k0, double& k1)
 {
-    k0 = std::ceil(r.Minimum / step - 1e-9);
-    k1 = std::floor(r.Maximum / step + 1e-9);
+    k0 = std::ceil(r.Minimum / step - kOnEnd);
+    k1 = std::floor(r.Maximum / step + kOnEnd);
     return std::isfinite(k0) && std::isfinite(k1) && k1 - k0 < kMaxTicks;
+}
+
+double noNegativeZero(double v, double step)
+{
+    return std::abs(v) < step * 1e-9 ? 0.0 : v;
+}
+
+// The step of a linear axis: 1, 2 or 5 times a power of ten, at least the
+// increment and at least raw. An increment that would leave fewer than two
+// labels in the range (zoomed in far) is not taken.
+double linearStep(TAxisSpan range, double increment, double raw)
+{
+    double k0 = 0, k1 = 0;
+    if (increment > 0) {
+        const double step = niceStepUp(std::max(increment, raw));
+        if (multiplesIn(range, step, k0, k1) && k1 - k0 >= 1)
+            return step;
+    }
+    return niceStepUp(raw);
 }
 
 } // namespace
@@ -65,16 +99,14 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
     const double span = range.Maximum - range.Minimum;
     if (!(span > 0) || !std::isfinite(span) || !(pixelLength > 0))
         return ticks;
-    const double fit = std::max(1.0, std::floor(pixelLength / std::max(minSpacing, 1.0)));
+    const double spacing = std::max(minSpacing, 1.0);
+    const double fit = std::max(1.0, std::floor(pixelLength / spacing));
     const double raw = span / fit; // the smallest step that keeps labels apart
 
-    double step = 0, k0 = 0, k1 = 0;
-    if (increment > 0 && multiplesIn(range, increment, k0, k1) && k1 - k0 >= 1)
-        step = increment < raw ? increment * std::ceil(raw / increment) : increment;
-    else
-        step = niceStep(raw);
+    double step = linearStep(range, increment, raw);
     if (wholeNumbers)
-        step = std::max(1.0, std::ceil(step * (1 - 1e-12)));
+        step = std::max(1.0, step);
+    double k0 = 0, k1 = 0;
     if (!(step > 0) || !multiplesIn(range, step, k0, k1))
         return ticks;
 
@@ -83,10 +115,70 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
     // may equal k0.
     const int count = int(k1 - k0) + 1;
     for (int i = 0; i < count; ++i) {
-        double v = (k0 + i) * step;
-        if (std::abs(v) < step * 1e-9)
-            v = 0; // no "-0"
+        const double v = noNegativeZero((k0 + i) * step, step);
         ticks.push_back({v, FormatLocaleNumber(v, decimals), true});
+    }
+
+    // A symmetric range (a scope channel at +-v) shows both ends, also where
+    // they are no multiple of the step; a neighbour too close to an end
+    // keeps its grid line but gives up its label.
+    const bool symmetric = range.Minimum < 0 && std::abs(range.Minimum + range.Maximum) <= 1e-9 * span;
+    if (!symmetric || ticks.empty())
+        return ticks;
+    const double pixelsPerUnit = pixelLength / span;
+    auto endDecimals = [&](double v) {
+        return wholeNumbers ? 0 : std::max(decimals, std::min(decimalsFor(v), decimals + 3));
+    };
+    if (wholeNumbers && range.Maximum != std::nearbyint(range.Maximum))
+        return ticks; // an end a whole-number label cannot show
+    if (std::abs(ticks.front().value - range.Minimum) > kOnEnd * step) {
+        if ((ticks.front().value - range.Minimum) * pixelsPerUnit < spacing)
+            ticks.front().label.clear();
+        ticks.insert(ticks.begin(), {range.Minimum,
+                                     FormatLocaleNumber(range.Minimum, endDecimals(range.Minimum)),
+                                     true});
+    }
+    if (std::abs(range.Maximum - ticks.back().value) > kOnEnd * step) {
+        if ((range.Maximum - ticks.back().value) * pixelsPerUnit < spacing)
+            ticks.back().label.clear();
+        ticks.push_back({range.Maximum, FormatLocaleNumber(range.Maximum, endDecimals(range.Maximum)),
+                         true});
+    }
+    return ticks;
+}
+
+std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeNumbers,
+                                     double pixelLength, double minSpacing)
+{
+    std::vector<TAxisTick> ticks;
+    const double span = range.Maximum - range.Minimum;
+    if (divisions < 1 || !(span > 0) || !std::isfinite(span) || !(pixelLength > 0))
+        return ticks;
+    const double division = span / divisions;
+    // Labels every `every` divisions: the fewest divisions (a divisor of
+    // their number, so that both ends are labelled) that keep labels apart.
+    int every = divisions;
+    for (int m = 1; m <= divisions; ++m)
+        if (divisions % m == 0 && pixelLength / divisions * m >= minSpacing) {
+            every = m;
+            break;
+        }
+    // Label values with the float noise of the range taken off (five
+    // significant digits of a division), written with no more decimals than
+    // the division needs, and at most three significant digits of it.
+    const double quantum = std::pow(10.0, std::floor(std::log10(division)) - 4);
+    const double roundDivision = std::nearbyint(division / quantum) * quantum;
+    const int decimals = wholeNumbers
+        ? 0
+        : std::clamp(std::min(decimalsFor(roundDivision), 2 - int(std::floor(std::log10(division)))), 0, 9);
+    for (int k = 0; k <= divisions; ++k) {
+        const double v = k == divisions ? range.Maximum : range.Minimum + k * division;
+        QString label;
+        if (k % every == 0) {
+            const double shown = noNegativeZero(std::nearbyint(v / quantum) * quantum, division);
+            label = FormatLocaleNumber(shown, decimals);
+        }
+        ticks.push_back({v, label, true});
     }
     return ticks;
 }
@@ -125,9 +217,11 @@ std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double p
 std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, double pixelLength,
                                  double minSpacing)
 {
-    return axis.Logarithmic
-        ? LogAxisTicks(range, axis.WholeNumberLabels, pixelLength, minSpacing)
-        : LinearAxisTicks(range, axis.Increment, axis.WholeNumberLabels, pixelLength, minSpacing);
+    if (axis.Logarithmic)
+        return LogAxisTicks(range, axis.WholeNumberLabels, pixelLength, minSpacing);
+    if (axis.Divisions > 0)
+        return DivisionTicks(range, axis.Divisions, axis.WholeNumberLabels, pixelLength, minSpacing);
+    return LinearAxisTicks(range, axis.Increment, axis.WholeNumberLabels, pixelLength, minSpacing);
 }
 
 void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAxisScale& sx,
@@ -290,6 +384,209 @@ void PolylinesToSpans(const TPixelPolylines& lines, double left, double right,
             }
             prevInPlot = inPlot;
             prevCol = col;
+        }
+    }
+}
+
+namespace {
+constexpr int kTileShift = 6; // tiles of 64 x 64 pixels
+constexpr int kTileSize = 1 << kTileShift;
+} // namespace
+
+void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF origin,
+                        const std::vector<double>& dashes, TCoverageMask& mask)
+{
+    if (mask.width <= 0 || mask.height <= 0)
+        return;
+    // Half a pixel beyond the mask's pixel centres, so that rounding stays inside.
+    const QRectF box(-0.5, -0.5, mask.width, mask.height);
+    double period = 0;
+    for (double d : dashes)
+        period += d;
+    const bool dashed = period > 0;
+    auto on = [&](double at) { // whether position `at` along the polyline is in a dash
+        double p = std::fmod(at, period);
+        for (std::size_t k = 0; k < dashes.size(); ++k) {
+            if (p < dashes[k])
+                return k % 2 == 0;
+            p -= dashes[k];
+        }
+        return false;
+    };
+    // Pixels not yet set per tile of the mask: a run through a full tile
+    // jumps to its edge, so that thousands of segments crossing a covered
+    // area cost a step per tile rather than per pixel.
+    const std::size_t tilesAcross = std::size_t((mask.width + kTileSize - 1) >> kTileShift);
+    const std::size_t tilesDown = std::size_t((mask.height + kTileSize - 1) >> kTileShift);
+    std::vector<int> tileLeft(tilesAcross * tilesDown, 0);
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t* r = mask.row(y);
+        int* left = tileLeft.data() + std::size_t(y >> kTileShift) * tilesAcross;
+        for (int x = 0; x < mask.width; ++x)
+            left[x >> kTileShift] += 1 - r[x];
+    }
+    const std::size_t count = lines.starts.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t begin = std::size_t(lines.starts[k]);
+        const std::size_t end = k + 1 < count ? std::size_t(lines.starts[k + 1]) : lines.points.size();
+        double along = 0; // pixels run along the polyline so far (modulo the dash period)
+        for (std::size_t i = begin; i < end; ++i) {
+            const QPointF a = lines.points[i == begin ? i : i - 1] * scale - origin;
+            const QPointF b = lines.points[i] * scale - origin;
+            const double fullSteps = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+            QLineF seg;
+            if (!clipSegment(a, b, box, seg)) {
+                if (dashed && std::isfinite(fullSteps))
+                    along = std::fmod(along + fullSteps, period);
+                continue;
+            }
+            const double dx = seg.dx(), dy = seg.dy();
+            const double steps = std::max(std::abs(dx), std::abs(dy));
+            const int n = int(std::ceil(steps));
+            // Where the visible part starts along the whole segment.
+            const double skipped = std::max(std::abs(seg.x1() - a.x()), std::abs(seg.y1() - a.y()));
+            // Fixed point with 32 fraction bits, stepping at most one pixel
+            // along either axis per step; the row rounds to nearest.
+            constexpr double kOne = 4294967296.0;
+            std::int64_t fx = std::llround(seg.x1() * kOne);
+            std::int64_t fy = std::llround((seg.y1() + 0.5) * kOne);
+            const std::int64_t sx = n == 0 ? 0 : std::llround(dx / n * kOne);
+            const std::int64_t sy = n == 0 ? 0 : std::llround(dy / n * kOne);
+            const unsigned w = unsigned(mask.width), h = unsigned(mask.height);
+            std::uint8_t* const bits = mask.bits.data();
+            const double stepLength = n == 0 ? 0.0 : steps / n;
+            auto plot = [&](int j) {
+                const unsigned x = unsigned((fx + j * sx) >> 32), y = unsigned((fy + j * sy) >> 32);
+                if (x >= w || y >= h)
+                    return;
+                int& left = tileLeft[std::size_t(y >> kTileShift) * tilesAcross + (x >> kTileShift)];
+                if (left != 0 && (!dashed || on(along + skipped + j * stepLength))) {
+                    const std::size_t i = std::size_t(y) * w + x;
+                    left -= 1 - bits[i];
+                    bits[i] = 1;
+                }
+            };
+            if (n == 0) {
+                plot(0);
+            } else {
+                // The tiles the run passes through, in order (Amanatides and
+                // Woo): jx, jy are the steps at which it reaches the next
+                // tile edge across and down. Within a full tile only the
+                // first and last step are plotted, which settles where
+                // rounding puts the steps at its edges.
+                const double ux = dx / n, uy = dy / n;
+                const double x0 = seg.x1(), y0 = seg.y1() + 0.5;
+                long long tx = PixelFloor(x0) >> kTileShift, ty = PixelFloor(y0) >> kTileShift;
+                const double inf = std::numeric_limits<double>::infinity();
+                double jx = ux > 0 ? (double((tx + 1) << kTileShift) - x0) / ux
+                          : ux < 0 ? (double(tx << kTileShift) - x0) / ux : inf;
+                double jy = uy > 0 ? (double((ty + 1) << kTileShift) - y0) / uy
+                          : uy < 0 ? (double(ty << kTileShift) - y0) / uy : inf;
+                const double djx = ux != 0 ? kTileSize / std::abs(ux) : inf;
+                const double djy = uy != 0 ? kTileSize / std::abs(uy) : inf;
+                for (int j = 0; j <= n;) {
+                    const double exit = std::min(jx, jy);
+                    const int last = exit > n ? n : std::max(j - 1, int(std::ceil(exit)) - 1);
+                    const bool inside = tx >= 0 && ty >= 0 && std::size_t(tx) < tilesAcross
+                        && std::size_t(ty) < tilesDown;
+                    if (inside && tileLeft[std::size_t(ty) * tilesAcross + std::size_t(tx)] == 0) {
+                        if (last >= j)
+                            plot(j);
+                        if (last > j)
+                            plot(last);
+                    } else {
+                        for (int k = j; k <= last; ++k)
+                            plot(k);
+                    }
+                    j = last + 1;
+                    if (jx < jy) {
+                        tx += ux > 0 ? 1 : -1;
+                        jx += djx;
+                    } else {
+                        ty += uy > 0 ? 1 : -1;
+                        jy += djy;
+                    }
+                }
+            }
+            if (dashed)
+                along = std::fmod(along + fullSteps, period);
+        }
+    }
+}
+
+void DilateMask(TCoverageMask& mask, int width, int lead, std::vector<int>& scratch)
+{
+    const int w = mask.width, h = mask.height;
+    if (width <= 1 || w <= 0 || h <= 0)
+        return;
+    lead = std::clamp(lead, 0, width - 1);
+    const int back = width - 1 - lead; // a set pixel covers [p - lead, p + back]
+    // Rows: x is covered when a set pixel lies within [x - back, x + lead].
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* r = mask.row(y);
+        int last = INT_MIN / 2; // the last set pixel seen
+        int next = 0;           // the next pixel to look at
+        scratch.assign(std::size_t(w), 0);
+        for (int x = 0; x < w; ++x) {
+            const int reach = std::min(x + lead, w - 1);
+            for (; next <= reach; ++next)
+                if (r[next])
+                    last = next;
+            scratch[std::size_t(x)] = last >= x - back;
+        }
+        for (int x = 0; x < w; ++x)
+            r[x] = std::uint8_t(scratch[std::size_t(x)]);
+    }
+    // Columns, a whole row at a time: the last set row per column. Row y is
+    // written after every read of it, so the pass works in place.
+    scratch.assign(std::size_t(w), INT_MIN / 2);
+    int next = 0;
+    for (int y = 0; y < h; ++y) {
+        const int reach = std::min(y + lead, h - 1);
+        for (; next <= reach; ++next) {
+            const std::uint8_t* r = mask.row(next);
+            for (int x = 0; x < w; ++x)
+                if (r[x])
+                    scratch[std::size_t(x)] = next;
+        }
+        std::uint8_t* o = mask.row(y);
+        for (int x = 0; x < w; ++x)
+            o[x] = scratch[std::size_t(x)] >= y - back;
+    }
+}
+
+void StampMask(const TCoverageMask& centres, const std::vector<TStampRun>& runs, TCoverageMask& out,
+               std::vector<int>& scratch)
+{
+    const int w = centres.width, h = centres.height;
+    out.reset(w, h);
+    if (w <= 0 || h <= 0)
+        return;
+    scratch.resize(std::size_t(w));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* c = centres.row(y);
+        // The last centre at or left of each column.
+        int last = INT_MIN / 2;
+        bool any = false;
+        for (int x = 0; x < w; ++x) {
+            if (c[x]) {
+                last = x;
+                any = true;
+            }
+            scratch[std::size_t(x)] = last;
+        }
+        if (!any)
+            continue;
+        for (const TStampRun& run : runs) {
+            const int ty = y + run.dy;
+            if (ty < 0 || ty >= h || run.left > run.right)
+                continue;
+            std::uint8_t* o = out.row(ty);
+            // Column x is covered when a centre lies within [x - right, x - left].
+            for (int x = std::max(0, run.left); x < w; ++x) {
+                const int q = std::min(x - run.left, w - 1);
+                o[x] |= std::uint8_t(scratch[std::size_t(q)] >= x - run.right);
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -87,18 +88,36 @@ private:
     double k_ = 1;     // pixels per unit (per decade)
 };
 
+// A tick of an axis. A major tick has a grid line; its label may be empty
+// where a neighbour's label takes the room. A minor tick (logarithmic axes)
+// has neither.
 struct TAxisTick {
     double value = 0;
-    QString label;     // empty for a minor tick
+    QString label;
     bool major = true;
 };
 
-// Labels and grid lines of a linear axis: at multiples of the increment when
-// one is set (a multiple of it when labels would crowd closer than
-// minSpacing pixels; a finer step of its own when zoomed in so far that
-// fewer than two would show), else at a 1-2-5 step chosen from the space.
+// Labels and grid lines of a linear axis at multiples of a step of 1, 2 or 5
+// times a power of ten: the smallest such step that is at least the
+// increment (when one is set) and keeps labels minSpacing pixels apart. An
+// increment that would leave fewer than two labels (zoomed in far) gives way
+// to a finer step. A multiple within a millionth of a step of an end counts
+// as inside. A symmetric range has both ends labelled; a multiple closer
+// than minSpacing to an end keeps its grid line and loses its label. Labels
+// carry the decimals the step needs (the ends up to three more where they
+// need them), none with wholeNumbers (steps of at least 1).
 std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool wholeNumbers,
                                        double pixelLength, double minSpacing);
+
+// A range cut into exactly `divisions` equal divisions: divisions + 1 major
+// ticks from the minimum to the maximum (both exactly), labelled at every
+// division or, where labels would come closer than minSpacing, at every
+// m-th, m the smallest divisor of the count that keeps them apart. Label
+// values are rounded to five significant digits of a division (so that a
+// maximum of 9.99999977 reads "10") and show at most three significant
+// digits of a division.
+std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeNumbers,
+                                     double pixelLength, double minSpacing);
 
 // Labels of a logarithmic axis: every decade (every n-th when they crowd),
 // written as plain numbers ("10", "1000", "0.1"), with minor ticks at 2..9
@@ -107,7 +126,8 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
 std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double pixelLength,
                                     double minSpacing);
 
-// The ticks of an axis with these settings showing range.
+// The ticks of an axis with these settings showing range: logarithmic,
+// divisions or linear steps.
 std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, double pixelLength,
                                  double minSpacing);
 
@@ -151,3 +171,45 @@ struct TColumnSpan {
 // stroking every polyline segment would, with one primitive per column.
 void PolylinesToSpans(const TPixelPolylines& lines, double left, double right,
                       std::vector<TColumnSpan>& spans, TPixelPolylines& rest);
+
+// One byte per pixel, 0 or 1, row by row: where a wide line or many marks
+// cover a picture, worked out before any of it is painted.
+struct TCoverageMask {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> bits;
+    void reset(int w, int h)
+    {
+        width = std::max(w, 0);
+        height = std::max(h, 0);
+        bits.assign(std::size_t(width) * std::size_t(height), 0);
+    }
+    std::uint8_t* row(int y) { return bits.data() + std::size_t(y) * std::size_t(width); }
+    const std::uint8_t* row(int y) const { return bits.data() + std::size_t(y) * std::size_t(width); }
+};
+
+// Sets the mask pixels along the segments of the polylines, one pixel wide:
+// a point p lands at p * scale - origin in mask pixels (column floor(x), row
+// floor(y + 0.5)). With a dash pattern (lengths in pixels, on and off in
+// turn) only the "on" parts are set; the pattern runs on along a polyline.
+// Parts outside the mask cost nothing, so the cost is that of the pixels
+// set, however long or far out the segments are.
+void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF origin,
+                        const std::vector<double>& dashes, TCoverageMask& mask);
+
+// Widens every set pixel into a width x width square reaching `lead` pixels
+// to the left and up from it (as a line of that width drawn centred on the
+// pixels): two passes over the mask, whatever the width.
+void DilateMask(TCoverageMask& mask, int width, int lead, std::vector<int>& scratch);
+
+// A run of pixels of a mark, relative to the mark's centre pixel: row dy,
+// columns left .. right.
+struct TStampRun {
+    int dy, left, right;
+};
+
+// Sets in out every pixel that a mark made of the runs covers when placed
+// on a set pixel of centres (out the same size; what falls outside is
+// dropped). A pass over a row per run and row of centres, however many
+// marks there are.
+void StampMask(const TCoverageMask& centres, const std::vector<TStampRun>& runs, TCoverageMask& out,
+               std::vector<int>& scratch);

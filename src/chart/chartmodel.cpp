@@ -38,7 +38,8 @@ bool sameAxis(const TAxisSettings& a, const TAxisSettings& b)
 {
     return sameBits(a.Minimum, b.Minimum) && sameBits(a.Maximum, b.Maximum)
         && a.AutomaticMinimum == b.AutomaticMinimum && a.AutomaticMaximum == b.AutomaticMaximum
-        && sameBits(a.Increment, b.Increment) && a.Logarithmic == b.Logarithmic
+        && sameBits(a.Increment, b.Increment) && a.Divisions == b.Divisions
+        && a.Logarithmic == b.Logarithmic
         && a.Visible == b.Visible && a.WholeNumberLabels == b.WholeNumberLabels
         && a.Title == b.Title;
 }
@@ -143,6 +144,15 @@ void TChartAxis::checkIncrement(double value) const
                               .arg(QLatin1String(what_), number(value)));
 }
 
+void TChartAxis::checkDivisions(int count) const
+{
+    if (count < 0 || count > kMaxDivisions)
+        throw EChartError(QStringLiteral("The %1 axis cannot have %2 divisions (0 to %3).")
+                              .arg(QLatin1String(what_))
+                              .arg(count)
+                              .arg(kMaxDivisions));
+}
+
 void TChartAxis::SetMinMax(double minimum, double maximum)
 {
     checkRange(minimum, maximum);
@@ -155,6 +165,7 @@ void TChartAxis::SetSettings(const TAxisSettings& settings)
 {
     checkRange(settings.Minimum, settings.Maximum);
     checkIncrement(settings.Increment);
+    checkDivisions(settings.Divisions);
     s_ = settings;
     changed();
 }
@@ -181,6 +192,13 @@ void TChartAxis::SetIncrement(double value)
 {
     checkIncrement(value);
     s_.Increment = value;
+    changed();
+}
+
+void TChartAxis::SetDivisions(int count)
+{
+    checkDivisions(count);
+    s_.Divisions = count;
     changed();
 }
 
@@ -370,10 +388,11 @@ const TSeriesBounds& TChartSeries::Bounds() const
     const std::size_t n = x_.size();
     for (std::size_t i = 0; i < n; ++i) {
         const double x = x_[i], y = y_[i];
-        if (!std::isnan(y))
-            extend(b.hasY, b.minYAll, b.maxYAll, y);
+        if (!std::isfinite(y))
+            continue;
+        extend(b.hasFiniteY, b.minFiniteY, b.maxFiniteY, y);
         // A point takes part in scaling only when it can be drawn.
-        if (!std::isfinite(x) || !std::isfinite(y))
+        if (!std::isfinite(x))
             continue;
         extend(hasX, b.minX, b.maxX, x);
         extend(hasY, b.minY, b.maxY, y);
@@ -391,13 +410,13 @@ const TSeriesBounds& TChartSeries::Bounds() const
 double TChartSeries::MinYValue() const
 {
     const TSeriesBounds& b = Bounds();
-    return b.hasY ? b.minYAll : 0.0;
+    return b.hasFiniteY ? b.minFiniteY : 0.0;
 }
 
 double TChartSeries::MaxYValue() const
 {
     const TSeriesBounds& b = Bounds();
-    return b.hasY ? b.maxYAll : 0.0;
+    return b.hasFiniteY ? b.maxFiniteY : 0.0;
 }
 
 double TChartSeries::MinXValue() const

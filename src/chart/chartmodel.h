@@ -34,6 +34,7 @@ enum class TPointShape : std::uint8_t { Rectangle = 0, Circle = 1, Triangle = 2,
 inline constexpr int kAxisCount = 3;
 inline constexpr int kMaxLineWidth = 100;
 inline constexpr int kMaxPointSize = 100;
+inline constexpr int kMaxDivisions = 100;
 
 class TChartModel;
 
@@ -61,6 +62,7 @@ struct TAxisSettings {
     bool AutomaticMinimum = true;
     bool AutomaticMaximum = true;
     double Increment = 0.0;       // 0: chosen from the space available
+    int Divisions = 0;            // 0: steps as the increment says; n: n equal divisions
     bool Logarithmic = false;
     bool Visible = true;
     bool WholeNumberLabels = false;
@@ -89,10 +91,21 @@ public:
     bool AutomaticMaximum() const { return s_.AutomaticMaximum; }
     void SetAutomaticMaximum(bool on);
 
-    // Step of labels and grid lines on a linear axis; 0 chooses one from the
-    // space available. Refused when negative or not finite.
+    // Step of labels and grid lines on a linear axis: the smallest step of 1,
+    // 2 or 5 times a power of ten that is at least the increment and keeps
+    // the labels apart; 0 chooses one from the space available alone.
+    // Refused when negative or not finite.
     double Increment() const { return s_.Increment; }
     void SetIncrement(double value);
+
+    // A linear axis with divisions set (a scope's time axis) is cut into
+    // exactly that many equal divisions from its minimum to its maximum,
+    // whatever the increment: a grid line at both ends and between every
+    // two divisions, labelled at every division, or at every second (fifth,
+    // tenth) one where the labels would collide. 0 (the default) turns it
+    // off. Refused outside 0 .. kMaxDivisions.
+    int Divisions() const { return s_.Divisions; }
+    void SetDivisions(int count);
 
     // A logarithmic axis labels its decades.
     bool Logarithmic() const { return s_.Logarithmic; }
@@ -118,21 +131,23 @@ private:
     void changed();
     void checkRange(double minimum, double maximum) const;
     void checkIncrement(double value) const;
+    void checkDivisions(int count) const;
 
     TAxisSettings s_;
     TChartModel* owner_;
     const char* what_; // "left", "right", "bottom": for error texts
 };
 
-// Minimum and maximum of a series' values, over the finite ones (for axis
-// scaling) and over all but NaN (what MinYValue and MaxYValue report).
+// Minimum and maximum of a series' values: over the points that can be
+// drawn, x and y finite (for axis scaling), and over the finite y values
+// whatever the x (what MinYValue and MaxYValue report).
 struct TSeriesBounds {
     bool hasFinite = false;
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     bool hasPositiveX = false, hasPositiveY = false;
     double minPositiveX = 0, minPositiveY = 0;
-    bool hasY = false;
-    double minYAll = 0, maxYAll = 0;
+    bool hasFiniteY = false;
+    double minFiniteY = 0, maxFiniteY = 0;
 };
 
 // The look of a series (saved in chart files as it stands).
@@ -204,9 +219,11 @@ public:
     const std::vector<double>& XValues() const { return x_; }
     const std::vector<double>& YValues() const { return y_; }
 
-    // Over all points but NaN ones; 0 when there are none.
+    // Over the finite y values (a dB spectrum's -infinity of a zero bin, a
+    // NaN, are left out); 0 when there are none.
     double MinYValue() const;
     double MaxYValue() const;
+    // Over the points that can be drawn; 0 when there are none.
     double MinXValue() const;
     double MaxXValue() const;
 

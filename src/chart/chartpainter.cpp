@@ -17,6 +17,28 @@ constexpr double kPad = 6;     // space around the chart's parts
 constexpr double kTick = 4;    // length of a major tick (minor: half)
 constexpr double kLabelGap = 3;
 
+// A line width in logical pixels as device pixels: a width-2 trace is four
+// device pixels across on a display at twice the density.
+int deviceWidth(int width, qreal dpr)
+{
+    return std::max(1, int(std::lround(width * dpr)));
+}
+
+// Qt's dash patterns, in units of the pen width.
+std::vector<double> dashPattern(TLineStyle s, double unit)
+{
+    std::vector<double> d;
+    switch (s) {
+    case TLineStyle::Dash: d = {4, 2}; break;
+    case TLineStyle::Dot: d = {1, 2}; break;
+    case TLineStyle::DashDot: d = {4, 2, 1, 2}; break;
+    case TLineStyle::Solid: break;
+    }
+    for (double& v : d)
+        v *= unit;
+    return d;
+}
+
 QFont labelFont()
 {
     QFont f = QGuiApplication::font();
@@ -148,13 +170,22 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
     L.plot = QRectF(QPointF(plotLeft, std::round(plotTop)), QPointF(plotRight, std::round(plotBottom)));
 
     if (bottomShown) {
+        // Labels at least their own width and 12 pixels apart: the spacing
+        // is taken from the widest label of the ticks it gives, shrunk while
+        // the narrower labels still fit and grown while they do not.
         TAxisLayout& a = at(TAxisId::Bottom);
+        const TAxisSettings& settings = chart.BottomAxis().Settings();
         double spacing = labels.Width(QStringLiteral("-0000.0")) + 12;
-        for (int pass = 0; pass < 3; ++pass) {
-            a.ticks = AxisTicks(chart.BottomAxis().Settings(), a.range, L.plot.width(), spacing);
+        a.ticks = AxisTicks(settings, a.range, L.plot.width(), spacing);
+        for (int pass = 0; pass < 4; ++pass) {
             const double needed = widestLabel(a.ticks, labels) + 12;
-            if (needed <= spacing)
+            if (needed == spacing)
                 break;
+            std::vector<TAxisTick> other = AxisTicks(settings, a.range, L.plot.width(), needed);
+            const bool fits = widestLabel(other, labels) + 12 <= needed;
+            if (needed < spacing && !fits)
+                break; // the narrower spacing would crowd its own labels
+            a.ticks = std::move(other);
             spacing = needed;
         }
     }
@@ -245,6 +276,7 @@ const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const 
         k.add(ranges[std::size_t(i)].Maximum);
         k.add(shown[std::size_t(i)]);
         k.add(a.Increment);
+        k.add(a.Divisions);
         k.add(a.Logarithmic);
         k.add(a.WholeNumberLabels);
         k.add(a.Title);
@@ -353,7 +385,7 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
             if (!inside(y, plot.top(), plot.bottom()))
                 continue;
             q.drawLine(QPointF(x, y), QPointF(x + dir * (t.major ? kTick : kTick / 2), y));
-            if (!t.major)
+            if (!t.major || t.label.isEmpty())
                 continue;
             const double w = labels_.Width(t.label);
             widest = std::max(widest, w);
@@ -375,7 +407,7 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
                 continue;
             q.drawLine(QPointF(x, plot.bottom()),
                        QPointF(x, plot.bottom() + (t.major ? kTick : kTick / 2)));
-            if (!t.major)
+            if (!t.major || t.label.isEmpty())
                 continue;
             labels_.Draw(q, x - labels_.Width(t.label) / 2, plot.bottom() + kTick + kLabelGap + lh / 2,
                          t.label);
@@ -408,8 +440,16 @@ void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAx
     const QRectF& plot = layout_.plot;
     DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(), sx, sy, plot.left(),
                      plot.right(), polylines_);
-    const int w = s.LineWidth();
-    if (s.LineStyle() != TLineStyle::Solid || w > 4) {
+    // Points in x order leave at most four per pixel column. More segments
+    // than that (points out of order: a hostile file, an XY scribble) are
+    // drawn through a coverage mask, at a cost that does not grow with the
+    // line width.
+    const std::size_t segments = polylines_.points.size() - polylines_.starts.size();
+    if (double(segments) > 4 * (plot.width() + 5)) {
+        drawThroughMask(p, s, dpr);
+        return;
+    }
+    if (s.LineStyle() != TLineStyle::Solid || deviceWidth(s.LineWidth(), dpr) > 4) {
         strokeSegments(p, s, polylines_, dpr);
         return;
     }
@@ -418,14 +458,15 @@ void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAx
     fillSpans(p, s, dpr);
 }
 
-// A span is w device pixels wide and reaches w - 1 pixels below its lowest
-// point: as thick as the strokes, whichever way the line runs. On the canvas
-// at one device pixel per pixel an opaque colour is written straight into
-// the image; otherwise QPainter fills.
+// A span is as many device pixels wide as the line (its width in logical
+// pixels times the device-pixel ratio) and reaches as many less one below
+// its lowest point: as thick as the strokes, whichever way the line runs. On
+// the canvas at one device pixel per pixel an opaque colour is written
+// straight into the image; otherwise QPainter fills.
 void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
 {
     const QRectF& plot = layout_.plot;
-    const int w = s.LineWidth();
+    const int w = deviceWidth(s.LineWidth(), dpr);
     const int lead = (w - 1) / 2;
     const QColor color = s.SeriesColor();
     const double top = plot.top() - w - 2, bottom = plot.bottom() + w + 2;
@@ -488,20 +529,28 @@ void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
 void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines,
                                    qreal dpr)
 {
-    const int w = s.LineWidth();
+    int w = s.LineWidth();
     ClipSegments(lines, layout_.plot.adjusted(-w - 1, -w - 1, w + 1, w + 1), segments_);
     if (segments_.empty())
         return;
     const Qt::PenStyle style = penStyle(s.LineStyle());
-    if (w > 4) {
+    if (deviceWidth(w, dpr) > 4) {
+        // In logical pixels: the painter scales the pen with the target.
         p.setPen(QPen(s.SeriesColor(), w, style, Qt::FlatCap, Qt::BevelJoin));
         p.drawLines(segments_.data(), int(segments_.size()));
         return;
     }
+    w = deviceWidth(w, dpr);
     // Up to four 1-pixel strokes, each one device pixel across the segment
     // from the last: a wide line for the cost of thin ones.
     QPen pen(s.SeriesColor(), 0, style, Qt::FlatCap);
     pen.setCosmetic(true);
+    // A cosmetic pen's dashes are device pixels: as long in logical pixels
+    // as at one device pixel per pixel.
+    if (s.LineStyle() != TLineStyle::Solid && dpr != 1.0) {
+        const std::vector<double> d = dashPattern(s.LineStyle(), dpr);
+        pen.setDashPattern(QList<qreal>(d.begin(), d.end()));
+    }
     p.setPen(pen);
     const double unit = 1.0 / dpr;
     for (int k = 0; k < w; ++k) {
@@ -520,18 +569,81 @@ void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPi
     }
 }
 
+QRect TChartPainter::canvasPlot(qreal dpr) const
+{
+    // The plot in canvas pixels, as the painter's clip has it.
+    const QPointF origin = layout_.area.topLeft();
+    const QRectF plot = layout_.plot.adjusted(0, 0, 1, 1);
+    return QRect(QPoint(int(std::floor((plot.left() - origin.x()) * dpr)),
+                        int(std::floor((plot.top() - origin.y()) * dpr))),
+                 QPoint(int(std::ceil((plot.right() - origin.x()) * dpr)) - 1,
+                        int(std::ceil((plot.bottom() - origin.y()) * dpr)) - 1))
+        .intersected(canvas_.rect());
+}
+
+void TChartPainter::fillMask(const TCoverageMask& mask, const QRect& clip, int margin,
+                             const QColor& color)
+{
+    const quint32 src = qPremultiply(color.rgba());
+    const quint32 alpha = qAlpha(src);
+    const bool opaqueTarget = canvas_.format() == QImage::Format_RGB32;
+    quint32* const bits = reinterpret_cast<quint32*>(canvas_.bits());
+    const qsizetype stride = canvas_.bytesPerLine() / 4;
+    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+        const std::uint8_t* m = mask.row(y - clip.top() + margin) + margin;
+        quint32* at = bits + y * stride + clip.left();
+        for (int x = 0; x < clip.width(); ++x) {
+            if (!m[x])
+                continue;
+            if (alpha == 255) {
+                at[x] = src;
+                continue;
+            }
+            // Source over, premultiplied.
+            const quint32 d = at[x];
+            const quint32 keep = 255 - alpha;
+            auto mixChannel = [&](int shift) {
+                return ((src >> shift) & 0xFF) + (((d >> shift) & 0xFF) * keep + 127) / 255;
+            };
+            const quint32 a = opaqueTarget ? 255 : mixChannel(24);
+            at[x] = a << 24 | mixChannel(16) << 16 | mixChannel(8) << 8 | mixChannel(0);
+        }
+    }
+}
+
+void TChartPainter::drawThroughMask(QPainter& p, const TChartSeries& s, qreal dpr)
+{
+    const int w = deviceWidth(s.LineWidth(), dpr);
+    const int lead = (w - 1) / 2;
+    // The mask over the plot with room for the line's width on every side.
+    const QRect clip = canvasPlot(dpr);
+    if (clip.isEmpty() || p.device() != &canvas_)
+        return;
+    const int margin = w + 1;
+    mask_.reset(clip.width() + 2 * margin, clip.height() + 2 * margin);
+    const QPointF maskOrigin =
+        QPointF(layout_.area.topLeft()) * dpr + QPointF(clip.left() - margin, clip.top() - margin);
+    // Dashes as the strokes would draw them: in units of a wide pen's width,
+    // else of a logical pixel.
+    const double dashUnit = w > 4 ? s.LineWidth() * dpr : dpr;
+    RasterizePolylines(polylines_, dpr, maskOrigin, dashPattern(s.LineStyle(), dashUnit), mask_);
+    DilateMask(mask_, w, lead, dilateScratch_);
+    fillMask(mask_, clip, margin, s.SeriesColor());
+}
+
 void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
-                              const TAxisScale& sy)
+                              const TAxisScale& sy, qreal dpr)
 {
     const QRectF area = layout_.plot.adjusted(-kMaxPointSize, -kMaxPointSize, kMaxPointSize,
                                               kMaxPointSize);
     const int w = s.PointWidth(), h = s.PointHeight();
     const QColor color = s.SeriesColor();
     const TPointShape shape = s.PointShape();
-    p.setPen(shape == TPointShape::Cross ? QPen(color, 0) : QPen(Qt::NoPen));
-    p.setBrush(color);
     const std::vector<double>& xs = s.XValues();
     const std::vector<double>& ys = s.YValues();
+    // The marks' centres in logical pixels, a mark at the same place as the
+    // one before it drawn once.
+    markCentres_.clear();
     long lastX = LONG_MIN, lastY = LONG_MIN;
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const double px = sx.Map(xs[i]);
@@ -540,23 +652,80 @@ void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisSca
             continue;
         const long ix = std::lround(px), iy = std::lround(py);
         if (ix == lastX && iy == lastY)
-            continue; // the same mark again
+            continue;
         lastX = ix;
         lastY = iy;
-        const QRect r(int(ix) - w / 2, int(iy) - h / 2, w, h);
+        markCentres_.emplace_back(int(ix), int(iy));
+    }
+    auto markRect = [&](QPoint c) { return QRect(c.x() - w / 2, c.y() - h / 2, w, h); };
+    auto drawMark = [&](QPainter& q, QPoint c) {
+        const QRect r = markRect(c);
         switch (shape) {
-        case TPointShape::Rectangle: p.fillRect(r, color); break;
-        case TPointShape::Circle: p.drawEllipse(r); break;
+        case TPointShape::Rectangle: q.fillRect(r, color); break;
+        case TPointShape::Circle: q.drawEllipse(r); break;
         case TPointShape::Triangle:
-            p.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
-                                    QPoint(int(ix), r.top())}));
+            q.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
+                                    QPoint(c.x(), r.top())}));
             break;
         case TPointShape::Cross:
-            p.drawLine(r.topLeft(), r.bottomRight());
-            p.drawLine(r.bottomLeft(), r.topRight());
+            q.drawLine(r.topLeft(), r.bottomRight());
+            q.drawLine(r.bottomLeft(), r.topRight());
             break;
         }
+    };
+    auto setUp = [&](QPainter& q) {
+        q.setPen(shape == TPointShape::Cross ? QPen(color, 0) : QPen(Qt::NoPen));
+        q.setBrush(color);
+    };
+
+    // Marks covering the plot many times over (a hostile file: a million
+    // large marks) are stamped into a coverage mask and filled once, at a
+    // cost that does not grow with their number.
+    const QRect clip = canvasPlot(dpr);
+    const double cover = double(markCentres_.size()) * w * h * dpr * dpr;
+    if (cover <= 4.0 * clip.width() * clip.height() || clip.isEmpty() || p.device() != &canvas_) {
+        setUp(p);
+        for (QPoint c : markCentres_)
+            drawMark(p, c);
+        return;
     }
+    // The mark drawn once, at device resolution, as runs of pixels around
+    // its centre.
+    const int c0 = kMaxPointSize + 2;
+    QImage stamp(QSize(2 * c0, 2 * c0) * dpr, QImage::Format_ARGB32_Premultiplied);
+    stamp.setDevicePixelRatio(dpr);
+    stamp.fill(Qt::transparent);
+    {
+        QPainter q(&stamp);
+        q.setRenderHint(QPainter::Antialiasing, false);
+        setUp(q);
+        drawMark(q, QPoint(c0, c0));
+    }
+    const int centre = int(std::lround(c0 * dpr));
+    stampRuns_.clear();
+    for (int y = 0; y < stamp.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(stamp.constScanLine(y));
+        for (int x = 0; x < stamp.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            int end = x;
+            while (end + 1 < stamp.width() && qAlpha(line[end + 1]) != 0)
+                ++end;
+            stampRuns_.push_back({y - centre, x - centre, end - centre});
+            x = end;
+        }
+    }
+    const int margin = int(std::ceil((kMaxPointSize + 2) * dpr));
+    mask_.reset(clip.width() + 2 * margin, clip.height() + 2 * margin);
+    const QPoint origin = layout_.area.topLeft();
+    for (QPoint c : markCentres_) {
+        const int x = int(std::lround((c.x() - origin.x()) * dpr)) - clip.left() + margin;
+        const int y = int(std::lround((c.y() - origin.y()) * dpr)) - clip.top() + margin;
+        if (x >= 0 && x < mask_.width && y >= 0 && y < mask_.height)
+            mask_.row(y)[x] = 1;
+    }
+    StampMask(mask_, stampRuns_, stamped_, dilateScratch_);
+    fillMask(stamped_, clip, margin, color);
 }
 
 void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& area)
@@ -591,10 +760,15 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
                 drawLineSeries(q, s, sx, sy, dpr);
             if (s.Kind() == TSeriesKind::Point
                 || (s.Kind() == TSeriesKind::Line && s.PointerVisible()))
-                drawMarks(q, s, sx, sy);
+                drawMarks(q, s, sx, sy, dpr);
         }
     }
     p.drawImage(area.topLeft(), canvas_);
+}
+
+QFont ChartLabelFont()
+{
+    return labelFont();
 }
 
 QImage RenderChartImage(const TChartModel& chart, const QSize& size)

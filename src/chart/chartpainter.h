@@ -9,7 +9,13 @@
 // column (first, lowest, highest, last); a solid line then fills one run of
 // pixels per column, and the segments left over (and dashed lines) are
 // stroked as separate 1-pixel lines, widened by repeating them one pixel
-// apart, so no joins are computed.
+// apart, so no joins are computed. A series whose points are not in x order
+// (more than four points per column remain) is drawn one pixel wide into a
+// coverage mask, which is then widened to the line width and filled: its
+// cost does not grow with the width. Marks that would cover the plot many
+// times over are stamped into such a mask the same way. Line widths are
+// logical pixels: on a target with a device-pixel ratio a line is that many
+// times as many device pixels across.
 
 #include "chartgeometry.h"
 #include "chartmodel.h"
@@ -81,8 +87,11 @@ private:
     void fillSpans(QPainter& p, const TChartSeries& s, qreal dpr);
     void strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines,
                         qreal dpr);
+    QRect canvasPlot(qreal dpr) const;
+    void fillMask(const TCoverageMask& mask, const QRect& clip, int margin, const QColor& color);
+    void drawThroughMask(QPainter& p, const TChartSeries& s, qreal dpr);
     void drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
-                   const TAxisScale& sy);
+                   const TAxisScale& sy, qreal dpr);
 
     TChartLayout layout_;
     QByteArray layoutKey_;
@@ -97,7 +106,15 @@ private:
     std::vector<TColumnSpan> spans_;
     std::vector<QLineF> segments_;
     std::vector<QLineF> shifted_;
+    TCoverageMask mask_;
+    TCoverageMask stamped_;
+    std::vector<int> dilateScratch_;
+    std::vector<QPoint> markCentres_;
+    std::vector<TStampRun> stampRuns_;
 };
+
+// The font of axis labels.
+QFont ChartLabelFont();
 
 // The chart drawn into a new image of the given size.
 QImage RenderChartImage(const TChartModel& chart, const QSize& size);

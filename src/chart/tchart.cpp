@@ -1,12 +1,12 @@
 #include "tchart.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -86,18 +86,17 @@ void TChart::SaveToBitmapFile(const QString& fileName) const
     if (fileName.isEmpty())
         throw EChartError(QStringLiteral("Cannot save the bitmap: no file name was given."));
     const QImage image = RenderImage();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        bitmapError(fileName, file.errorString());
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image)) {
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                 : writer.errorString();
-        file.cancelWriting();
-        bitmapError(fileName, why);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "bmp");
+        if (!writer.write(image))
+            bitmapError(fileName, writer.errorString());
     }
-    if (!file.commit())
-        bitmapError(fileName, file.errorString());
+    const QString why = WriteWholeFile(fileName, bytes);
+    if (!why.isEmpty())
+        bitmapError(fileName, why);
 }
 
 void TChart::paintEvent(QPaintEvent*)

@@ -48,7 +48,8 @@ public:
     // Puts RenderImage() on the clipboard.
     void CopyToClipboardBitmap() const;
     // Writes RenderImage() as a BMP file (through a temporary file, so a
-    // failure leaves an older file as it was). Raises EChartError.
+    // failure leaves an older file as it was). Raises EChartError with the
+    // system's text for a failure ("No space left on device").
     void SaveToBitmapFile(const QString& fileName) const;
 
     // The layout for the widget's current size (plot area, axis scales).

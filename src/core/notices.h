@@ -36,11 +36,31 @@ struct FileDialogRequest {
     QString directory;    // starting folder (may be empty)
     QString fileName;     // proposed file name (may be empty)
     QString filter;       // "Scope (*.qvs);;All files (*)"
+    // The entry of filter the dialog starts on ("Scope (*.qvs)"); empty:
+    // the first. While the user switches entries, a save dialog's default
+    // suffix follows the entry's first pattern ("*.png" gives "png").
+    QString selectedFilter;
     QString defaultSuffix;
+    // A save dialog asks before it replaces a file only when this is set.
+    bool confirmOverwrite = false;
+};
+
+// What the user chose in a file dialog.
+struct FileDialogChoice {
+    QString fileName;       // empty when the user cancelled
+    QString selectedFilter; // the filter entry chosen, as given in the request
 };
 
 // Returns the chosen path, or an empty string when the user cancelled.
 QString ExecuteFileDialog(const FileDialogRequest& request);
+// The same with the filter entry the user chose.
+FileDialogChoice ExecuteFileDialogChoice(const FileDialogRequest& request);
+
+// The entries of a Qt file-dialog filter ("A (*.a);;B (*.b)" gives two).
+QStringList FileDialogFilterEntries(const QString& filter);
+// The extension of an entry's first pattern ("PNG (*.png)" gives "png");
+// empty when its first pattern is not of the form "*.ext".
+QString FileDialogFilterSuffix(const QString& entry);
 
 // The seam tests use. Install with SetDialogHandler(&handler); pass nullptr
 // to return to the real dialogs.
@@ -49,6 +69,8 @@ public:
     virtual ~DialogHandler() = default;
     virtual TMsgDlgBtn message(const Notice& notice) = 0;
     virtual QString fileDialog(const FileDialogRequest& request) = 0;
+    // By default: fileDialog's answer, with the entry the dialog started on.
+    virtual FileDialogChoice fileDialogChoice(const FileDialogRequest& request);
 };
 void SetDialogHandler(DialogHandler* handler);
 DialogHandler* CurrentDialogHandler();

@@ -53,6 +53,9 @@ void TModuleWindow::StorePlacement()
 
 void TModuleWindow::RestorePlacement()
 {
+    // A window that keeps no placement stays where it was put.
+    if (!placement_.left && !placement_.top && !placement_.width && !placement_.height)
+        return;
     QRect g = geometry();
     if (placement_.left)
         g.moveLeft(*placement_.left);

@@ -12,7 +12,13 @@ TFMAnalyzer::TFMAnalyzer(QWidget* parent)
 }
 
 TFMAnalyzer::TFMAnalyzer(TDriverList drivers, QWidget* parent)
+    : TFMAnalyzer(std::move(drivers), TSettingsReader(), parent)
+{
+}
+
+TFMAnalyzer::TFMAnalyzer(TDriverList drivers, TSettingsReader loadSettings, QWidget* parent)
     : QMainWindow(parent)
+    , loadSettings_(std::move(loadSettings))
 {
     setObjectName(QStringLiteral("FMAnalyzer"));
     setWindowTitle(QStringLiteral("Duradir"));

@@ -44,8 +44,11 @@ class TFMAnalyzer : public QMainWindow {
 public:
     // Lists every driver of the system and the signal simulator.
     explicit TFMAnalyzer(QWidget* parent = nullptr);
-    // Lists the drivers given (tests, other start-ups).
+    // Lists the drivers given (tests, other start-ups). The settings reader,
+    // when given, runs where the window's creation reads the settings file.
+    using TSettingsReader = std::function<void(TFMAnalyzer&)>;
     explicit TFMAnalyzer(TDriverList drivers, QWidget* parent = nullptr);
+    TFMAnalyzer(TDriverList drivers, TSettingsReader loadSettings, QWidget* parent = nullptr);
     ~TFMAnalyzer() override;
 
     // ===================================================================
@@ -69,7 +72,7 @@ public:
     // Main menu; items whose windows do not exist yet are disabled.
     QMenu* mnFile = nullptr;
     QMenu* mnModules = nullptr;
-    QMenu* mnStyle = nullptr;
+    QAction* Style1 = nullptr;
     QMenu* mnHelp = nullptr;
     QAction* acSave = nullptr;
     QAction* acOpen = nullptr;
@@ -80,6 +83,14 @@ public:
     QAction* acXY = nullptr;
     QAction* acFFT = nullptr;
     QAction* acHelp = nullptr;
+    QMenu* mnRefresh = nullptr;
+    QAction* acRefreshStandard = nullptr;
+    QAction* acRefreshFast = nullptr;
+    // The pause between a capture and the next: Timer1's interval.
+    static constexpr int RefreshStandardMs = 100;
+    static constexpr int RefreshFastMs = 15;
+    void SetRefreshFast(bool fast);
+    bool RefreshFast() const;
     QAction* acInfo = nullptr;
     // The program-wide values; the names below are its parts under the
     // names the program uses.
@@ -88,6 +99,12 @@ public:
     TIniData& tinidata = State.tinidata;
     // Starting folder of the file dialogs, set at the first activation.
     QString& DialogFolder = State.DialogFolder;
+    // The style and settings step of the first activation (the start-up
+    // installs it).
+    std::function<void()> OnFirstActivation;
+    // A driver the settings file named that is not there today: written back
+    // at the end unless the user chooses another driver meanwhile.
+    QString StoredDriverName;
     // No driver could be listed: the program ends once its loop runs.
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
@@ -218,20 +235,27 @@ public:
     // sets it to 0.
     int HeartbeatCounter = 0;
 
-    // The generator window's state as the capture preparation reads it. The
-    // generator window keeps these up to date; until it exists the tone is
-    // off, the display shows "1000" and no level handler runs.
-    bool GeneratorButtonDown = false;                             // buSine is down
-    QString GeneratorDisplayText = QStringLiteral("1000");        // rzLEDFrequenz's text
-    std::function<void()> GeneratorLevelChange;                   // tbNoiseVolChange
+    // The generator window as the capture preparation reads it; the start-up
+    // installs the window's own. Without it the tone is off, the display
+    // shows "1000" and no level handler runs.
+    struct TGeneratorHooks {
+        std::function<bool()> ButtonDown = [] { return false; };                    // buSine is down
+        std::function<QString()> DisplayText = [] { return QStringLiteral("1000"); }; // rzLEDFrequenz's text
+        std::function<void()> LevelChange;                                           // tbNoiseVolChange
+    };
+    TGeneratorHooks Generator;
 
     // Bottom strip
     QLabel* lbLevel = nullptr;
     QLabel* paLevelCH1 = nullptr;
     QLabel* paLevelCH2 = nullptr;
     QLabel* Label2 = nullptr;
+    // Chosen from its list, never typed into; the list is read again from
+    // the system each time it opens while the scope is stopped.
     QComboBox* DriverCombo = nullptr;
     QLabel* lb_channel = nullptr;
+    // A rate chosen from the list or set by the program applies at once; a
+    // typed one on Enter or when the box loses focus.
     QComboBox* cbSampletate = nullptr;
     QLabel* lbASIOBufferSize = nullptr;
     QPushButton* Bt_CP = nullptr;
@@ -242,17 +266,24 @@ public:
     QLabel* lbCH2AudioInterfaceEingang = nullptr;
     // Right column, below the channel columns.
     QCheckBox* cbOversamplingMode = nullptr;
-    QComboBox* CHannelbox = nullptr;
+    QComboBox* CHannelbox = nullptr; // chosen from its list, never typed into
 
     QAction* acStartScope = nullptr; // Ctrl+M
     QAction* acClose = nullptr;      // File, "Close"
 
     QTimer* Timer1 = nullptr;         // 100 ms, one-shot, armed by the capture cycle
     QTimer* TimerParameter = nullptr; // 250 ms, capture sizing
-    QTimer* TimerDeviceRetry = nullptr; // 1 s, starts again once a lost device is back
+    // One-shot: the next try to start again on a lost device. The waits grow
+    // 1 s, 2 s, 4 s, ... up to 10 s; they go on growing when the device is
+    // lost again within 5 s of starting again by itself.
+    QTimer* TimerDeviceRetry = nullptr;
+    static constexpr int DeviceRetryFirstMs = 1000;
+    static constexpr int DeviceRetryMaximumMs = 10000;
 
     // Handlers of the interface setup
     void DriverComboChange();
+    // The driver box is about to open its list.
+    void DriverComboDropDown();
     double SetSampleRate(bool& success);
     void cbSampletateChange();
     void CHannelboxChange();
@@ -268,6 +299,11 @@ public:
     void Timer1Timer();
     void TimerParameterTimer();
     bool PrepareCapture();
+    void TimerDeviceRetryTimer();
+
+    // The device went away while the scope ran and the scope waits for it
+    // (button down, "Stop"; a click ends the wait).
+    bool WaitingForDevice() const { return waitingForDevice_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -283,15 +319,28 @@ private:
     QWidget* BuildBottomStrip();
     void BuildRightColumn();
     void SetDriverControlsEnabled(bool enabled);
+    bool StartCapture();
+    void ApplySampleRateBox();
+    void ShowRatePosition(int position);
+    QString OfferedRatesText() const;
     void ShowScopeStopped();
     void AudioDeviceLost();
-    void TimerDeviceRetryTimer();
+    void EndDeviceWait();
+    void ShowDeviceLost(bool waiting);
+    void ClearDeviceLost();
     int TriggerChannelFromBox() const;
 
     std::unique_ptr<TCrossThreadWakeUp> wakeTimer1_;
+    TSettingsReader loadSettings_;
     std::vector<TFrameSink*> frameSinks_;
-    // Set when the scope stopped because its device went away and has not
-    // been started or stopped by the user since.
-    bool restartWhenBack_ = false;
+    // The rate text the sample-rate box last applied.
+    QString appliedRateText_;
+    // Set while the scope waits for its lost device; ended by any start or
+    // stop of the user, and by a driver, rate or panel change.
+    bool waitingForDevice_ = false;
+    // The status bar and the trigger panel tell of a lost device.
+    bool deviceLostShown_ = false;
+    int retryDelayMs_ = DeviceRetryFirstMs;
+    // Runs from the last start the scope made by itself.
     QElapsedTimer sinceAutoRestart_;
 };

@@ -10,6 +10,7 @@
 #include "core/uitext.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -20,11 +21,29 @@
 #include <QResizeEvent>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+
+namespace {
+
+// Ends the program from its own message loop. Asked for at creation, the end
+// would otherwise be taken by the nested loop of a message box shown before
+// the program's loop runs (and then lost): while no loop runs or a modal box
+// runs its own, it waits.
+void EndOnceLoopRuns()
+{
+    if (QThread::currentThread()->loopLevel() == 0 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(20, qApp, &EndOnceLoopRuns);
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace
 
 std::function<void()> TFMAnalyzer::ProgramEnd = [] {
     // Ends the program as soon as its message loop runs.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, qApp, &EndOnceLoopRuns);
 };
 
 namespace {
@@ -69,13 +88,41 @@ void TFMAnalyzer::BuildMainMenu()
     bar->addMenu(mnMath);
     bar->addAction(ZoomOut);
 
-    mnStyle = bar->addMenu(QStringLiteral("Style"));
-    mnStyle->setEnabled(false);
+    // How soon after a capture the next one starts: "Standard" 100 ms, or
+    // "Fast" 15 ms for a livelier screen at short timebases.
+    mnRefresh = bar->addMenu(QStringLiteral("Refresh"));
+    mnRefresh->setObjectName(QStringLiteral("mnRefresh"));
+    acRefreshStandard = mnRefresh->addAction(QStringLiteral("Standard"));
+    acRefreshFast = mnRefresh->addAction(QStringLiteral("Fast"));
+    auto* refresh = new QActionGroup(this);
+    for (QAction* a : {acRefreshStandard, acRefreshFast}) {
+        a->setCheckable(true);
+        refresh->addAction(a);
+    }
+    acRefreshStandard->setChecked(true);
+    connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefreshFast(false); });
+    connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefreshFast(true); });
+
+    // "Style" is an item of the bar itself: each click moves to the next style.
+    Style1 = bar->addAction(QStringLiteral("Style"));
+    Style1->setObjectName(QStringLiteral("Style1"));
+    Style1->setEnabled(false);
 
     mnHelp = bar->addMenu(QStringLiteral("Help"));
     SetTag(mnHelp, 108);
     acHelp = menuItem(mnHelp, QStringLiteral("Help"), 109, {}, false);
     acInfo = menuItem(mnHelp, QStringLiteral("Info"), 0, {}, false);
+}
+
+void TFMAnalyzer::SetRefreshFast(bool fast)
+{
+    Timer1->setInterval(fast ? RefreshFastMs : RefreshStandardMs);
+    (fast ? acRefreshFast : acRefreshStandard)->setChecked(true);
+}
+
+bool TFMAnalyzer::RefreshFast() const
+{
+    return Timer1->interval() == RefreshFastMs;
 }
 
 void TFMAnalyzer::FormCreate()
@@ -123,9 +170,12 @@ void TFMAnalyzer::FormCreate()
             ProgramEnd();
     }
 
-    // Without a settings file the driver box holds its default text, and the
-    // driver selection picks the first driver.
-    RunGuarded([this] { DriverComboChange(); });
+    // The settings: the start-up's reader, or, without one, the driver box's
+    // default text, from which the driver selection picks the first driver.
+    if (loadSettings_)
+        loadSettings_(*this);
+    else
+        RunGuarded([this] { DriverComboChange(); });
 
     tbTimeBase->setRange(0, cbTimeBase->count() - 1);
     tbTimeBase->setValue(cbTimeBase->currentIndex());
@@ -136,6 +186,8 @@ void TFMAnalyzer::FormActivate()
     if (MainWindowActivated)
         return;
     MainWindowActivated = true;
+    if (OnFirstActivation)
+        OnFirstActivation();
     CHannelboxChange();
     DialogFolder = DefaultDialogFolder();
     edKalYmVCH1->setText(ChannelReadout[0].stKalmVWert);

@@ -5,6 +5,7 @@
 #include "main_f.h"
 
 #include "analysis/audio_basics.h"
+#include "core/application.h"
 #include "core/localenum.h"
 #include "core/notices.h"
 #include "core/uitext.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -34,9 +36,18 @@ constexpr double SampleRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
 // The scope refuses shorter driver buffers.
 constexpr int MinimumBufferSize = 1024;
 
-// A lost device that is lost again this soon after the automatic start is
-// left stopped.
+// A device lost again this soon after the scope started again by itself
+// counts as the same trouble: the waits between tries go on growing.
 constexpr qint64 FlappingMs = 5000;
+
+// The position of a rate in the sample-rate box (-1: not there).
+int RatePosition(double rate)
+{
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(SampleRates[i] - rate) < 0.5)
+            return i;
+    return -1;
+}
 
 // The entry whose text the box shows (an editable box may show text that is
 // no entry: -1).
@@ -50,8 +61,44 @@ QComboBox* EditableBox()
     auto* box = new QComboBox;
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // No completion: it would replace the text while it is being typed.
+    box->setCompleter(nullptr);
     return box;
 }
+
+// A box whose entry is chosen from its list and never typed: its text field
+// only shows the choice (a click on it opens the list). BeforePopup runs each
+// time the list is about to open.
+class TDropDownBox final : public QComboBox {
+public:
+    TDropDownBox()
+    {
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);
+        setCompleter(nullptr);
+        lineEdit()->setReadOnly(true);
+        lineEdit()->installEventFilter(this);
+    }
+
+    std::function<void()> BeforePopup;
+
+    void showPopup() override
+    {
+        if (BeforePopup)
+            RunGuarded(BeforePopup);
+        QComboBox::showPopup();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == lineEdit() && e->type() == QEvent::MouseButtonPress && isEnabled()) {
+            showPopup();
+            return true;
+        }
+        return QComboBox::eventFilter(watched, e);
+    }
+};
 
 // A label above a control, as one column of the bottom strip.
 QWidget* StripColumn(QWidget* top, QWidget* bottom)
@@ -106,7 +153,9 @@ void TFMAnalyzer::SetupAcquisition(TDriverList drivers)
     connect(TimerParameter, &QTimer::timeout, this, &TFMAnalyzer::TimerParameterTimer);
 
     TimerDeviceRetry = new QTimer(this);
-    TimerDeviceRetry->setInterval(1000);
+    TimerDeviceRetry->setObjectName(QStringLiteral("TimerDeviceRetry"));
+    TimerDeviceRetry->setSingleShot(true);
+    TimerDeviceRetry->setInterval(DeviceRetryFirstMs);
     connect(TimerDeviceRetry, &QTimer::timeout, this, &TFMAnalyzer::TimerDeviceRetryTimer);
 
     auto* central = new QWidget(this);
@@ -136,7 +185,13 @@ void TFMAnalyzer::SetupAcquisition(TDriverList drivers)
     // The driver list is filled when the window is created (FormCreate).
     DriverCombo->setEditText(QStringLiteral("Select an audio driver"));
     connect(DriverCombo, &QComboBox::currentTextChanged, this, &TFMAnalyzer::DriverComboChange);
-    connect(cbSampletate, &QComboBox::currentTextChanged, this, &TFMAnalyzer::cbSampletateChange);
+    // A rate chosen from the list or set by the program applies at once;
+    // text being typed waits for Enter or for the box to lose focus.
+    connect(cbSampletate, &QComboBox::currentTextChanged, this, [this] {
+        if (!cbSampletate->lineEdit()->isModified())
+            ApplySampleRateBox();
+    });
+    connect(cbSampletate->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplySampleRateBox(); });
     connect(CHannelbox, &QComboBox::currentTextChanged, this, &TFMAnalyzer::CHannelboxChange);
     connect(rzBtStartScope, &QPushButton::clicked, this, &TFMAnalyzer::rzBtStartScopeClick);
     connect(Bt_CP, &QPushButton::clicked, this, &TFMAnalyzer::Bt_CPClick);
@@ -169,7 +224,9 @@ QWidget* TFMAnalyzer::BuildBottomStrip()
     row->addWidget(StripColumn(lbLevel, indicators));
 
     Label2 = TaggedLabel(QStringLiteral("Audio interface"), 122);
-    DriverCombo = EditableBox();
+    auto* drivers = new TDropDownBox;
+    drivers->BeforePopup = [this] { DriverComboDropDown(); };
+    DriverCombo = drivers;
     DriverCombo->setObjectName(QStringLiteral("DriverCombo"));
     DriverCombo->setMinimumWidth(200);
     row->addWidget(StripColumn(Label2, DriverCombo), 1);
@@ -180,6 +237,7 @@ QWidget* TFMAnalyzer::BuildBottomStrip()
     cbSampletate->addItems({QStringLiteral("44100"), QStringLiteral("48000"), QStringLiteral("96000"),
                             QStringLiteral("192000")});
     cbSampletate->setCurrentIndex(0);
+    appliedRateText_ = cbSampletate->currentText();
     cbSampletate->setMinimumWidth(90);
     row->addWidget(StripColumn(lb_channel, cbSampletate));
 
@@ -234,7 +292,7 @@ void TFMAnalyzer::BuildRightColumn()
     cbOversamplingMode = new QCheckBox(QStringLiteral("Hi-Res"));
     cbOversamplingMode->setObjectName(QStringLiteral("cbOversamplingMode"));
     layRightColumn->addWidget(cbOversamplingMode);
-    CHannelbox = EditableBox();
+    CHannelbox = new TDropDownBox;
     CHannelbox->setObjectName(QStringLiteral("CHannelbox"));
     layRightColumn->addWidget(CHannelbox);
 }
@@ -251,8 +309,7 @@ void TFMAnalyzer::SetDriverControlsEnabled(bool enabled)
 
 void TFMAnalyzer::DriverComboChange()
 {
-    TimerDeviceRetry->stop();
-    restartWhenBack_ = false;
+    EndDeviceWait();
     Bt_CP->setEnabled(false);
     rzBtStartScope->setEnabled(false);
 
@@ -284,6 +341,10 @@ void TFMAnalyzer::DriverComboChange()
             lbCH1AudioInterfaceEingang->setText(asiohost->GetInputChannelInfo(0));
         if (inputs >= 2)
             lbCH2AudioInterfaceEingang->setText(asiohost->GetInputChannelInfo(1));
+        // A driver that runs at one rate only (JACK: the server's) shows it.
+        const std::vector<double> rates = asiohost->SampleRates();
+        if (rates.size() == 1 && RatePosition(rates.front()) >= 0)
+            ShowRatePosition(RatePosition(rates.front()));
         asiohost->CloseDriver();
         Bt_CP->setEnabled(true);
         rzBtStartScope->setEnabled(true);
@@ -298,31 +359,88 @@ void TFMAnalyzer::DriverComboChange()
         MessageDlg(GetUIText(QStringLiteral("Select first an audio interface"), 134), TMsgDlgType::Warning, mbOK);
 }
 
+void TFMAnalyzer::DriverComboDropDown()
+{
+    // Devices come and go (a JACK server started later, an interface
+    // plugged in): the list is read again while the scope is stopped. The
+    // box is locked while it runs.
+    if (rzBtStartScope->isChecked() || asiohost->Active() || !asiohost->RefreshDriverList())
+        return;
+    const QString text = DriverCombo->currentText();
+    const QSignalBlocker block(DriverCombo);
+    DriverCombo->clear();
+    DriverCombo->addItems(asiohost->DriverList());
+    DriverCombo->setCurrentIndex(asiohost->DriverIndex());
+    if (asiohost->DriverIndex() < 0)
+        DriverCombo->setEditText(text);
+}
+
+void TFMAnalyzer::ShowRatePosition(int position)
+{
+    {
+        const QSignalBlocker block(cbSampletate);
+        cbSampletate->setCurrentIndex(position);
+        cbSampletate->setEditText(cbSampletate->itemText(position));
+    }
+    appliedRateText_ = cbSampletate->currentText();
+}
+
+QString TFMAnalyzer::OfferedRatesText() const
+{
+    const std::vector<double> rates = asiohost->SampleRates();
+    if (rates.empty())
+        return QStringLiteral("The audio interface reports no sample rate.");
+    QStringList list;
+    for (double r : rates)
+        list << FormatLocaleInteger(std::llround(r));
+    return QStringLiteral("Sample rates the audio interface offers: ") + list.join(QStringLiteral(", "))
+        + QStringLiteral(" Hz");
+}
+
 double TFMAnalyzer::SetSampleRate(bool& success)
 {
     success = true;
     const int position = SelectedPosition(cbSampletate);
     if (position >= 0 && position < 4 && asiohost->CanSampleRate(SampleRates[position]) == 0)
         return SampleRates[position];
+    // The fall-back: 44100 Hz, or the one rate a driver runs at.
+    int fallback = 0;
     if (asiohost->CanSampleRate(44100.0) != 0) {
-        MessageDlg(GetUIText(QStringLiteral("Audio interface not connected or  not suitable: Sample rate 44100Hz or "
-                                            "higher not supported"),
-                             141),
-                   TMsgDlgType::Error, mbOK);
-        success = false;
-        rzBtStartScope->setChecked(false);
+        const std::vector<double> rates = asiohost->SampleRates();
+        const int only = rates.size() == 1 ? RatePosition(rates.front()) : -1;
+        if (only >= 0) {
+            fallback = only;
+        } else {
+            MessageDlg(GetUIText(QStringLiteral("Audio interface not connected or  not suitable: Sample rate 44100Hz or "
+                                                "higher not supported"),
+                                 141)
+                           + QLatin1Char('\n') + OfferedRatesText(),
+                       TMsgDlgType::Error, mbOK);
+            success = false;
+            rzBtStartScope->setChecked(false);
+        }
     }
-    {
+    ShowRatePosition(fallback);
+    return SampleRates[fallback];
+}
+
+void TFMAnalyzer::ApplySampleRateBox()
+{
+    cbSampletate->lineEdit()->setModified(false);
+    if (cbSampletate->currentText() == appliedRateText_)
+        return;
+    if (rzBtStartScope->isChecked() || asiohost->Active()) {
+        // Locked while the scope runs: what was typed does not count.
         const QSignalBlocker block(cbSampletate);
-        cbSampletate->setCurrentIndex(0);
+        cbSampletate->setEditText(appliedRateText_);
+        return;
     }
-    return 44100.0;
+    cbSampletateChange();
 }
 
 void TFMAnalyzer::cbSampletateChange()
 {
-    TimerDeviceRetry->stop();
-    restartWhenBack_ = false;
+    EndDeviceWait();
     rzBtStartScope->setEnabled(false);
     asiohost->OpenDriver();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -335,6 +453,7 @@ void TFMAnalyzer::cbSampletateChange()
                              141),
                    TMsgDlgType::Error, mbOK);
     asiohost->CloseDriver();
+    appliedRateText_ = cbSampletate->currentText();
     SampleRatePending = true;
     rzBtStartScope->setEnabled(true);
 }
@@ -364,24 +483,31 @@ void TFMAnalyzer::StartStopScope(bool start)
 {
     if (DriverCombo->currentText().isEmpty())
         return;
-    TimerDeviceRetry->stop();
-    restartWhenBack_ = false;
+    // The user's start or stop ends a wait for a lost device.
+    const bool wasWaiting = waitingForDevice_;
+    EndDeviceWait();
     SetDriverControlsEnabled(!start);
     ProgressBar1->setValue(0);
     if (!start) {
         asiohost->SetActive(false);
         asiohost->CloseDriver();
         rzBtStartScope->setText(QStringLiteral("Start"));
+        if (wasWaiting)
+            ShowDeviceLost(false);
         return;
     }
+    StartCapture();
+}
 
+bool TFMAnalyzer::StartCapture()
+{
     HeartbeatCounter = 0;
     // Never prepare the capture under a running stream.
     asiohost->SetActive(false);
     asiohost->OpenDriver();
     if (!PrepareCapture()) {
         SetDriverControlsEnabled(true);
-        return;
+        return false;
     }
     const int bufferSize = asiohost->BufferSize();
     if (bufferSize < MinimumBufferSize) {
@@ -390,14 +516,16 @@ void TFMAnalyzer::StartStopScope(bool start)
                    TMsgDlgType::Warning, mbAbort);
         rzBtStartScope->setChecked(false);
         SetDriverControlsEnabled(true);
-        return;
+        return false;
     }
     CaptureState.store(CaptureRearm, std::memory_order_release);
     rzBtStartScope->setText(QStringLiteral("Stop"));
     asiohost->SetActive(true);
+    ClearDeviceLost();
     setWindowTitle(asiohost->SampleRate() < 96000.0
                        ? GetUIText(QStringLiteral("Min sample rate 96kHz or higher recommended"), 145)
                        : QStringLiteral("Duradir"));
+    return true;
 }
 
 void TFMAnalyzer::rzBtStartScopeClick() { StartStopScope(rzBtStartScope->isChecked()); }
@@ -413,8 +541,7 @@ void TFMAnalyzer::acStartScopeExecute()
 
 void TFMAnalyzer::Bt_CPClick()
 {
-    TimerDeviceRetry->stop();
-    restartWhenBack_ = false;
+    EndDeviceWait();
     asiohost->OpenDriver();
     asiozeigecontrol();
     asiohost->CloseDriver();
@@ -435,30 +562,81 @@ void TFMAnalyzer::ShowScopeStopped()
     ProgressBar1->setValue(0);
 }
 
+void TFMAnalyzer::EndDeviceWait()
+{
+    TimerDeviceRetry->stop();
+    waitingForDevice_ = false;
+    sinceAutoRestart_.invalidate();
+}
+
 void TFMAnalyzer::AudioDeviceLost()
 {
-    // The host has stopped and closed the driver already.
-    ShowScopeStopped();
-    const bool flapping = sinceAutoRestart_.isValid() && sinceAutoRestart_.elapsed() < FlappingMs;
+    // The host has stopped and closed the driver already. The scope stays
+    // "running" (button down, driver controls locked) and waits for the
+    // device until the user stops it.
+    const bool again = sinceAutoRestart_.isValid() && sinceAutoRestart_.elapsed() < FlappingMs;
     sinceAutoRestart_.invalidate();
-    if (flapping)
-        return;
-    restartWhenBack_ = true;
-    TimerDeviceRetry->start();
+    if (!again)
+        retryDelayMs_ = DeviceRetryFirstMs;
+    waitingForDevice_ = true;
+    ProgressBar1->setValue(0);
+    ShowDeviceLost(true);
+    TimerDeviceRetry->start(retryDelayMs_);
 }
 
 void TFMAnalyzer::TimerDeviceRetryTimer()
 {
-    if (!restartWhenBack_ || asiohost->Active()) {
-        TimerDeviceRetry->stop();
+    TimerDeviceRetry->stop();
+    if (!waitingForDevice_ || asiohost->Active())
         return;
+    retryDelayMs_ = std::min(2 * retryDelayMs_, DeviceRetryMaximumMs);
+    if (asiohost->DriverAvailable()) {
+        try {
+            if (StartCapture()) {
+                waitingForDevice_ = false;
+                sinceAutoRestart_.start();
+                return;
+            }
+            // Back, but refused (its rate or buffer size); the message box
+            // has said why. The scope stays stopped.
+            EndDeviceWait();
+            ShowScopeStopped();
+            ShowDeviceLost(false);
+            return;
+        } catch (const TASIOError&) {
+            // Listed again but not ready yet (a server still starting).
+            asiohost->CloseDriver();
+        }
     }
-    if (!asiohost->DriverAvailable())
+    ShowDeviceLost(true);
+    TimerDeviceRetry->start(retryDelayMs_);
+}
+
+void TFMAnalyzer::ShowDeviceLost(bool waiting)
+{
+    // No stale figures: the readouts and the trigger panel say what happened
+    // until the scope runs again.
+    deviceLostShown_ = true;
+    StatusPanel[0]->setText(QStringLiteral("Device lost"));
+    StatusPanel[4]->setText(QStringLiteral("The audio device was lost."));
+    StatusPanel[4]->setToolTip(asiohost->LastError());
+    StatusPanel[5]->setText(waiting ? QStringLiteral("The scope starts again when it returns.")
+                                    : QStringLiteral("The scope is stopped."));
+    SetPanelColour(paTriggerOk, LevelSilver);
+    SetPanelColour(paLevelCH1, LevelSilver);
+    SetPanelColour(paLevelCH2, LevelSilver);
+}
+
+void TFMAnalyzer::ClearDeviceLost()
+{
+    if (!deviceLostShown_)
         return;
-    rzBtStartScope->setChecked(true);
-    StartStopScope(true);
-    if (asiohost->Active())
-        sinceAutoRestart_.start();
+    deviceLostShown_ = false;
+    // As at a fresh start, until the first capture writes its readouts.
+    StatusPanel[0]->setText(QStringLiteral("Ok"));
+    StatusPanel[4]->setText(QStringLiteral("CH1"));
+    StatusPanel[4]->setToolTip(QString());
+    StatusPanel[5]->setText(QStringLiteral("CH2"));
 }
 
 // ---------------------------------------------------------------------------
@@ -501,16 +679,19 @@ void TFMAnalyzer::TimerParameterTimer()
 bool TFMAnalyzer::PrepareCapture()
 {
     fChannelNr = TriggerChannelFromBox();
-    GeneratorOn.store(GeneratorButtonDown, std::memory_order_relaxed);
+    GeneratorOn.store(Generator.ButtonDown && Generator.ButtonDown(), std::memory_order_relaxed);
     const int bufferSize = asiohost->BufferSize();
     lbASIOBufferSize->setText(QStringLiteral("ASIO Buffer: ") + FormatLocaleInteger(bufferSize) + QStringLiteral("/")
                               + FormatLocaleInteger(asiohost->BufferMinimum()) + QStringLiteral("-")
                               + FormatLocaleInteger(asiohost->BufferMaximum()));
 
+    // One negotiation serves the vectors, the generator and the host: a
+    // refused rate gives one message.
     bool success = true;
-    Capture.SizeCaptureVectors(SetSampleRate(success));
+    const double rate = SetSampleRate(success);
+    Capture.SizeCaptureVectors(rate);
 
-    FSine.SetSampleRate(SetSampleRate(success));
+    FSine.SetSampleRate(rate);
     FSine.SetFrequency(1000.0f);
     FSine.ToneFlavor = tfSine;
     GeneratorBlock.assign(1, TFloatArray(static_cast<size_t>(std::max(bufferSize, 0)), 0.0f));
@@ -519,14 +700,19 @@ bool TFMAnalyzer::PrepareCapture()
     CaptureBufferIndex = 0;
     CaptureState.store(CaptureFilling, std::memory_order_release);
 
-    // A display without a whole number keeps the 1000 Hz set above.
-    if (const std::optional<float> f = WholeFrequency(GeneratorDisplayText))
+    // A display without a whole number (entry left before a digit was typed)
+    // plays the frequency last set; should that be none either, the 1000 Hz
+    // set above.
+    std::optional<float> f = WholeFrequency(Generator.DisplayText ? Generator.DisplayText() : QString());
+    if (!f)
+        f = WholeFrequency(State.GeneratorFrequencyText);
+    if (f)
         FSine.SetFrequency(*f);
 
     if (SampleRatePending) {
-        asiohost->SetSampleRate(SetSampleRate(success));
-        if (GeneratorLevelChange)
-            GeneratorLevelChange();
+        asiohost->SetSampleRate(rate);
+        if (Generator.LevelChange)
+            Generator.LevelChange();
         SampleRatePending = false;
     }
 

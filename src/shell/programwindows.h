@@ -8,9 +8,13 @@
 #include <memory>
 #include <vector>
 
+class TStyleController;
+
 class TProgramWindows {
 public:
     std::unique_ptr<TFMAnalyzer> Main;
+    // The main window's style steps (a child of the main window).
+    TStyleController* Styles = nullptr;
     // The windows beside the main window, in the order they were made;
     // declared after Main so that they go first.
     std::vector<std::unique_ptr<TModuleWindow>> Modules;
@@ -36,6 +40,24 @@ public:
 // sink registered with the main window, the main menu's item connected and
 // enabled. One function per window, called in this order at start-up.
 void WireModuleWindows(TProgramWindows& windows);
+void WireGenerator(TProgramWindows& windows);
 
-// The FFT window (wire_fft.cpp).
+// The viewer window and the main window's file commands (wire_files.cpp).
+void WireFiles(TProgramWindows& windows);
+// Opens a chart file named on the command line in the viewer, the kind
+// taken from its extension; a file that cannot be read shows the error.
+// True when the viewer shows it.
+bool OpenChartFileFromCommandLine(TProgramWindows& windows, const QString& fileName);
+
+// Lets the main-menu action's shortcut work while a text field of the
+// window has the focus (an editable box takes Ctrl+X and Ctrl+Y for itself
+// otherwise, and one of them has the focus from the start).
+void GiveShortcutPrecedence(QWidget* window, QAction* action);
+
+// The FFT window (Modules > FFT, Ctrl+F).
 void WireFFT(TProgramWindows& windows);
+// The XY window (Modules > XY, Ctrl+X).
+void WireXY(TProgramWindows& windows);
+// The yt logger (Modules > yt - Logger, Ctrl+Y); its journal in the user's
+// configuration folder.
+void WireYT(TProgramWindows& windows);

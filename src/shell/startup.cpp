@@ -4,9 +4,15 @@
 #include "core/fpu.h"
 #include "acquisition/rtaudiodriver.h"
 #include "scope/main_f.h"
+#include "shell/about.h"
+#include "shell/help.h"
+#include "shell/mainsettings.h"
+#include "shell/styles.h"
+#include "signalend.h"
 #include "splash.h"
 
 #include <QCommandLineParser>
+#include <QAction>
 #include <QComboBox>
 #include <QPushButton>
 #include <QFileInfo>
@@ -19,7 +25,11 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Duradir: two-channel oscilloscope and level meter"));
-    parser.addHelpOption();
+    // Our own help option: Qt's also offers --help-all, which needs an
+    // application object.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Print these options and end."));
+    parser.addOption(help);
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("Save a PNG picture of the main window to <file> once it is drawn, then end."),
                                   QStringLiteral("file"));
@@ -34,12 +44,20 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     parser.addOption(delay);
     parser.addOption(driver);
     parser.addOption(start);
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        return false;
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A saved chart to open in the viewer."),
+                                 QStringLiteral("[file]"));
+    const bool parsed = parser.parse(arguments);
+    if (parser.isSet(help)) {
+        options.help = true;
+        options.helpText = parser.helpText();
+        // The usage line names the program as it was called.
+        const QString program = QFileInfo(arguments.value(0, QStringLiteral("duradir"))).fileName();
+        options.helpText.replace(0, options.helpText.indexOf(QLatin1Char('\n')),
+                                 QStringLiteral("Usage: ") + program + QStringLiteral(" [options] [file]"));
+        return true;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        error = parser.helpText();
+    if (!parsed) {
+        error = parser.errorText();
         return false;
     }
     options.screenshotFile = parser.value(shot);
@@ -54,12 +72,37 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
         }
         options.screenshotDelayMs = ms;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
+    if (parser.positionalArguments().size() > 1) {
+        error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().at(1);
         return false;
     }
+    if (!parser.positionalArguments().isEmpty())
+        options.chartFile = parser.positionalArguments().first();
     return true;
 }
+
+namespace {
+
+// The main window's own items that the start-up serves: the style steps,
+// help, about, and the driver the user chooses.
+void WireMainWindow(TProgramWindows& windows)
+{
+    TFMAnalyzer& w = *windows;
+    auto* styles = new TStyleController(w);
+    windows.Styles = styles;
+    w.OnFirstActivation = [styles] { RunGuarded([styles] { styles->FirstActivation(); }); };
+    QObject::connect(w.Style1, &QAction::triggered, styles, [styles] { styles->Style1Click(); });
+    w.Style1->setEnabled(true);
+    QObject::connect(w.acHelp, &QAction::triggered, &w, [] { OpenManual(); });
+    w.acHelp->setEnabled(true);
+    QObject::connect(w.acInfo, &QAction::triggered, &w, [] { ShowAbout(); });
+    w.acInfo->setEnabled(true);
+    // A driver the user chooses replaces one the settings named that is
+    // not there today.
+    QObject::connect(w.DriverCombo, &QComboBox::activated, &w, [&w] { w.StoredDriverName.clear(); });
+}
+
+} // namespace
 
 TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
 {
@@ -73,9 +116,13 @@ TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
     note("splash shown");
     // A top-level main window has its own task-bar entry; the module
     // windows follow it, hidden.
+    // The look every window starts in; the stored style follows at the
+    // first activation.
+    ApplyStyle(StyleNames().at(StyleSilver));
     TProgramWindows windows;
-    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers));
+    windows.Main = std::make_unique<TFMAnalyzer>(std::move(drivers), [](TFMAnalyzer& w) { LoadSettings(w); });
     note("main window created");
+    WireMainWindow(windows);
     WireModuleWindows(windows);
     note("module windows created");
     splash.close();
@@ -83,24 +130,86 @@ TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
     return windows;
 }
 
+namespace {
+
+// With DURADIR_FIRST_PAINT_PROBE set the program says when the main window
+// has been drawn for the first time and ends: the start-up benchmark times
+// the launch up to that line.
+class FirstPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first paint\n");
+                std::fflush(stdout);
+                TApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool done_ = false;
+};
+
+void InstallFirstPaintProbe(QWidget& window)
+{
+    if (qEnvironmentVariableIsSet("DURADIR_FIRST_PAINT_PROBE"))
+        window.installEventFilter(new FirstPaintProbe(&window));
+}
+
+} // namespace
+
+void EndProgram(TProgramWindows& windows)
+{
+    // The driver stops before the settings are written, so the next start
+    // finds the scope stopped; every open window keeps its placement.
+    windows.StorePlacements();
+    windows->FormDestroy();
+    RunGuarded([&windows] { SaveSettings(*windows); });
+}
+
 int RunDuradir(int argc, char** argv)
 {
     MaskFloatingPointExceptions();
-    TApplication app(argc, argv);
+    // No display name: the window system would append it to every caption,
+    // and the main window's caption is exactly the text the program sets.
     TApplication::setApplicationName(QStringLiteral("Duradir"));
-    TApplication::setApplicationDisplayName(QStringLiteral("Duradir"));
 
+    // The options first: --help needs no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     StartupOptions options;
     QString error;
-    if (!ParseStartupOptions(TApplication::arguments(), options, error)) {
+    const bool parsed = ParseStartupOptions(arguments, options, error);
+    if (options.help) {
+        std::fputs(qPrintable(options.helpText), stdout);
+        return 0;
+    }
+
+    TApplication app(argc, argv);
+    // What the first reading did not know may be Qt's own options
+    // (-style, -platform), which the application object has taken out.
+    if (!parsed && !ParseStartupOptions(TApplication::arguments(), options, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-
-    TProgramWindows windows = CreateProgramWindows(CreateSystemDrivers(DefaultDriverSettingsPath()));
+    const auto systemDrivers = [] { return CreateSystemDrivers(DefaultDriverSettingsPath()); };
+    TProgramWindows windows = CreateProgramWindows(systemDrivers());
     TFMAnalyzer& window = *windows;
-    if (window.EndRequested)
-        return TApplication::exec(); // ends at once: no driver to work with
+    InstallFirstPaintProbe(window);
+    EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
+    if (window.EndRequested) {
+        // No driver to work with: the end asked for at creation comes as
+        // soon as the message loop runs.
+        TApplication::exec();
+        return 1;
+    }
+    window.asiohost->DriverSource = systemDrivers;
     window.show();
 
     if (!options.driver.isEmpty()) {
@@ -111,9 +220,12 @@ int RunDuradir(int argc, char** argv)
             return 2;
         }
         window.DriverCombo->setCurrentIndex(index);
+        window.StoredDriverName.clear();
     }
     if (options.start && !window.rzBtStartScope->isChecked())
         window.rzBtStartScope->click();
+    if (!options.chartFile.isEmpty())
+        OpenChartFileFromCommandLine(windows, options.chartFile);
 
     if (!options.screenshotFile.isEmpty()) {
         QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {
@@ -129,6 +241,6 @@ int RunDuradir(int argc, char** argv)
         });
     }
     const int status = TApplication::exec();
-    windows.StorePlacements();
+    EndProgram(windows);
     return status;
 }

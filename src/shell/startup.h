@@ -9,9 +9,13 @@ struct StartupOptions {
     int screenshotDelayMs = 2000;
     QString driver;      // select this driver (by its name in the driver box)
     bool start = false;  // start the scope once the window is up
+    bool help = false;   // print helpText and end (status 0)
+    QString helpText;
+    QString chartFile;   // a saved chart to open in the viewer
 };
 
-// Reads the program's options. Returns false and sets error for bad ones.
+// Reads the program's options (needs no application object, so that --help
+// works without a display). Returns false and sets error for bad ones.
 bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, QString& error);
 
 #include "acquisition/audiodriver.h"
@@ -20,6 +24,10 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
 // Creates the program's windows in their order behind the splash window and
 // closes the splash. Each step is appended to log when given.
 TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log = nullptr);
+
+// The program's end, once the message loop has ended: placements kept, the
+// host stopped, the settings written (an error is shown in the error box).
+void EndProgram(TProgramWindows& windows);
 
 // The program's main routine: creates the application and the windows and
 // runs the message loop. Returns the process exit code.

@@ -1,7 +1,8 @@
 // The main window's interface setup and capture cycle with simulators pumped
 // buffer by buffer: driver selection, sample-rate negotiation, start and
-// stop, the buffer-size refusal, Ctrl+M, the trigger channel box, the driver
-// panel, the capture hand-off and a device that goes away.
+// stop, the buffer-size refusal, Ctrl+M, typing into the boxes, the trigger
+// channel box, the driver panel, the driver list read anew, the capture
+// hand-off and a device that goes away.
 
 #include "acquisition/signalsimulator.h"
 #include "acquisition/simulatorpanel.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -86,6 +88,20 @@ bool Stopped(const TFMAnalyzer& w)
         && DriverControlsEnabled(w);
 }
 
+// Lost its device while running: the button stays down ("Stop"), the driver
+// controls stay locked, nothing streams, the next try is scheduled.
+bool Waiting(const TFMAnalyzer& w)
+{
+    return w.WaitingForDevice() && !w.asiohost->Active() && !w.asiohost->DriverOpen() && w.rzBtStartScope->isChecked()
+        && w.rzBtStartScope->text() == QLatin1String("Stop") && !w.DriverCombo->isEnabled()
+        && w.TimerDeviceRetry->isActive();
+}
+
+QString RatesLine(const QString& rates)
+{
+    return QStringLiteral("\nSample rates the audio interface offers: ") + rates + QStringLiteral(" Hz");
+}
+
 } // namespace
 
 class TestInterfaceSetup : public QObject {
@@ -154,7 +170,7 @@ private slots:
             w->DriverComboChange();
             QFAIL("no error");
         } catch (const TASIOError& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!"));
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
         }
         QVERIFY(!w->Bt_CP->isEnabled() && !w->rzBtStartScope->isEnabled());
     }
@@ -170,9 +186,12 @@ private slots:
         QTest::newRow("accepted") << all << "96000" << 96000.0 << "96000" << QStringList();
         QTest::newRow("44.1 and 48 kHz only: 96000 falls back quietly")
             << std::vector<double>{44100.0, 48000.0} << "96000" << 44100.0 << "44100" << QStringList();
-        QTest::newRow("48 kHz only: two errors")
-            << std::vector<double>{48000.0} << "192000" << 48000.0 << "44100" << QStringList{RefusedA, RefusedB};
-        QTest::newRow("typed text selects no entry") << all << "12345" << 44100.0 << "44100" << QStringList();
+        QTest::newRow("48 kHz only: back to the one rate it runs at")
+            << std::vector<double>{48000.0} << "192000" << 48000.0 << "48000" << QStringList();
+        QTest::newRow("48 and 96 kHz: two errors, the first naming the rates")
+            << std::vector<double>{48000.0, 96000.0} << "192000" << 48000.0 << "44100"
+            << QStringList{RefusedA + RatesLine("48000, 96000"), RefusedB};
+        QTest::newRow("text that selects no entry") << all << "12345" << 44100.0 << "44100" << QStringList();
     }
     void negotiation()
     {
@@ -196,16 +215,44 @@ private slots:
         QVERIFY(!w->asiohost->DriverOpen());
     }
 
-    // A start whose negotiation fails leaves the scope stopped.
-    void startWithRefusedRate()
+    // A driver that runs at one rate shows it when selected, and a default
+    // start runs there; a start that cannot agree on a rate gives one box,
+    // naming the rates the device offers, and leaves the scope stopped.
+    void defaultStart_data()
     {
+        QTest::addColumn<std::vector<double>>("rates");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<double>("running");  // 0: refused
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("every rate") << std::vector<double>{44100.0, 48000.0, 96000.0, 192000.0} << "44100" << 44100.0
+                                    << QStringList();
+        QTest::newRow("48 kHz only (a JACK server)") << std::vector<double>{48000.0} << "48000" << 48000.0 << QStringList();
+        QTest::newRow("96 kHz only") << std::vector<double>{96000.0} << "96000" << 96000.0 << QStringList();
+        QTest::newRow("48 and 96 kHz") << std::vector<double>{48000.0, 96000.0} << "44100" << 0.0
+                                       << QStringList{RefusedA + RatesLine("48000, 96000")};
+        QTest::newRow("88.2 kHz only, no rate of the box")
+            << std::vector<double>{88200.0} << "44100" << 0.0 << QStringList{RefusedA + RatesLine("88200")};
+    }
+    void defaultStart()
+    {
+        QFETCH(std::vector<double>, rates);
+        QFETCH(QString, box);
+        QFETCH(double, running);
+        QFETCH(QStringList, messages);
         DialogRecorder dialogs;
-        auto w = Window({Sim(QStringLiteral("Signal Simulator"), {48000.0})});
-        w->DriverComboChange();
+        auto w = Window({Sim(QStringLiteral("Signal Simulator"), rates)});
+        QCOMPARE(w->cbSampletate->currentText(), box);
         w->rzBtStartScope->click();
-        QVERIFY(Stopped(*w));
-        QVERIFY(!dialogs.notices.isEmpty());
-        QVERIFY(dialogs.texts().startsWith(RefusedA));
+        QCOMPARE(dialogs.texts(), messages);
+        if (running > 0) {
+            QVERIFY(Running(*w));
+            QCOMPARE(w->asiohost->SampleRate(), running);
+            QCOMPARE(w->FSine.SampleRate(), running);
+        } else {
+            QVERIFY(Stopped(*w));
+            QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Error);
+            QCOMPARE(w->cbSampletate->currentText(), QStringLiteral("44100"));
+        }
     }
 
     void refuseShortBuffers()
@@ -334,25 +381,33 @@ private slots:
 
     void prepareCapture_data()
     {
+        // A display without a whole number plays the frequency last set
+        // (the settings' text); without one there either, 1000 Hz.
         QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<float>("frequency");
-        QTest::newRow("whole number") << "440" << 440.0f;
-        QTest::newRow("leading zeros") << "0150" << 150.0f;
-        QTest::newRow("empty") << "" << 1000.0f;
-        QTest::newRow("no number") << "12a" << 1000.0f;
-        QTest::newRow("zero") << "0" << 1000.0f;
-        QTest::newRow("too long") << "99999999999999" << 1000.0f;
+        QTest::newRow("whole number") << "440" << "1000" << 440.0f;
+        QTest::newRow("leading zeros") << "0150" << "1000" << 150.0f;
+        QTest::newRow("empty") << "" << "1000" << 1000.0f;
+        QTest::newRow("empty, 440 set") << "" << "440" << 440.0f;
+        QTest::newRow("no number") << "12a" << "250" << 250.0f;
+        QTest::newRow("zero") << "0" << "0" << 1000.0f;
+        QTest::newRow("too long") << "99999999999999" << "" << 1000.0f;
+        QTest::newRow("neither a number") << "" << "abc" << 1000.0f;
     }
     void prepareCapture()
     {
         QFETCH(QString, display);
+        QFETCH(QString, stored);
         QFETCH(float, frequency);
         DialogRecorder dialogs;
         auto w = Window({Sim()});
         int levelRuns = 0;
-        w->GeneratorLevelChange = [&levelRuns] { ++levelRuns; };
-        w->GeneratorButtonDown = true;
-        w->GeneratorDisplayText = display;
+        bool buttonDown = true;
+        w->Generator.LevelChange = [&levelRuns] { ++levelRuns; };
+        w->Generator.ButtonDown = [&buttonDown] { return buttonDown; };
+        w->Generator.DisplayText = [&display] { return display; };
+        w->State.GeneratorFrequencyText = stored;
         w->DriverComboChange();
         w->cbSampletate->setEditText(QStringLiteral("48000"));
         w->InputCapture[0].ArrInputSingleChannel.assign(10, 0.5f);
@@ -373,7 +428,7 @@ private slots:
         // Without a change of driver or rate the level handler does not run;
         // the button's state is read at every start.
         w->rzBtStartScope->click();
-        w->GeneratorButtonDown = false;
+        buttonDown = false;
         w->rzBtStartScope->click();
         QVERIFY(Running(*w));
         QCOMPARE(levelRuns, 1);
@@ -427,32 +482,221 @@ private slots:
         QCOMPARE(w->asiohost->BufferSize(), 2048);
     }
 
-    // The device goes away while streaming: the scope shows itself stopped
-    // and starts again once the device is back, unless the user acted or it
-    // went away again right after.
-    void deviceLostAndBack()
+    // Typed text: the sample-rate box applies it on Enter or when it loses
+    // focus, never per keystroke; the driver and trigger-channel boxes take
+    // none.
+    void typing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter"); // else the focus moves on
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("48000, Enter") << "48000" << true << 48000.0 << "48000";
+        QTest::newRow("96000, focus moves on") << "96000" << false << 96000.0 << "96000";
+        QTest::newRow("192000, Enter") << "192000" << true << 192000.0 << "192000";
+        QTest::newRow("12345, no entry: 44100") << "12345" << true << 44100.0 << "44100";
+    }
+    void typing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(double, rate);
+        QFETCH(QString, box);
+        DialogRecorder dialogs;
+        auto w = Window({Sim(QStringLiteral("Other")), Sim()});
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        SimOf(*w)->SetSampleRate(22050.0); // refused: stays 44100
+        w->SampleRatePending = false;
+
+        QLineEdit* edit = w->cbSampletate->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QString shown;
+        for (const QChar c : typed) {
+            QTest::keyClick(edit, c.toLatin1());
+            shown += c;
+            QCOMPARE(w->cbSampletate->currentText(), shown);
+            QVERIFY(!w->SampleRatePending);
+            QCOMPARE(SimOf(*w)->SampleRate(), 44100.0);
+        }
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            w->rzBtStartScope->setFocus();
+        QTRY_VERIFY(w->SampleRatePending);
+        QCOMPARE(SimOf(*w)->SampleRate(), rate);
+        QCOMPARE(w->cbSampletate->currentText(), box);
+        // Leaving the box afterwards applies nothing again.
+        w->SampleRatePending = false;
+        w->DriverCombo->setFocus();
+        QTRY_VERIFY(!w->cbSampletate->hasFocus());
+        QVERIFY(!w->SampleRatePending);
+
+        for (QComboBox* b : {w->DriverCombo, w->CHannelbox}) {
+            const QString before = b->currentText();
+            b->lineEdit()->setFocus();
+            QTest::keyClicks(b->lineEdit(), QStringLiteral("xyz"));
+            QCOMPARE(b->currentText(), before);
+        }
+        QCOMPARE(w->asiohost->DriverIndex(), 0);
+        QCOMPARE(w->fChannelNr, 0);
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    // The driver box reads the list again as it opens, while the scope is
+    // stopped: new drivers come, gone ones go, the selected one stays
+    // selected (and listed), the simulator last.
+    void driverListReadAgain_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("a JACK server started later")
+            << QStringList{"ALSA: a", "Signal Simulator"} << "Signal Simulator"
+            << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"}
+            << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"};
+        QTest::newRow("another driver gone") << QStringList{"ALSA: a", "ALSA: b", "Signal Simulator"} << "ALSA: b"
+                                             << QStringList{"ALSA: b", "Signal Simulator"}
+                                             << QStringList{"ALSA: b", "Signal Simulator"};
+        QTest::newRow("the selected driver gone")
+            << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"} << "JACK: system"
+            << QStringList{"ALSA: a", "Signal Simulator"} << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"};
+        QTest::newRow("unchanged") << QStringList{"ALSA: a", "Signal Simulator"} << "ALSA: a"
+                                   << QStringList{"ALSA: a", "Signal Simulator"}
+                                   << QStringList{"ALSA: a", "Signal Simulator"};
+    }
+    void driverListReadAgain()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, source);
+        QFETCH(QStringList, after);
+        DialogRecorder dialogs;
+        std::vector<TSimulatorShape> shapes;
+        for (const QString& name : before)
+            shapes.push_back(Sim(name));
+        auto w = Window(shapes);
+        w->DriverCombo->setEditText(selected);
+        TAudioDriver* chosen = w->asiohost->Driver(w->asiohost->DriverIndex());
+        QCOMPARE(chosen->Name(), selected);
+        int reads = 0;
+        w->asiohost->DriverSource = [&source, &reads] {
+            ++reads;
+            TDriverList list;
+            for (const QString& name : source)
+                list.push_back(std::make_unique<TSignalSimulator>(Sim(name)));
+            return list;
+        };
+        w->SampleRatePending = false;
+
+        // Not while the scope runs (the box is locked then).
+        w->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        w->DriverCombo->showPopup();
+        w->DriverCombo->hidePopup();
+        QCOMPARE(reads, 0);
+        w->rzBtStartScope->click();
+        w->SampleRatePending = false;
+
+        w->show();
+        w->DriverCombo->showPopup();
+        w->DriverCombo->hidePopup();
+        QCOMPARE(reads, 1);
+        QCOMPARE(Items(w->DriverCombo), after);
+        QCOMPARE(w->DriverCombo->currentText(), selected);
+        QCOMPARE(w->asiohost->DriverList(), after);
+        QCOMPARE(w->asiohost->Driver(w->asiohost->DriverIndex()), chosen);
+        QVERIFY(!w->SampleRatePending); // no new selection ran
+        w->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    // The device goes away while streaming: no box; the status bar says so,
+    // the trigger panel and readouts drop their figures, and the scope tries
+    // again after 1 s, 2 s, 4 s ... up to 10 s until the device is back or
+    // the user stops it. A loss right after starting again keeps trying.
+    void deviceLost()
     {
         DialogRecorder dialogs;
         auto w = Window({Sim()});
-        w->DriverComboChange();
         w->rzBtStartScope->click();
         QVERIFY(Running(*w));
-        SimOf(*w)->SimulateDeviceLoss();
-        QTRY_VERIFY(Stopped(*w));
-        QVERIFY(!w->asiohost->DriverOpen());
-        QTest::qWait(1300); // a retry that finds the device still gone
-        QVERIFY(Stopped(*w));
-        SimOf(*w)->SimulateDeviceReturn();
-        QTRY_VERIFY_WITH_TIMEOUT(Running(*w), 5000);
+        QVERIFY(SimOf(*w)->Pump());
+        QTRY_COMPARE(w->CaptureState.load(), std::uint8_t(CaptureRearm));
+        QVERIFY(w->StatusText(4).startsWith(QStringLiteral("CH1 Urms")));
 
-        // Lost again right after the automatic start: left stopped.
         SimOf(*w)->SimulateDeviceLoss();
-        QTRY_VERIFY(Stopped(*w));
+        QTRY_VERIFY(Waiting(*w));
+        QCOMPARE(w->StatusText(0), QStringLiteral("Device lost"));
+        QCOMPARE(w->StatusText(4), QStringLiteral("The audio device was lost."));
+        QCOMPARE(w->StatusPanel[4]->toolTip(), QStringLiteral("The simulated device is unplugged."));
+        QCOMPARE(w->StatusText(5), QStringLiteral("The scope starts again when it returns."));
+        for (QWidget* panel : {static_cast<QWidget*>(w->paTriggerOk), static_cast<QWidget*>(w->paLevelCH1)})
+            QVERIFY(panel->styleSheet().contains(QStringLiteral("#c0c0c0")));
+
+        // Tries while it stays away: the waits grow to 10 s.
+        QCOMPARE(w->TimerDeviceRetry->interval(), 1000);
+        for (int next : {2000, 4000, 8000, 10000, 10000}) {
+            w->TimerDeviceRetryTimer();
+            QVERIFY(Waiting(*w));
+            QCOMPARE(w->TimerDeviceRetry->interval(), next);
+        }
         SimOf(*w)->SimulateDeviceReturn();
-        QTest::qWait(1300);
-        QVERIFY(Stopped(*w));
-        w->rzBtStartScope->click();
+        w->TimerDeviceRetryTimer();
         QVERIFY(Running(*w));
+        QCOMPARE(w->StatusText(0), QStringLiteral("Ok"));
+        QCOMPARE(w->StatusText(4), QStringLiteral("CH1"));
+        QCOMPARE(w->StatusText(5), QStringLiteral("CH2"));
+        QVERIFY(!w->TimerDeviceRetry->isActive());
+
+        // Lost again right after: it keeps waiting and trying.
+        SimOf(*w)->SimulateDeviceLoss();
+        QTRY_VERIFY(Waiting(*w));
+        QCOMPARE(w->TimerDeviceRetry->interval(), 10000);
+        SimOf(*w)->SimulateDeviceReturn();
+        w->TimerDeviceRetryTimer();
+        QVERIFY(Running(*w));
+
+        // Stopped by the user while waiting: it stays stopped.
+        SimOf(*w)->SimulateDeviceLoss();
+        QTRY_VERIFY(Waiting(*w));
+        w->rzBtStartScope->click();
+        QVERIFY(Stopped(*w));
+        QVERIFY(!w->WaitingForDevice() && !w->TimerDeviceRetry->isActive());
+        QCOMPARE(w->StatusText(5), QStringLiteral("The scope is stopped."));
+        SimOf(*w)->SimulateDeviceReturn();
+        w->TimerDeviceRetryTimer();
+        QVERIFY(Stopped(*w));
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    // The waits start again at 1 s after a user's start, and grow on from
+    // each automatic start that is lost again soon; the retry timer itself
+    // brings the scope back.
+    void deviceFlapping()
+    {
+        DialogRecorder dialogs;
+        auto w = Window({Sim()});
+        w->rzBtStartScope->click();
+        for (int wait : {1000, 2000, 4000, 8000}) {
+            SimOf(*w)->SimulateDeviceLoss();
+            QTRY_VERIFY(Waiting(*w));
+            QCOMPARE(w->TimerDeviceRetry->interval(), wait);
+            SimOf(*w)->SimulateDeviceReturn();
+            if (wait == 1000)
+                QTRY_VERIFY_WITH_TIMEOUT(Running(*w), 3000); // by the timer
+            else
+                w->TimerDeviceRetryTimer();
+            QVERIFY(Running(*w));
+        }
+        w->rzBtStartScope->click();
+        w->rzBtStartScope->click();
+        SimOf(*w)->SimulateDeviceLoss();
+        QTRY_VERIFY(Waiting(*w));
+        QCOMPARE(w->TimerDeviceRetry->interval(), 1000);
         QVERIFY(dialogs.notices.isEmpty());
     }
 

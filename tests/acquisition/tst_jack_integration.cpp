@@ -1,22 +1,32 @@
 // Through a real JACK server: the test starts jackd with its dummy backend
 // (no real-time; 48000 Hz, 1024 frames, two capture and two playback ports)
-// under a server name of its own. Duradir's host opens "JACK: system", the
-// test wires our outputs to our inputs, plays the generator at 1 kHz and
-// -6 dB and checks a finished capture of CH1. Then it stops the server while
-// streaming (the scope stops cleanly) and starts it again (the scope starts
-// again). jackd ends with the test whatever the outcome: stopped by the test,
-// and told by the kernel should the test itself die.
+// under a server name of its own. Duradir's host opens "JACK: system" (the
+// rate box follows the server's rate), the test wires our outputs to our
+// inputs, plays the generator at 1 kHz and -6 dB and checks a finished
+// capture of both channels. Then it stops the server while streaming (the
+// scope says so and waits) and starts it again (the scope starts again).
+// Default starts at other server rates, and a server started after the
+// window. Another case sets the tone in the generator window and reads what
+// the program writes to its output ports back through the same wiring.
+// jackd ends with the test whatever the outcome: stopped by the test, and
+// told by the kernel should the test itself die.
 
 #include "acquisition/rtaudiodriver.h"
 #include "dialogrecorder.h"
+#include "modules/generatorcontrols.h"
+#include "modules/sine_f.h"
+#include "modules/tonesettings.h"
 #include "scope/main_f.h"
+#include "shell/programwindows.h"
 #include "testmain.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -37,12 +47,12 @@ public:
     }
     ~JackServer() { Stop(); }
 
-    bool Start(QString& error)
+    bool Start(QString& error, int rate = 48000)
     {
         Stop();
         process_.setProgram(QStringLiteral("jackd"));
         process_.setArguments({QStringLiteral("-n"), name_, QStringLiteral("--no-realtime"), QStringLiteral("-d"),
-                               QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                               QStringLiteral("dummy"), QStringLiteral("-r"), QString::number(rate),
                                QStringLiteral("-p"), QStringLiteral("1024"), QStringLiteral("-C"), QStringLiteral("2"),
                                QStringLiteral("-P"), QStringLiteral("2")});
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -131,6 +141,14 @@ ToneFigures Measure(const float* x, size_t n, double rate)
     return f;
 }
 
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
 } // namespace
 
 class TestJackIntegration : public QObject {
@@ -168,11 +186,12 @@ private slots:
         w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
         QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("JACK: system"));
         QCOMPARE(w.CHannelbox->count(), 2);
-        w.cbSampletate->setEditText(QStringLiteral("48000"));
+        // The server runs at 48000 Hz: the box shows it, the start needs no
+        // choice.
         QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("48000"));
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
 
-        w.GeneratorButtonDown = true;
+        w.Generator.ButtonDown = [] { return true; };
         w.GeneratorGain = GeneratorGainFor(-6);
         w.rzBtStartScope->click();
         QVERIFY2(w.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
@@ -198,20 +217,150 @@ private slots:
         }
         QTRY_COMPARE(w.CaptureState.load(), std::uint8_t(CaptureRearm));
 
-        // The server stops while streaming: the scope shows itself stopped.
+        // The server stops while streaming: the scope says so and waits.
         server_->Stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.asiohost->Active() && !w.rzBtStartScope->isChecked(), 10000);
-        QCOMPARE(w.rzBtStartScope->text(), QStringLiteral("Start"));
-        QVERIFY(w.DriverCombo->isEnabled() && w.cbSampletate->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w.WaitingForDevice(), 10000);
+        QVERIFY(!w.asiohost->Active() && w.rzBtStartScope->isChecked());
+        QCOMPARE(w.rzBtStartScope->text(), QStringLiteral("Stop"));
+        QCOMPARE(w.StatusText(0), QStringLiteral("Device lost"));
+        QCOMPARE(w.StatusText(5), QStringLiteral("The scope starts again when it returns."));
+        QVERIFY(w.paTriggerOk->styleSheet().contains(QStringLiteral("#c0c0c0")));
+        qInfo("Lost: %s", qPrintable(w.StatusPanel[4]->toolTip()));
+        QTest::qWait(3500); // tries at 1 s and 3 s find no server
 
-        // Back: the scope starts again by itself.
+        // Back: the scope starts again by itself (next try 4 s later).
         QString error;
         QVERIFY2(server_->Start(error), qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(w.asiohost->Active(), 15000);
         QCOMPARE(w.rzBtStartScope->text(), QStringLiteral("Stop"));
+        QCOMPARE(w.StatusText(0), QStringLiteral("Ok"));
         w.rzBtStartScope->click();
         QVERIFY(!w.asiohost->Active());
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+    }
+
+    // The generator window as the start-up wires it: a tone typed in at
+    // 3000 Hz and set to -20 dB is what the program writes to its output
+    // ports; closing the window silences them.
+    void generatorWindowThroughJack()
+    {
+        DialogRecorder dialogs;
+        TProgramWindows windows;
+        windows.Main = std::make_unique<TFMAnalyzer>(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        WireModuleWindows(windows);
+        TFMAnalyzer& w = *windows;
+        TSine1* sine = nullptr;
+        for (const auto& m : windows.Modules)
+            if (auto* s = dynamic_cast<TSine1*>(m.get()))
+                sine = s;
+        QVERIFY(sine);
+        w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
+        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("JACK: system"));
+        w.cbSampletate->setEditText(QStringLiteral("48000"));
+
+        w.acGenerator->trigger();
+        QVERIFY(sine->isVisible());
+        sine->rzLEDFrequenzClick();
+        for (int key : {VkDigit0 + 3, VkDigit0, VkDigit0, VkDigit0, VkReturn})
+            sine->FormKeyUp(key);
+        QCOMPARE(sine->rzLEDFrequenz->Text(), QStringLiteral("3000"));
+        sine->tbNoiseVol->setValue(-20);
+        sine->buSine->click();
+        QVERIFY(sine->buSine->isChecked());
+
+        w.rzBtStartScope->click();
+        QVERIFY2(w.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        QVERIFY(Connect(QStringLiteral("Duradir:outport 0"), QStringLiteral("Duradir:inport 0")));
+        QVERIFY(Connect(QStringLiteral("Duradir:outport 1"), QStringLiteral("Duradir:inport 1")));
+        QTest::qWait(300);
+
+        // Captures made wholly after a change: the loopback runs one period late.
+        auto freshCapture = [&w] {
+            for (int i = 0; i < 2; ++i) {
+                if (!WaitForReadyCapture(w, 5000))
+                    return false;
+                w.CaptureState.store(CaptureRearm, std::memory_order_release);
+            }
+            return WaitForReadyCapture(w, 5000);
+        };
+        QVERIFY(freshCapture());
+        const size_t n = w.Capture.CaptureLength(w.asiohost->BufferSize());
+        for (int ch = 0; ch < 2; ++ch) {
+            const ToneFigures f = Measure(w.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            qInfo("Generator window, CH%d over %zu samples: peak %.5f, frequency %.2f Hz", ch + 1, n, f.peak, f.frequency);
+            QVERIFY2(std::fabs(f.peak - 0.1) < 0.001, qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
+            QVERIFY2(std::fabs(f.frequency - 3000.0) < 3.0,
+                     qPrintable(QStringLiteral("CH%1 frequency %2").arg(ch + 1).arg(f.frequency)));
+        }
+
+        sine->close();
+        QVERIFY(!sine->buSine->isChecked());
+        w.CaptureState.store(CaptureRearm, std::memory_order_release);
+        QVERIFY(freshCapture());
+        for (int ch = 0; ch < 2; ++ch) {
+            const ToneFigures f = Measure(w.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            QVERIFY2(f.peak == 0.0, qPrintable(QStringLiteral("CH%1 peak %2 after closing").arg(ch + 1).arg(f.peak)));
+        }
+        w.CaptureState.store(CaptureRearm, std::memory_order_release);
+        w.rzBtStartScope->click();
+        QVERIFY(!w.asiohost->Active());
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+    }
+
+    // A default start at the server's rate, whatever it is: one rate only,
+    // shown in the box when the driver is selected.
+    void defaultStartAtServerRate_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("44100") << 44100 << "Min sample rate 96kHz or higher recommended";
+        QTest::newRow("96000") << 96000 << "Duradir";
+    }
+    void defaultStartAtServerRate()
+    {
+        QFETCH(int, rate);
+        QFETCH(QString, caption);
+        QString error;
+        QVERIFY2(server_->Start(error, rate), qPrintable(error));
+        DialogRecorder dialogs;
+        TFMAnalyzer w(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
+        QCOMPARE(w.cbSampletate->currentText(), QString::number(rate));
+        w.rzBtStartScope->click();
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        QVERIFY(w.asiohost->Active());
+        QCOMPARE(w.asiohost->SampleRate(), double(rate));
+        QCOMPARE(w.windowTitle(), caption);
+        w.rzBtStartScope->click();
+        QVERIFY(!w.asiohost->Active());
+    }
+
+    // A server started after the window: the driver box lists it once it
+    // is opened again; the selection stays.
+    void serverStartedLater()
+    {
+        server_->Stop();
+        DialogRecorder dialogs;
+        const QString path = settings_.filePath(QStringLiteral("drivers.ini"));
+        TFMAnalyzer w(CreateSystemDrivers(path));
+        w.asiohost->DriverSource = [path] { return CreateSystemDrivers(path); };
+        QVERIFY(!Items(w.DriverCombo).contains(QStringLiteral("JACK: system")));
+        w.DriverCombo->setEditText(QStringLiteral("Signal Simulator"));
+        QString error;
+        QVERIFY2(server_->Start(error), qPrintable(error));
+        w.show();
+        w.DriverCombo->showPopup();
+        w.DriverCombo->hidePopup();
+        const QStringList names = Items(w.DriverCombo);
+        QVERIFY2(names.contains(QStringLiteral("JACK: system")), qPrintable(names.join(QStringLiteral(", "))));
+        QCOMPARE(names.last(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w.asiohost->Driver(w.asiohost->DriverIndex())->Name(), QStringLiteral("Signal Simulator"));
+        w.DriverCombo->setCurrentIndex(int(names.indexOf(QStringLiteral("JACK: system"))));
+        w.rzBtStartScope->click();
+        QVERIFY(w.asiohost->Active());
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        w.rzBtStartScope->click();
     }
 };
 

@@ -2,6 +2,7 @@
 // panel and the loss of its "device"; and the host's handling of them.
 
 #include "acquisition/asiohost.h"
+#include "acquisition/rtaudiodriver.h"
 #include "acquisition/signalsimulator.h"
 #include "acquisition/simulatorpanel.h"
 #include "testmain.h"
@@ -11,10 +12,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <cmath>
 #include <numbers>
@@ -198,13 +201,95 @@ private slots:
         f.close();
         TSignalSimulator sim(Pumped(path));
         const TSimulatorSettings& s = sim.Settings();
-        QCOMPARE(s.BufferSize, DriverBufferMaximum);
+        QCOMPARE(s.BufferSize, DriverBufferDefault);
         QCOMPARE(s.NoiseDb, -80.0);
         QCOMPARE(int(s.Inputs[0].Wave), int(TSimWave::Sine));
         QCOMPARE(s.Inputs[0].Frequency, 1000.0);
         QCOMPARE(s.Inputs[0].LevelDb, 0.0);
         QCOMPARE(s.Inputs[1].Frequency, SimFrequencyMinimum);
         QCOMPARE(s.Inputs[1].PhaseDeg, 360.0);
+    }
+
+    // A stored buffer size outside the sizes the panels offer (256 to 8192)
+    // reads as the default 1024, for the simulator and the system drivers
+    // alike: clamped to 256, every start would be refused as too short.
+    void storedBufferSize_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("size");
+        QTest::newRow("negative") << "-5" << 1024;
+        QTest::newRow("zero") << "0" << 1024;
+        QTest::newRow("just below") << "255" << 1024;
+        QTest::newRow("smallest") << "256" << 256;
+        QTest::newRow("short but allowed") << "512" << 512;
+        QTest::newRow("largest") << "8192" << 8192;
+        QTest::newRow("just above") << "8193" << 1024;
+        QTest::newRow("no number") << "big" << 1024;
+        QTest::newRow("none stored") << "" << 1024;
+    }
+    void storedBufferSize()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("drivers.ini"));
+        const QString device = QStringLiteral("ALSA: Test Device");
+        if (!stored.isEmpty()) {
+            QSettings f(path, QSettings::IniFormat);
+            f.setValue(QStringLiteral("SignalSimulator/BufferSize"), stored);
+            f.setValue(QStringLiteral("Drivers/") + QString::fromLatin1(QUrl::toPercentEncoding(device))
+                           + QStringLiteral("/BufferSize"),
+                       stored);
+        }
+        TSignalSimulator sim(Pumped(path));
+        QCOMPARE(sim.Settings().BufferSize, size);
+        QVERIFY(sim.Open());
+        QCOMPARE(sim.BufferSize(), size);
+        const int alsa = 1; // RtAudio::LINUX_ALSA; nothing is opened
+        TRtAudioDriver driver(alsa, "Test Device", device, path);
+        QCOMPARE(driver.RequestedBufferSize(), size);
+    }
+
+    // Like a converter's, an input never delivers more than full scale,
+    // whatever the level, the noise and the looped-back output add up to.
+    void fullScale_data()
+    {
+        QTest::addColumn<int>("wave");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<double>("noise");
+        QTest::addColumn<float>("output");
+        QTest::newRow("sine 0 dBFS, noise 0 dBFS") << int(TSimWave::Sine) << 0.0 << 0.0 << 0.0f;
+        QTest::newRow("square 0 dBFS, noise -20 dBFS") << int(TSimWave::Square) << 0.0 << -20.0 << 0.0f;
+        QTest::newRow("sine -6 dBFS, loopback 0.9") << int(TSimWave::Sine) << -6.0 << -80.0 << 0.9f;
+        QTest::newRow("off, noise 0 dBFS, loopback -1") << int(TSimWave::Off) << 0.0 << 0.0 << -1.0f;
+    }
+    void fullScale()
+    {
+        QFETCH(int, wave);
+        QFETCH(double, level);
+        QFETCH(double, noise);
+        QFETCH(float, output);
+        TSignalSimulator sim(Pumped());
+        TSimulatorSettings s = sim.Settings();
+        s.NoiseDb = noise;
+        for (TSimulatorInput& in : s.Inputs) {
+            in.Wave = TSimWave(wave);
+            in.LevelDb = level;
+        }
+        sim.SetSettings(s);
+        Recorder rec;
+        rec.answer = output;
+        sim.SetClient(&rec);
+        QVERIFY(sim.Open() && sim.Start());
+        float peak = 0.0f;
+        for (int n = 0; n < 4; ++n) {
+            QVERIFY(sim.Pump());
+            for (const std::vector<float>& in : rec.inputs)
+                for (float v : in)
+                    peak = std::max(peak, std::fabs(v));
+        }
+        QVERIFY2(peak <= 1.0f, qPrintable(QString::number(double(peak), 'g', 9)));
+        QVERIFY(peak >= 0.99f); // full scale is reached, not scaled away
     }
 
     void unwritableSettingsFile()
@@ -319,7 +404,12 @@ private slots:
         TASIOHost host(std::move(drivers));
         QCOMPARE(host.DriverList(), QStringList({QStringLiteral("Wide"), QStringLiteral("Signal Simulator")}));
         QCOMPARE(host.CanSampleRate(44100.0), -1000);
-        QVERIFY_THROWS_EXCEPTION(TASIOError, host.OpenDriver()); // none selected
+        try {
+            host.OpenDriver();
+            QFAIL("opened with no driver selected");
+        } catch (const TASIOError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!\nNo audio driver is selected."));
+        }
         host.SetDriverIndex(0);
         host.OpenDriver();
         QCOMPARE(host.GetInputChannelInfo(0).size(), 32);
@@ -343,8 +433,9 @@ private slots:
             host.OpenDriver();
             QFAIL("a gone device opened");
         } catch (const TASIOError& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!"));
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
         }
+        QCOMPARE(host.LastError(), QStringLiteral("The simulated device is unplugged."));
         sim->SimulateDeviceReturn();
         QVERIFY(host.DriverAvailable());
         host.OpenDriver();

@@ -1,6 +1,7 @@
 // Chart files: round trips of every window's chart, damaged files, failed
 // writes, and the fuzzer's seed corpus.
 
+#include "chart/chartfactory.h"
 #include "chart/chartfile.h"
 #include "chart/tchart.h"
 #include "chartsamples.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace {
@@ -55,6 +57,41 @@ void putU32(QByteArray& bytes, int at, quint32 v)
 {
     qToLittleEndian(v, bytes.data() + at);
 }
+
+// Bytes this process has read through system calls so far (Linux), or -1.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A small tmpfs mounted on a folder for as long as it lives: a disk that
+// fills up. Needs the right to mount (root in a container or CI).
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, const char* size) : folder_(folder)
+    {
+        QDir().mkpath(folder);
+        const QByteArray options = QByteArray("size=") + size;
+        mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                           options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
 
 // Restores a resource limit when it goes out of scope.
 class FileSizeLimit {
@@ -109,6 +146,7 @@ private slots:
         saved.LeftAxis().SetTitle(QString::fromUtf8("CH1 (µV)"));
         saved.RightAxis().SetIncrement(0.25);
         saved.RightAxis().SetVisible(false);
+        saved.LeftAxis().SetDivisions(8);
 
         const QString name = dir_.filePath(QStringLiteral("round.%1").arg(kind));
         QCOMPARE(SaveChartFile(saved, name), name);
@@ -266,10 +304,169 @@ private slots:
         QVERIFY(ChartErrorOf([&] { SaveChartFile(small, noFolder); }).contains(noFolder));
     }
 
+    // A full disk: the system's text, never "Unknown error", never success;
+    // the older file stays and no temporary file is left. Also when the disk
+    // is full before the first byte and the whole file fits in the write
+    // buffer (which QSaveFile::commit alone would report as saved).
+    void fullDiskReportedWithSystemText_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("fillFirst");
+        QTest::addColumn<bool>("bitmap");
+        QTest::newRow("chart larger than the disk") << 19201 << false << false;
+        QTest::newRow("small chart on a full disk") << 10 << true << false;
+        QTest::newRow("bitmap on a full disk") << 10 << true << true;
+    }
+    void fullDiskReportedWithSystemText()
+    {
+        QFETCH(int, points);
+        QFETCH(bool, fillFirst);
+        QFETCH(bool, bitmap);
+        const QString folder = dir_.filePath(QStringLiteral("small-disk"));
+        SmallDisk disk(folder, "64k");
+        if (!disk.mounted())
+            QSKIP("cannot mount a small tmpfs here (needs root)");
+        const QString name = folder + (bitmap ? QStringLiteral("/chart.bmp") : QStringLiteral("/chart.qvs"));
+        writeFile(name, "older");
+        if (fillFirst) {
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+        QString text;
+        if (bitmap) {
+            TChart chart;
+            SetupChart(chart.Model(), TChartKind::AnalyserChart);
+            chart.resize(770, 500); // about 1.1 MB of bitmap
+            text = ChartErrorOf([&] { chart.SaveToBitmapFile(name); });
+        } else {
+            TChartModel chart;
+            FillSampleChart(chart, TChartKind::AnalyserChart, points);
+            text = ChartErrorOf([&] { SaveChartFile(chart, name); });
+        }
+        QVERIFY2(text.contains(QStringLiteral("No space left on device")), qPrintable(text));
+        QVERIFY2(text.contains(name), qPrintable(text));
+        QCOMPARE(readFile(name), QByteArray("older"));
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{QFileInfo(name).fileName()});
+    }
+
+    // Large files that are no chart are refused from their sizes and first
+    // bytes, without being read (sparse files of 3 GB: no disk space used).
+    void largeFilesRefusedWithoutReadingThem_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 header then nothing, 1 a chart then nothing, 2 a section claiming it all
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("valid header, then 3 GB of zeros") << 0 << "a chart section was expected at byte 12";
+        QTest::newRow("a whole chart, then 3 GB of zeros") << 1 << "bytes left over";
+        QTest::newRow("a series section as long as the file") << 2 << "series section";
+    }
+    void largeFilesRefusedWithoutReadingThem()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        constexpr qint64 kSize = 3LL << 30;
+        const QByteArray good = sampleBytes(TChartKind::AnalyserChart, 20);
+        QByteArray start = kind == 0 ? good.left(kChartFileHeaderSize) : good;
+        if (kind == 2) {
+            // The first series section's length says it runs to the end of
+            // the file; the checksum is made right for it.
+            const QList<int> cuts = sectionBoundaries(good);
+            start = good.left(cuts[5]);
+            putU32(start, cuts[4] + 4, quint32(kSize - cuts[4] - 8));
+        }
+        const QString name = dir_.filePath(QStringLiteral("large.qvs"));
+        {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(start), start.size());
+            if (!f.resize(kSize))
+                QSKIP("this file system has no room for a sparse 3 GB file");
+        }
+        TChartModel chart(QStringLiteral("ChartYT"));
+        FillSampleChart(chart, TChartKind::ChartYT, 30);
+        TChartModel snapshot;
+        FillSampleChart(snapshot, TChartKind::ChartYT, 30);
+        const qint64 before = bytesRead();
+        const QString text = ChartErrorOf([&] { LoadChartFile(chart, name); });
+        const qint64 after = bytesRead();
+        QFile::remove(name);
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY(chart.ContentEquals(snapshot));
+        if (before >= 0 && after >= 0)
+            QVERIFY2(after - before < (1 << 20), qPrintable(QString::number(after - before)));
+    }
+
+    // Counts and lengths are checked against what the file holds also
+    // behind a checksum that matches.
+    void damageBehindRightChecksum_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = sampleBytes(TChartKind::AnalyserChart, 20);
+        const QList<int> cuts = sectionBoundaries(good);
+        const int chartAt = kChartFileHeaderSize;
+        auto withChecksum = [&](QByteArray b) {
+            putU32(b, b.size() - 4, ChartFileChecksum(b.constData(), std::size_t(b.size() - 12)));
+            return b;
+        };
+        QByteArray seriesCount = good;
+        const quint32 chartLen = qFromLittleEndian<quint32>(good.constData() + chartAt + 4);
+        putU32(seriesCount, chartAt + 8 + int(chartLen) - 4, 1000000u);
+        QTest::newRow("a million series in a small file") << withChecksum(seriesCount) << "claims 1000000 series";
+        QByteArray titleLen = good;
+        putU32(titleLen, chartAt + 8, 1000u);
+        QTest::newRow("title longer than its section") << withChecksum(titleLen)
+                                                       << "content is longer than the section";
+        QByteArray divisions = good;
+        // The bottom axis' divisions: after minimum, maximum, two flags and the increment.
+        divisions[cuts[3] + 8 + 8 + 8 + 1 + 1 + 8] = char(200);
+        QTest::newRow("200 divisions") << withChecksum(divisions) << "200 divisions";
+        QByteArray width = good;
+        const int seriesAt = cuts[4];
+        const int nameLen = int(qFromLittleEndian<quint32>(good.constData() + seriesAt + 9));
+        const int titleAt = seriesAt + 13 + nameLen;
+        const int titleLenS = int(qFromLittleEndian<quint32>(good.constData() + titleAt));
+        const int widthAt = titleAt + 4 + titleLenS + 4 + 1 + 1;
+        qToLittleEndian<quint16>(0, width.data() + widthAt);
+        QTest::newRow("line width 0") << withChecksum(width) << "line width 0";
+    }
+    void damageBehindRightChecksum()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        TChartModel chart;
+        const QString text = ChartErrorOf([&] { ReadChartData(chart, bytes, QStringLiteral("x.qvs")); });
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("checksum")), qPrintable(text));
+    }
+
+    void formatOneFileLoadsWithoutDivisions()
+    {
+        // Written before the axes had divisions.
+        TChartModel chart;
+        LoadChartFile(chart, QDir(QStringLiteral(DURADIR_CHART_CORPUS))
+                                 .filePath(QStringLiteral("analyserchart-format1.qvs")));
+        QCOMPARE(chart.SeriesCount(), 4);
+        for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom})
+            QCOMPARE(chart.Axis(id).Divisions(), 0);
+        QCOMPARE(chart.BottomAxis().Increment(), 10.0);
+        // Saved again it is format 2 and keeps the divisions set since.
+        chart.BottomAxis().SetDivisions(10);
+        TChartModel back;
+        ReadChartData(back, WriteChartData(chart), QStringLiteral("back.qvs"));
+        QCOMPARE(qFromLittleEndian<quint32>(WriteChartData(chart).constData() + 8), 2u);
+        QCOMPARE(back.BottomAxis().Divisions(), 10);
+    }
+
     void seedCorpusIsCurrent()
     {
-        // The fuzzer's seeds are real chart files of this format; rewrite them
-        // with chart_seed_writer when the format changes.
+        // The fuzzer's seeds are real chart files of this format (rewrite them
+        // with chart_seed_writer when the format changes) and one of format 1,
+        // kept to show older files still load.
         const QDir corpus(QStringLiteral(DURADIR_CHART_CORPUS));
         const QStringList files = corpus.entryList(QDir::Files);
         QVERIFY(files.size() >= AllChartKinds().size());

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -62,6 +63,32 @@ private slots:
         QCOMPARE(chart.FindSeries(QStringLiteral("Series9")), nullptr);
     }
 
+    void extremesSkipNonFiniteValues_data()
+    {
+        QTest::addColumn<QList<double>>("y");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::newRow("dB spectrum with a zero bin") << QList<double>{-kInf, -60.0, -3.5, -90.0} << -90.0 << -3.5;
+        QTest::newRow("overflow upwards") << QList<double>{1.0, kInf, 2.0} << 1.0 << 2.0;
+        QTest::newRow("NaN and infinities around one value") << QList<double>{kNaN, -kInf, 7.0, kInf} << 7.0 << 7.0;
+        QTest::newRow("nothing finite") << QList<double>{kNaN, kInf, -kInf} << 0.0 << 0.0;
+    }
+    void extremesSkipNonFiniteValues()
+    {
+        QFETCH(QList<double>, y);
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        TChartModel chart;
+        TChartSeries& s = chart.AddSeries(TSeriesKind::Line, QStringLiteral("Series1"));
+        for (int i = 0; i < y.size(); ++i)
+            s.AddXY(i, y[i]);
+        QCOMPARE(s.MinYValue(), minimum);
+        QCOMPARE(s.MaxYValue(), maximum);
+        // A finite y counts whatever its x.
+        s.AddXY(kNaN, -1000);
+        QCOMPARE(s.MinYValue(), -1000.0);
+    }
+
     void seriesLookRefusesBadSizes()
     {
         TChartModel chart;
@@ -104,6 +131,12 @@ private slots:
         QCOMPARE(axis.Minimum(), -10.0);
         QCOMPARE(axis.Maximum(), 10.0);
         QVERIFY_THROWS_EXCEPTION(EChartError, axis.SetIncrement(-1));
+        QVERIFY_THROWS_EXCEPTION(EChartError, axis.SetDivisions(-1));
+        QVERIFY_THROWS_EXCEPTION(EChartError, axis.SetDivisions(kMaxDivisions + 1));
+        TAxisSettings bad = axis.Settings();
+        bad.Divisions = -10;
+        QVERIFY_THROWS_EXCEPTION(EChartError, axis.SetSettings(bad));
+        QCOMPARE(axis.Divisions(), 0);
     }
 
     void axisRangeSetInXyOrder()
@@ -298,6 +331,16 @@ private slots:
         TChartModel scope;
         SetupChart(scope, TChartKind::AnalyserChart);
         QCOMPARE(scope.Series(1).LineStyle(), TLineStyle::Dash);
+        // The scope's time axis is ten divisions; no other axis has divisions.
+        QCOMPARE(scope.BottomAxis().Divisions(), 10);
+        QCOMPARE(scope.LeftAxis().Divisions(), 0);
+        for (TChartKind kind : AllChartKinds())
+            if (kind != TChartKind::AnalyserChart) {
+                TChartModel c;
+                SetupChart(c, kind);
+                for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom})
+                    QCOMPARE(c.Axis(id).Divisions(), 0);
+            }
         TChartModel xy;
         SetupChart(xy, TChartKind::ChartPhase);
         QCOMPARE(xy.Series(0).Title(), QStringLiteral("Series_x"));
@@ -323,9 +366,16 @@ private slots:
         QTest::newRow("increment 10")
             << -30.0 << 30.0 << 10.0 << false << 600.0 << "C"
             << QStringList{"-30", "-20", "-10", "0", "10", "20", "30"};
-        QTest::newRow("crowded increment takes a multiple")
+        QTest::newRow("crowded increment takes a larger 1-2-5 step")
             << 0.0 << 100.0 << 1.0 << false << 100.0 << "C"
             << QStringList{"0", "20", "40", "60", "80", "100"};
+        QTest::newRow("odd increment rounded up to 1-2-5")
+            << 0.0 << 100.0 << 3.0 << false << 600.0 << "C"
+            << QStringList{"0", "5", "10", "15", "20", "25", "30", "35", "40", "45", "50", "55",
+                           "60", "65", "70", "75", "80", "85", "90", "95", "100"};
+        QTest::newRow("end a hair below a multiple is labelled")
+            << 0.0 << double(0.0001f) * 1e5 << 1.0 << false << 600.0 << "C"
+            << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
         QTest::newRow("zoomed inside one increment")
             << 0.0 << 4.0 << 10.0 << false << 100.0 << "C"
             << QStringList{"0", "1", "2", "3", "4"};
@@ -349,6 +399,151 @@ private slots:
         QCOMPARE(labels(LinearAxisTicks({lo, hi}, increment, whole, pixels, 20)), expected);
     }
 
+    // Value axes: steps of 1, 2 or 5 times a power of ten whatever increment
+    // is asked, both ends of a symmetric range labelled. 300 pixels with
+    // labels 20 apart is a scope channel at 770 x 500.
+    void valueAxisSteps_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("increment");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<double>("pixels");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("expected"); // "" for a grid line without label
+        QTest::newRow("scope +-100, increment 100/20")
+            << -100.0 << 100.0 << 5.0 << false << 300.0 << "C"
+            << QStringList{"-100", "-80", "-60", "-40", "-20", "0", "20", "40", "60", "80", "100"};
+        QTest::newRow("scope +-50, increment 50/20")
+            << -50.0 << 50.0 << 2.5 << false << 300.0 << "C"
+            << QStringList{"-50", "-40", "-30", "-20", "-10", "0", "10", "20", "30", "40", "50"};
+        QTest::newRow("calibrated +-283: ends labelled, crowding neighbours not")
+            << -283.0 << 283.0 << 14.15 << false << 300.0 << "C"
+            << QStringList{"-283", "", "-200", "-150", "-100", "-50", "0", "50", "100", "150", "200", "", "283"};
+        QTest::newRow("calibrated +-283 with room: ends beside their neighbours")
+            << -283.0 << 283.0 << 14.15 << false << 400.0 << "C"
+            << QStringList{"-283", "-250", "-200", "-150", "-100", "-50", "0", "50", "100", "150",
+                           "200", "250", "283"};
+        QTest::newRow("end with decimals of its own")
+            << -283.5 << 283.5 << 14.175 << false << 300.0 << "C"
+            << QStringList{"-283.5", "", "-200", "-150", "-100", "-50", "0", "50", "100", "150", "200", "", "283.5"};
+        QTest::newRow("scope +-5")
+            << -5.0 << 5.0 << 0.25 << false << 300.0 << "C"
+            << QStringList{"-5", "-4", "-3", "-2", "-1", "0", "1", "2", "3", "4", "5"};
+        QTest::newRow("scope +-1, comma locale")
+            << -1.0 << 1.0 << 0.05 << false << 300.0 << "de_DE"
+            << QStringList{"-1,0", "-0,8", "-0,6", "-0,4", "-0,2", "0,0", "0,2", "0,4", "0,6", "0,8", "1,0"};
+        QTest::newRow("scope +-2 with room: step at the increment")
+            << -2.0 << 2.0 << 0.2 << false << 900.0 << "C"
+            << QStringList{"-2.0", "-1.8", "-1.6", "-1.4", "-1.2", "-1.0", "-0.8", "-0.6", "-0.4", "-0.2",
+                           "0.0", "0.2", "0.4", "0.6", "0.8", "1.0", "1.2", "1.4", "1.6", "1.8", "2.0"};
+        QTest::newRow("FFT in dB, automatic")
+            << -120.0 << 0.0 << 0.0 << false << 300.0 << "C"
+            << QStringList{"-120", "-110", "-100", "-90", "-80", "-70", "-60", "-50", "-40", "-30",
+                           "-20", "-10", "0"};
+        QTest::newRow("FFT in mV up to the data, not symmetric: no end label")
+            << 0.0 << 87.3 << 0.0 << false << 300.0 << "C"
+            << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80"};
+        QTest::newRow("XY +-52")
+            << -52.0 << 52.0 << 0.0 << false << 400.0 << "C"
+            << QStringList{"-52", "", "-40", "-30", "-20", "-10", "0", "10", "20", "30", "40", "", "52"};
+        QTest::newRow("yt seconds, whole numbers")
+            << 0.0 << 37.0 << 0.0 << true << 200.0 << "C"
+            << QStringList{"0", "5", "10", "15", "20", "25", "30", "35"};
+        QTest::newRow("yt levels, automatic")
+            << 0.93 << 1.07 << 0.0 << false << 300.0 << "C"
+            << QStringList{"0.93", "0.94", "0.95", "0.96", "0.97", "0.98", "0.99", "1.00", "1.01", "1.02",
+                           "1.03", "1.04", "1.05", "1.06", "1.07"};
+    }
+    void valueAxisSteps()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(double, increment);
+        QFETCH(bool, whole);
+        QFETCH(double, pixels);
+        QFETCH(QString, locale);
+        QFETCH(QStringList, expected);
+        QLocale::setDefault(QLocale(locale));
+        const std::vector<TAxisTick> ticks = LinearAxisTicks({lo, hi}, increment, whole, pixels, 20);
+        QStringList got;
+        for (const TAxisTick& t : ticks) {
+            QVERIFY(t.major);
+            got << t.label;
+        }
+        QCOMPARE(got, expected);
+        // Every tick but a symmetric range's ends is a multiple of one step
+        // of 1, 2 or 5 times a power of ten, at least the increment.
+        const bool symmetric = lo < 0 && lo == -hi;
+        const std::size_t first = symmetric && ticks.front().value == lo && ticks.size() > 2 ? 1 : 0;
+        const std::size_t last = ticks.size() - 1 - (symmetric && ticks.back().value == hi ? 1 : 0);
+        const double step = ticks[first + 1].value - ticks[first].value;
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        QVERIFY2(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9
+                     || std::abs(mantissa - 5) < 1e-9,
+                 qPrintable(QString::number(step)));
+        QVERIFY(step >= increment * (1 - 1e-9));
+        for (std::size_t i = first; i <= last; ++i) {
+            QVERIFY(std::abs(ticks[i].value / step - std::nearbyint(ticks[i].value / step)) < 1e-9);
+            if (i > first)
+                QVERIFY(std::abs(ticks[i].value - ticks[i - 1].value - step) < 1e-9 * step);
+        }
+        // Labelled ticks never closer than the spacing asked for.
+        double previous = -1e300;
+        for (const TAxisTick& t : ticks)
+            if (!t.label.isEmpty()) {
+                QVERIFY((t.value - previous) / (hi - lo) * pixels >= 20 - 1e-9);
+                previous = t.value;
+            }
+    }
+
+    // Divisions: exactly n + 1 grid lines from end to end, labels read
+    // without the float noise of the range.
+    void divisionTicks_data()
+    {
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("pixels");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("10 us/div, wide") << double(0.0001f) * 1e6 << 600.0
+            << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"};
+        QTest::newRow("1 ms/div, 9.99999977") << double(0.01f) * 1e3 << 600.0
+            << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+        QTest::newRow("100 us/div in ms") << double(0.001f) * 1e3 << 600.0
+            << QStringList{"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"};
+        QTest::newRow("crowded: every second label") << double(0.0005f) * 1e6 << 300.0
+            << QStringList{"0", "", "100", "", "200", "", "300", "", "400", "", "500"};
+        QTest::newRow("very crowded: every fifth") << 100.0 << 100.0
+            << QStringList{"0", "", "", "", "", "50", "", "", "", "", "100"};
+        QTest::newRow("Hi-Res, 3.5 periods of 2 kHz") << 1750.0 << 600.0
+            << QStringList{"0", "175", "350", "525", "700", "875", "1050", "1225", "1400", "1575", "1750"};
+        QTest::newRow("zoomed: three significant digits") << 33.3333 << 600.0
+            << QStringList{"0.00", "3.33", "6.67", "10.00", "13.33", "16.67", "20.00", "23.33", "26.67", "30.00", "33.33"};
+    }
+    void divisionTicks()
+    {
+        QFETCH(double, hi);
+        QFETCH(double, pixels);
+        QFETCH(QStringList, expected);
+        const std::vector<TAxisTick> ticks = DivisionTicks({0, hi}, 10, false, pixels, 40);
+        QStringList got;
+        for (const TAxisTick& t : ticks) {
+            QVERIFY(t.major);
+            got << t.label;
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(ticks.front().value, 0.0);
+        QCOMPARE(ticks.back().value, hi);
+        for (std::size_t k = 1; k < ticks.size(); ++k)
+            QVERIFY(std::abs(ticks[k].value - ticks[k - 1].value - hi / 10) < 1e-12 * hi);
+        // Through the axis settings the same; a logarithmic axis ignores them.
+        TAxisSettings axis;
+        axis.Divisions = 10;
+        axis.Increment = 1; // what the scope's table says for 10 us/div
+        QCOMPARE(AxisTicks(axis, {0, hi}, pixels, 40).size(), std::size_t(11));
+        axis.Logarithmic = true;
+        QVERIFY(AxisTicks(axis, {1, 1000}, pixels, 40).size() != 11);
+    }
+
     void labelsStayBounded()
     {
         // A tiny increment on a wide range, or a range at the limits of
@@ -356,6 +551,9 @@ private slots:
         QVERIFY(LinearAxisTicks({-1e300, 1e300}, 1e-300, false, 500, 20).size() <= 26);
         QVERIFY(LinearAxisTicks({1e15, 1e15 + 0.5}, 0, false, 500, 20).size() <= 2000);
         QVERIFY(LogAxisTicks({1e-300, 1e300}, false, 500, 20).size() <= 26);
+        QCOMPARE(DivisionTicks({-1e300, 1e300}, kMaxDivisions, false, 500, 20).size(),
+                 std::size_t(kMaxDivisions + 1));
+        QVERIFY(DivisionTicks({1e15, 1e15 + 0.5}, 10, false, 500, 20).size() == 11);
     }
 
     void logarithmicLabels()
@@ -385,6 +583,116 @@ private slots:
         QVERIFY(std::isnan(log.Map(-1)));
         QVERIFY(std::isnan(log.Map(kInf)));
         QVERIFY(std::abs(log.Unmap(300) - 10000) < 1e-6);
+    }
+
+    // The coverage mask of many segments at once equals the union of each
+    // segment's alone: tiles that fill up are skipped without losing a
+    // pixel, and segments far outside cost nothing and set nothing.
+    void coverageMaskIsUnionOfSegments_data()
+    {
+        QTest::addColumn<bool>("dashed");
+        QTest::newRow("solid") << false;
+        QTest::newRow("dashed") << true;
+    }
+    void coverageMaskIsUnionOfSegments()
+    {
+        QFETCH(bool, dashed);
+        const std::vector<double> dashes = dashed ? std::vector<double>{4, 2} : std::vector<double>{};
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> coord(-20, 150);
+        TPixelPolylines all;
+        all.starts.push_back(0);
+        for (int i = 0; i < 3000; ++i)
+            all.points.emplace_back(coord(rng), coord(rng));
+        all.points.emplace_back(-1e12, 60); // far out, across the mask
+        all.points.emplace_back(1e12, 61);
+        const double scale = 1.0;
+        const QPointF origin(-0.25, 0.3);
+        TCoverageMask together;
+        together.reset(128, 128);
+        RasterizePolylines(all, scale, origin, dashes, together);
+
+        TCoverageMask alone, unionOfAlone;
+        unionOfAlone.reset(128, 128);
+        double along = 0; // where the dash pattern stands at each segment
+        for (std::size_t i = 1; i < all.points.size(); ++i) {
+            TPixelPolylines one;
+            one.starts.push_back(0);
+            one.points = {all.points[i - 1], all.points[i]};
+            alone.reset(128, 128);
+            std::vector<double> shifted = dashes;
+            if (dashed) {
+                // The pattern runs on along the polyline: start this piece
+                // where the previous ones left it.
+                const double phase = std::fmod(along, 6.0);
+                shifted = phase < 4 ? std::vector<double>{0, 0, 4 - phase, 2, phase, 0}
+                                    : std::vector<double>{0, 6 - phase, 4, phase - 4};
+                const QPointF d = all.points[i] - all.points[i - 1];
+                along += std::max(std::abs(d.x()), std::abs(d.y())) * scale;
+            }
+            RasterizePolylines(one, scale, origin, shifted, alone);
+            for (std::size_t k = 0; k < alone.bits.size(); ++k)
+                unionOfAlone.bits[k] |= alone.bits[k];
+        }
+        int set = 0;
+        for (std::uint8_t b : together.bits)
+            set += b;
+        QVERIFY(set > 128 * 128 * (dashed ? 0.5 : 0.9)); // tiles did fill up
+        QVERIFY(together.bits == unionOfAlone.bits);
+    }
+
+    void dilationCoversSquares_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {2, 3, 4, 7, 100})
+            QTest::addRow("width %d", w) << w;
+    }
+    void dilationCoversSquares()
+    {
+        QFETCH(int, width);
+        const int lead = (width - 1) / 2;
+        std::mt19937 rng(width);
+        TCoverageMask mask;
+        mask.reset(61, 47);
+        for (int i = 0; i < 12; ++i)
+            mask.row(int(rng() % 47))[rng() % 61] = 1;
+        const TCoverageMask before = mask;
+        std::vector<int> scratch;
+        DilateMask(mask, width, lead, scratch);
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x) {
+                // Set where some original pixel's square reaches.
+                bool covered = false;
+                for (int py = 0; py < before.height && !covered; ++py)
+                    for (int px = 0; px < before.width && !covered; ++px)
+                        covered = before.row(py)[px] && x >= px - lead && x <= px - lead + width - 1
+                            && y >= py - lead && y <= py - lead + width - 1;
+                QCOMPARE(bool(mask.row(y)[x]), covered);
+            }
+    }
+
+    void stampedMaskCoversEveryMark()
+    {
+        std::mt19937 rng(9);
+        TCoverageMask centres;
+        centres.reset(53, 41);
+        for (int i = 0; i < 15; ++i)
+            centres.row(int(rng() % 41))[rng() % 53] = 1;
+        // A ring-like mark with two runs on a row and rows left out.
+        const std::vector<TStampRun> runs = {{-3, -1, 1}, {-1, -3, -2}, {-1, 2, 3}, {0, -3, 3}, {2, 0, 0}};
+        TCoverageMask out;
+        std::vector<int> scratch;
+        StampMask(centres, runs, out, scratch);
+        for (int y = 0; y < 41; ++y)
+            for (int x = 0; x < 53; ++x) {
+                bool covered = false;
+                for (const TStampRun& r : runs)
+                    for (int dx = r.left; dx <= r.right; ++dx) {
+                        const int cx = x - dx, cy = y - r.dy;
+                        covered |= cx >= 0 && cx < 53 && cy >= 0 && cy < 41 && centres.row(cy)[cx];
+                    }
+                QCOMPARE(bool(out.row(y)[x]), covered);
+            }
     }
 
     void decimationKeepsExtremesPerColumn()

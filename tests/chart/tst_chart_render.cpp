@@ -7,7 +7,10 @@
 #include "chart/chartpainter.h"
 #include "chart/tchart.h"
 #include "chartsamples.h"
+#include "core/localenum.h"
 #include "testmain.h"
+
+#include <QFontMetricsF>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,6 +20,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -53,6 +57,46 @@ double between(double p0, double p1, double fraction)
 {
     return p0 + (p1 - p0) * fraction;
 }
+
+// Runs of pixels other than the background along a row, from x0 to x1.
+int runsAlongRow(const QImage& image, int y, int x0, int x1, QRgb background)
+{
+    int runs = 0;
+    bool in = false;
+    for (int x = x0; x <= x1; ++x) {
+        const bool other = (image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+        runs += other && !in;
+        in = other;
+    }
+    return runs;
+}
+
+// Thickness of the run of `color` in device pixels along a column of the
+// image around row y (0 when there is none).
+int thicknessAt(const QImage& image, int x, int y, QColor color, int reach = 40)
+{
+    int n = 0;
+    for (int yy = std::max(0, y - reach); yy <= std::min(image.height() - 1, y + reach); ++yy)
+        n += (image.pixel(x, yy) & 0xFFFFFF) == (color.rgb() & 0xFFFFFF);
+    return n;
+}
+
+// The timebases of the scope: what the screen spans as a 32-bit float in
+// seconds, the table's increment, and the division as the box names it.
+struct Timebase {
+    const char* name;
+    float screenSeconds;
+    double increment;
+    double division; // in the axis unit
+    int decimals;
+};
+const Timebase kTimebases[] = {
+    {"5us/div", 0.00005f, 5, 5, 0},     {"10us/div", 0.0001f, 1, 10, 0},
+    {"20us/div", 0.0002f, 2, 20, 0},    {"50us/div", 0.0005f, 5, 50, 0},
+    {"100us/div", 0.001f, 0.1, 0.1, 1}, {"200us/div", 0.002f, 0.2, 0.2, 1},
+    {"500us/div", 0.005f, 0.5, 0.5, 1}, {"1ms/div", 0.01f, 1, 1, 0},
+    {"2ms/div", 0.02f, 2, 2, 0},        {"5ms/div", 0.05f, 5, 5, 0},
+    {"10ms/div", 0.1f, 10, 10, 0}};
 
 class PaintCounter : public QObject {
 public:
@@ -196,6 +240,263 @@ private slots:
         QVERIFY(std::abs(columns.first() - plot.left()) <= 1);
         QVERIFY(std::abs(columns.last() - at10k) <= 2);
         QVERIFY(columns.size() <= 4); // two 2-pixel strokes, nothing between
+    }
+
+    // The scope's time axis as the scope sets it for every timebase (the
+    // table's increment, a maximum of ten divisions computed from a 32-bit
+    // float): exactly eleven grid lines from end to end at every chart size,
+    // labels at every division or every second one, never overlapping.
+    // 520 x 390 is the chart of the window at 770 x 500, 450 x 290 at 700 x 400.
+    void scopeTimeAxisHasTenDivisions_data()
+    {
+        QTest::addColumn<int>("timebase");
+        QTest::addColumn<QSize>("size");
+        for (int i = 0; i < int(std::size(kTimebases)); ++i)
+            for (QSize size : {QSize(520, 390), QSize(450, 290), QSize(300, 220), QSize(1200, 700)})
+                QTest::addRow("%s at %dx%d", kTimebases[i].name, size.width(), size.height()) << i << size;
+    }
+    void scopeTimeAxisHasTenDivisions()
+    {
+        QFETCH(int, timebase);
+        QFETCH(QSize, size);
+        const Timebase& tb = kTimebases[timebase];
+        TChartModel chart;
+        SetupChart(chart, TChartKind::AnalyserChart);
+        const double factor = double(tb.screenSeconds) >= 0.001 ? 1e3 : 1e6;
+        chart.BottomAxis().SetIncrement(tb.increment);
+        chart.BottomAxis().SetMaximum(double(tb.screenSeconds) * factor);
+        TChartPainter painter;
+        const QImage image = paint(painter, chart, size);
+        const TChartLayout& L = painter.Layout();
+        const TAxisLayout& bottom = L.axes[std::size_t(TAxisId::Bottom)];
+
+        QCOMPARE(bottom.ticks.size(), std::size_t(11));
+        QCOMPARE(bottom.ticks.front().value, 0.0);
+        QCOMPARE(bottom.ticks.back().value, chart.BottomAxis().Maximum());
+        const int every = bottom.ticks[1].label.isEmpty() ? 2 : 1;
+        if (size.width() >= 1200)
+            QCOMPARE(every, 1);
+        const QFontMetricsF fm(ChartLabelFont());
+        double lastRight = -1e9;
+        for (int k = 0; k <= 10; ++k) {
+            const TAxisTick& t = bottom.ticks[std::size_t(k)];
+            QVERIFY(t.major);
+            if (k % every != 0) {
+                QVERIFY(t.label.isEmpty());
+                continue;
+            }
+            QCOMPARE(t.label, FormatLocaleNumber(k * tb.division, tb.decimals));
+            const double x = bottom.scale.Map(t.value);
+            const double w = fm.horizontalAdvance(t.label);
+            QVERIFY2(x - w / 2 >= lastRight + 4, qPrintable(t.label)); // labels apart
+            lastRight = x + w / 2;
+        }
+        // In the picture: eleven vertical lines across the plot, the first
+        // and last on its edges, at a height where no horizontal grid line
+        // runs (5 of -100 .. 100).
+        const int row = int(between(L.plot.bottom(), L.plot.top(), 105.0 / 200.0));
+        QCOMPARE(runsAlongRow(image, row, int(L.plot.left()) - 2, int(L.plot.right()) + 2,
+                              qRgb(0, 0, 0)),
+                 11);
+        QVERIFY((image.pixel(int(L.plot.left()), row) & 0xFFFFFF) != 0);
+        QVERIFY((image.pixel(int(L.plot.right()), row) & 0xFFFFFF) != 0);
+    }
+
+    // Line widths are logical pixels: twice as many device pixels across on
+    // a target at twice the density, whichever way the line is drawn (filled
+    // spans, strokes, wide pens, the coverage mask of unsorted points).
+    void lineWidthScalesWithDevicePixelRatio_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("unsorted");
+        for (int w : {1, 2, 3, 5}) {
+            QTest::addRow("solid %d", w) << w << int(TLineStyle::Solid) << false;
+            QTest::addRow("dashed %d", w) << w << int(TLineStyle::Dash) << false;
+            QTest::addRow("unsorted %d", w) << w << int(TLineStyle::Solid) << true;
+        }
+    }
+    void lineWidthScalesWithDevicePixelRatio()
+    {
+        QFETCH(int, width);
+        QFETCH(int, style);
+        QFETCH(bool, unsorted);
+        TChartModel chart;
+        SetupChart(chart, TChartKind::AnalyserChart);
+        chart.BottomAxis().SetMinMax(0, 100);
+        TChartSeries& s = chart.Series(0);
+        s.SetLineWidth(width);
+        s.SetLineStyle(TLineStyle(style));
+        // A level line at 30 of -100 .. 100; unsorted, its points run back
+        // and forth along it.
+        const int n = unsorted ? 20000 : 2;
+        for (int i = 0; i < n; ++i)
+            s.AddXY(unsorted ? (i * 7919) % n * 100.0 / (n - 1) : i * 100.0, 30);
+        for (qreal dpr : {1.0, 2.0}) {
+            QImage image(QSize(600, 400) * dpr, QImage::Format_RGB32);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::gray);
+            TChartPainter painter;
+            {
+                QPainter p(&image);
+                painter.Paint(p, chart, QRect(0, 0, 600, 400));
+            }
+            const QRectF plot = painter.Layout().plot;
+            const double y = between(plot.bottom(), plot.top(), 130.0 / 200.0) * dpr;
+            // The thickest run over a few columns (a dash may leave a gap).
+            int thickest = 0;
+            for (double f : {0.3, 0.31, 0.32, 0.5, 0.51, 0.52})
+                thickest = std::max(thickest, thicknessAt(image, int(between(plot.left(), plot.right(), f) * dpr),
+                                                          int(y), s.SeriesColor()));
+            QVERIFY2(thickest == int(width * dpr),
+                     qPrintable(QStringLiteral("dpr %1: %2 device pixels").arg(dpr).arg(thickest)));
+        }
+    }
+
+    // Points out of x order go through the coverage mask: every pixel
+    // within half the width of a segment is drawn, none much farther.
+    void unsortedSeriesDrawnAsWideLines()
+    {
+        TChartModel chart;
+        SetupChart(chart, TChartKind::ChartPhase);
+        chart.Series(0).SetActive(false);
+        chart.Series(1).SetActive(false);
+        TChartSeries& s = chart.Series(2);
+        s.SetLineWidth(9);
+        TChartModel lines; // the same points as a line series
+        TChartSeries& line = chart.AddSeries(TSeriesKind::Line, QStringLiteral("Lines"));
+        line.SetSeriesColor(QColor(255, 0, 0));
+        line.SetLineWidth(9);
+        s.SetActive(false);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> value(-90, 90);
+        const int n = 1500;
+        for (int i = 0; i < n; ++i)
+            line.AddXY(value(rng), value(rng));
+        TChartPainter painter;
+        const QImage image = paint(painter, chart, QSize(300, 240));
+        const TChartLayout& L = painter.Layout();
+        const TAxisScale& sx = L.axes[std::size_t(TAxisId::Bottom)].scale;
+        const TAxisScale& sy = L.axes[std::size_t(TAxisId::Left)].scale;
+        QVERIFY2(double(n) > 4 * (L.plot.width() + 5), "too few points to be taken for unsorted");
+
+        // Pixels near the segments, sampled every quarter pixel.
+        const QRect r = image.rect();
+        std::vector<std::uint8_t> inner(std::size_t(r.width() * r.height())), outer(inner.size());
+        auto stamp = [&](std::vector<std::uint8_t>& m, double cx, double cy, double radius) {
+            for (int y = int(std::ceil(cy - radius)); y <= int(std::floor(cy + radius)); ++y)
+                for (int x = int(std::ceil(cx - radius)); x <= int(std::floor(cx + radius)); ++x)
+                    if (r.contains(x, y))
+                        m[std::size_t(y * r.width() + x)] = 1;
+        };
+        for (int i = 1; i < n; ++i) {
+            const QPointF a(sx.Map(line.XValue(i - 1)), sy.Map(line.YValue(i - 1)));
+            const QPointF b(sx.Map(line.XValue(i)), sy.Map(line.YValue(i)));
+            const int steps = int(std::ceil(QLineF(a, b).length() * 4));
+            for (int k = 0; k <= steps; ++k) {
+                const QPointF p = a + (b - a) * (double(k) / std::max(steps, 1));
+                stamp(inner, p.x(), p.y(), 3);     // half of 9, less a pixel for rounding
+                stamp(outer, p.x(), p.y(), 4 * std::sqrt(2.0) + 1.5);
+            }
+        }
+        const QRect plot = L.plot.toRect().adjusted(1, 1, -1, -1);
+        int drawn = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                const bool red = (image.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+                const std::size_t at = std::size_t(y * r.width() + x);
+                drawn += red;
+                if (inner[at])
+                    QVERIFY2(red, qPrintable(QStringLiteral("missing at %1,%2").arg(x).arg(y)));
+                if (red)
+                    QVERIFY2(outer[at], qPrintable(QStringLiteral("stray at %1,%2").arg(x).arg(y)));
+            }
+        QVERIFY(drawn > 0);
+    }
+
+    // Marks that would cover the plot many times over go through a mask
+    // stamped with the mark: the picture is the one drawing every mark gives.
+    void manyMarksAsIfEachWereDrawn_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<qreal>("dpr");
+        for (qreal dpr : {1.0, 2.0})
+            for (TPointShape shape : {TPointShape::Rectangle, TPointShape::Circle, TPointShape::Triangle,
+                                      TPointShape::Cross})
+                QTest::addRow("shape %d at %g", int(shape), dpr) << int(shape) << dpr;
+    }
+    void manyMarksAsIfEachWereDrawn()
+    {
+        QFETCH(int, shape);
+        QFETCH(qreal, dpr);
+        TChartModel chart;
+        SetupChart(chart, TChartKind::ChartPhase);
+        TChartSeries& s = chart.Series(2);
+        s.SetPointShape(TPointShape(shape));
+        s.SetPointSize(15, 11);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> value(-130, 130); // some beyond the plot
+        for (int i = 0; i < 2500; ++i)
+            s.AddXY(value(rng), value(rng));
+        auto render = [&](bool marks) {
+            s.SetActive(marks);
+            QImage image(QSize(300, 240) * dpr, QImage::Format_RGB32);
+            image.setDevicePixelRatio(dpr);
+            TChartPainter painter;
+            QPainter p(&image);
+            painter.Paint(p, chart, QRect(0, 0, 300, 240));
+            return std::make_pair(image, painter.Layout());
+        };
+        const auto [stamped, layout] = render(true);
+        QVERIFY(2500.0 * 15 * 11 > 4 * layout.plot.width() * layout.plot.height());
+        // The reference: every mark drawn on the picture without them.
+        QImage expected = render(false).first;
+        {
+            QPainter q(&expected);
+            q.setClipRect(layout.plot.adjusted(0, 0, 1, 1));
+            q.setRenderHint(QPainter::Antialiasing, false);
+            const QColor color = s.SeriesColor();
+            q.setPen(s.PointShape() == TPointShape::Cross ? QPen(color, 0) : QPen(Qt::NoPen));
+            q.setBrush(color);
+            const TAxisScale& sx = layout.axes[std::size_t(TAxisId::Bottom)].scale;
+            const TAxisScale& sy = layout.axes[std::size_t(TAxisId::Left)].scale;
+            for (int i = 0; i < s.Count(); ++i) {
+                const int ix = int(std::lround(sx.Map(s.XValue(i))));
+                const int iy = int(std::lround(sy.Map(s.YValue(i))));
+                const QRect r(ix - 15 / 2, iy - 11 / 2, 15, 11);
+                switch (s.PointShape()) {
+                case TPointShape::Rectangle: q.fillRect(r, color); break;
+                case TPointShape::Circle: q.drawEllipse(r); break;
+                case TPointShape::Triangle:
+                    q.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
+                                            QPoint(ix, r.top())}));
+                    break;
+                case TPointShape::Cross:
+                    q.drawLine(r.topLeft(), r.bottomRight());
+                    q.drawLine(r.bottomLeft(), r.topRight());
+                    break;
+                }
+            }
+        }
+        // Compared a mark's size away from the plot's edges, where the
+        // painter's clipping moves the pixels of a clipped cosmetic line;
+        // nothing of the marks beyond the edges.
+        const QRect inner = QRectF(layout.plot.topLeft() * dpr, layout.plot.size() * dpr)
+                                .toAlignedRect()
+                                .adjusted(int(15 * dpr), int(15 * dpr), -int(15 * dpr), -int(15 * dpr));
+        const QRect outer = QRectF(layout.plot.topLeft() * dpr, (layout.plot.size() + QSizeF(1, 1)) * dpr)
+                                .toAlignedRect();
+        int differ = 0, outside = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb got = stamped.pixel(x, y) & 0xFFFFFF;
+                if (inner.contains(x, y))
+                    differ += (expected.pixel(x, y) & 0xFFFFFF) != got;
+                if (!outer.contains(x, y))
+                    outside += got == (s.SeriesColor().rgb() & 0xFFFFFF);
+            }
+        QCOMPARE(differ, 0);
+        QCOMPARE(outside, 0);
     }
 
     void frameRedrawnOnlyWhenItChanges()

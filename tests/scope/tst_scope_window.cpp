@@ -607,6 +607,34 @@ private slots:
         QCOMPARE(w.StatusText(4), longText); // the whole text stays readable to the program
     }
 
+    // "Refresh": how soon the next capture starts after one is shown.
+    // The first capture comes before the capture sizing has run (one buffer
+    // long): it is drawn, not taken for a missing trigger.
+    void firstCaptureBeforeSizingIsDrawn()
+    {
+        ScopeRig rig;
+        rig.w->rzBtStartScope->click();
+        QCOMPARE(rig.w->BuffersPerCapture.load(), 0);
+        QVERIFY(rig.capture());
+        QCOMPARE(rig.w->StatusText(0), QStringLiteral("Ok"));
+        QVERIFY(rig.w->AnalyserChart->Model().Series(0).Count() > 0);
+    }
+
+    void refreshModes()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        QVERIFY(w.acRefreshStandard->isChecked());
+        QCOMPARE(w.Timer1->interval(), 100);
+        w.acRefreshFast->trigger();
+        QCOMPARE(w.Timer1->interval(), 15);
+        QVERIFY(!w.acRefreshStandard->isChecked());
+        QVERIFY(w.RefreshFast());
+        w.acRefreshStandard->trigger();
+        QCOMPARE(w.Timer1->interval(), 100);
+        QVERIFY(!w.RefreshFast());
+    }
+
     void zoomOutRestoresAxes()
     {
         ScopeRig rig;

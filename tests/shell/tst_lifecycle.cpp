@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QProcessEnvironment>
@@ -48,6 +49,9 @@ QAction* findMenuItem(QWidget* window, const QString& text)
 class TestLifecycle : public QObject {
     Q_OBJECT
 private slots:
+    // The program's own end request, before the tests replace it.
+    void initTestCase() { realProgramEnd = TFMAnalyzer::ProgramEnd; }
+
     void init()
     {
         ResetLanguageTexts();
@@ -162,7 +166,7 @@ private slots:
         QStringList titles;
         for (QAction* a : w.menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Style", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Refresh", "Style", "Help"}));
         const struct {
             const char* text;
             QKeySequence key;
@@ -204,8 +208,39 @@ private slots:
         QVERIFY(dialogs.notices.isEmpty());
     }
 
+    // Without a driver the program ends once its message loop runs: the
+    // real end request, with real message boxes that run their own loops
+    // before the program's loop starts. (Runs the application's loop: last.)
+    void endWithoutDriver()
+    {
+        TFMAnalyzer::ProgramEnd = realProgramEnd;
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&boxes] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        closer.start(50);
+        auto w = CreateProgramWindows(TDriverList{});
+        QVERIFY(w->EndRequested);
+        QCOMPARE(boxes.size(), 2); // no driver; select first an audio interface
+        QVERIFY(boxes[0].startsWith(QStringLiteral("No ASIO driver detected!")));
+        QCOMPARE(boxes[1], QStringLiteral("Select first an audio interface"));
+
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(guard.isActive());
+        QVERIFY(!w->isVisible());
+    }
+
 private:
     int endRequests = 0;
+    std::function<void()> realProgramEnd;
 };
 
 DURADIR_TEST_MAIN(TestLifecycle)

@@ -1,0 +1,81 @@
+// How often the scope redraws in each refresh mode: the main window on the
+// Signal Simulator's own clocked thread at 192000 Hz, shown on the offscreen
+// platform, counting the chart's paint events over a few seconds at
+// "1ms/div" and "100us/div".
+//
+// Usage: bench_refresh [seconds per case]   (default 3)
+
+#include "chart/tchart.h"
+#include "core/application.h"
+#include "core/fpu.h"
+#include "scope/main_f.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSlider>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MaskFloatingPointExceptions();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    TFMAnalyzer w;
+    const int simulator = w.DriverCombo->findText(QStringLiteral("Signal Simulator"));
+    w.DriverCombo->setCurrentIndex(simulator);
+    w.cbSampletate->setCurrentIndex(3); // 192000 Hz
+    w.show();
+    PaintCounter counter;
+    w.AnalyserChart->installEventFilter(&counter);
+
+    struct Case {
+        const char* name;
+        int timebase;
+        bool fast;
+    };
+    const Case cases[] = {{"1ms/div, Standard", 7, false}, {"1ms/div, Fast", 7, true},
+                          {"100us/div, Standard", 4, false}, {"100us/div, Fast", 4, true}};
+    for (const Case& c : cases) {
+        w.tbTimeBase->setValue(c.timebase);
+        w.SetRefreshFast(c.fast);
+        w.rzBtStartScope->click();
+        // Let the capture sizing run, then count.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 600)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        counter.paints = 0;
+        const int beats = w.HeartbeatCounter;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < seconds * 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const double s = double(t.elapsed()) / 1000.0;
+        const int captures = (w.HeartbeatCounter - beats + 101) % 101;
+        std::printf("%-22s %5.1f repaints/s  (%d captures processed in %.1f s, %d buffers per capture)\n", c.name,
+                    counter.paints / s, captures, s, w.BuffersPerCapture.load());
+        w.rzBtStartScope->click();
+    }
+    return 0;
+}

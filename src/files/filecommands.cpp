@@ -1,0 +1,173 @@
+#include "filecommands.h"
+
+#include "chartcsv.h"
+#include "chart/tchart.h"
+#include "core/language.h"
+#include "core/uitext.h"
+#include "modules/modulewindow.h"
+#include "viewer_f.h"
+
+#include <QDir>
+#include <QImageWriter>
+#include <QSaveFile>
+
+// ------------------------------------------------------------ file dialogs
+
+FileDialogChoice TFileDialogMemory::Execute(QWidget* parent, FileDialogRequest::Kind kind,
+                                            const QString& title, const QString& filterPairs,
+                                            const QString& defaultExtension, const QString& folder)
+{
+    FileDialogRequest request;
+    request.kind = kind;
+    request.parent = parent;
+    request.caption = title;
+    request.directory = folder;
+    request.fileName = LastName;
+    request.filter = QtFileFilter(filterPairs);
+    request.selectedFilter = lastEntry_.value(filterPairs);
+    request.defaultSuffix = defaultExtension;
+    request.confirmOverwrite = false;
+    const FileDialogChoice choice = ExecuteFileDialogChoice(request);
+    if (choice.fileName.isEmpty())
+        return {};
+    LastName = choice.fileName;
+    if (FilterIndex(filterPairs, choice.selectedFilter) >= 0)
+        lastEntry_.insert(filterPairs, choice.selectedFilter);
+    return choice;
+}
+
+int TFileDialogMemory::FilterIndex(const QString& filterPairs, const QString& chosenEntry)
+{
+    return FileDialogFilterEntries(QtFileFilter(filterPairs)).indexOf(chosenEntry.trimmed());
+}
+
+// ---------------------------------------------------------------- pictures
+
+void SaveChartPicture(const TChart& chart, const QString& fileName, TPictureFormat format)
+{
+    if (format == TPictureFormat::Bmp) {
+        chart.SaveToBitmapFile(fileName);
+        return;
+    }
+    auto fail = [&fileName](const QString& why) {
+        throw EChartError(QStringLiteral("Cannot save the picture file \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(fileName), why));
+    };
+    if (fileName.isEmpty())
+        fail(QStringLiteral("no file name was given."));
+    const QImage image = chart.RenderImage();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        const QString why = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        file.cancelWriting();
+        fail(why);
+    }
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+// ------------------------------------------------------------------ viewer
+
+void OpenChartInViewer(TViewer1& viewer, const QString& fileName, TChartFileKind kind)
+{
+    TranslateForm(&viewer);
+    // Raises before anything of the viewer changed.
+    LoadChartFile(*viewer.Chart1, fileName);
+    const TViewerMode mode = ViewerModeForKind(kind);
+    viewer.boScopeView = mode.boScopeView;
+    viewer.boXlogView = mode.boXlogView;
+    viewer.stFileName = fileName;
+    // An open viewer stays where the user moved it.
+    if (viewer.isVisible())
+        viewer.StorePlacement();
+    viewer.OpenWindow();
+}
+
+// ---------------------------------------------------------------- commands
+
+TMainFileCommands::TMainFileCommands(TProgramState& state, QWidget* window, TChart* scopeChart,
+                                     TViewer1* viewer)
+    : QObject(window)
+    , state_(state)
+    , window_(window)
+    , chart_(scopeChart)
+    , viewer_(viewer)
+{
+    setObjectName(QStringLiteral("MainFileCommands"));
+}
+
+QString TMainFileCommands::acSaveExecute()
+{
+    const FileDialogChoice choice =
+        SaveDialog.Execute(window_, FileDialogRequest::Save, GetUIText(QStringLiteral("Save"), 102),
+                           QString::fromLatin1(kScopeSaveFilter), QStringLiteral("qvs"), state_.DialogFolder);
+    if (choice.fileName.isEmpty())
+        return {};
+    // The file keeps the trigger line hidden. A failed write leaves it
+    // hidden until the next drawing of the traces sets it again.
+    TChartModel& chart = chart_->Model();
+    TChartSeries* trigger = chart.SeriesCount() > 1 ? &chart.Series(1) : nullptr;
+    const bool shown = trigger && trigger->Active();
+    if (trigger)
+        trigger->SetActive(false);
+    const QString written = SaveChartFile(chart, choice.fileName);
+    if (trigger)
+        trigger->SetActive(shown);
+    return written;
+}
+
+QString TMainFileCommands::acOpenExecute()
+{
+    const QString pairs = QString::fromLatin1(kOpenFilter);
+    const FileDialogChoice choice = OpenDialog.Execute(
+        window_, FileDialogRequest::Open, GetUIText(QStringLiteral("Open"), 103), pairs, QString(), state_.DialogFolder);
+    if (choice.fileName.isEmpty())
+        return {};
+    // The kind comes from the filter entry chosen, not from the extension.
+    const int index = TFileDialogMemory::FilterIndex(pairs, choice.selectedFilter);
+    const TChartFileKind kind = index >= 0 ? ChartFileKindAt(index) : ChartFileKindOfName(choice.fileName);
+    lastOpenKind_ = kind;
+    OpenChartInViewer(*viewer_, choice.fileName, kind);
+    return choice.fileName;
+}
+
+QString TMainFileCommands::acExportExecute()
+{
+    const QString pairs = QString::fromLatin1(kPictureExportFilter);
+    const FileDialogChoice choice = SaveDialog.Execute(window_, FileDialogRequest::Save, QStringLiteral("BMP Export"),
+                                                       pairs, QStringLiteral("bmp"), state_.DialogFolder);
+    if (choice.fileName.isEmpty())
+        return {};
+    const TPictureFormat format = TFileDialogMemory::FilterIndex(pairs, choice.selectedFilter) == 1
+                                      ? TPictureFormat::Png
+                                      : TPictureFormat::Bmp;
+    SaveChartPicture(*chart_, choice.fileName, format);
+    return choice.fileName;
+}
+
+void TMainFileCommands::acClipboardExecute()
+{
+    TModuleWindow::CopyChart(chart_, GetUIText(QStringLiteral("Copied to clipboard"), 133));
+}
+
+QString TMainFileCommands::acExportCsvExecute()
+{
+    TChartCsvRoles roles;
+    roles.scopeLayout = true;
+    if (MathTraceLabel)
+        roles.mathLabel = MathTraceLabel();
+    if (ChartCsvColumns(chart_->Model(), roles).isEmpty()) {
+        MessageDlg(QStringLiteral("No trace is shown: there is nothing to export."), TMsgDlgType::Information, mbOK);
+        return {};
+    }
+    const FileDialogChoice choice =
+        CsvDialog.Execute(window_, FileDialogRequest::Save, QStringLiteral("CSV Export"),
+                          QString::fromLatin1(kCsvExportFilter), QStringLiteral("csv"), state_.DialogFolder);
+    if (choice.fileName.isEmpty())
+        return {};
+    SaveChartCsvFile(chart_->Model(), roles, choice.fileName);
+    return choice.fileName;
+}

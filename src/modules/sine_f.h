@@ -1,0 +1,85 @@
+#pragma once
+// The generator window: a sine tone of a chosen frequency and level on every
+// output of the interface while the scope runs. The window makes no samples:
+// it sets the capture cycle's tone generator, on/off switch and gain, which
+// the buffer-switch handler reads on the driver's thread.
+
+#include "modules/modulewindow.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QEvent;
+class QPushButton;
+class QSlider;
+class TCaptureCycle;
+class TLEDDisplay;
+class TSpinButtons;
+
+class TSine1 : public TModuleWindow {
+    Q_OBJECT
+public:
+    TSine1(TProgramState& state, TCaptureCycle& capture, QWidget* parent = nullptr);
+    ~TSine1() override;
+
+    // The window's size; its border is fixed.
+    static constexpr int FormWidth = 210;
+    static constexpr int FormHeight = 200;
+
+    // Top to bottom in one column.
+    TLEDDisplay* rzLEDFrequenz = nullptr; // frequency display and entry
+    TSpinButtons* RzSpinButtons1 = nullptr;
+    QSlider* tbNoiseVol = nullptr;        // level, -60 .. 0 dB
+    QPushButton* buSine = nullptr;        // on/off; down is on
+
+    // The main window's sample-rate box, as text (installed by the start-up;
+    // none: the rate reads as no number).
+    std::function<QString()> SampleRateText;
+
+    // Frequency entry mode: entered and left by clicks on the display, left
+    // by Enter (accepting) and Esc.
+    bool EntryMode() const { return entryMode_; }
+
+    // The frequency and level of the settings, once the main window has read
+    // them: the display shows the frequency and the track bar takes the
+    // level (its change handler runs), so that the gain in use is the stored
+    // one from the start.
+    void TakeStoredSettings();
+    // Opening from the main window: placed at the main window's left plus
+    // half its width and its top plus 5 (not stored), the display and the
+    // track bar from the settings, then shown.
+    void OpenBeside(const QRect& mainFrame);
+
+    // Handlers
+    void rzLEDFrequenzClick();
+    void RzSpinButtons1DownLeftClick();
+    void RzSpinButtons1UpRightClick();
+    void tbNoiseVolChange();
+    void buSineClick();
+    void FormActivate();
+    void FormClose();
+    // A key released anywhere in the window, by its virtual-key code.
+    void FormKeyUp(int key);
+    // One spin step.
+    void StepFrequency(bool up);
+    // One key of the frequency entry (only in entry mode).
+    void EditFrequencyKey(int key);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetEntryMode(bool on);
+    void AcceptEntry();
+    // Shows f, keeps it as the frequency text and plays it.
+    void SetFrequency(int f);
+
+    TCaptureCycle& capture_;
+    bool entryMode_ = false;
+    QPointer<QObject> keyPreview_;
+};

@@ -1,0 +1,31 @@
+// The generator window: made hidden with the main window's program state and
+// tone; the main window's capture preparation reads its on/off button and
+// display and runs its level handler; it reads the main window's sample-rate
+// box; the main menu's "Generator" (Ctrl+G) opens it beside the main window.
+
+#include "modules/sine_f.h"
+#include "modules/generatorcontrols.h"
+#include "programwindows.h"
+#include "shell/mainsettings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+
+void WireGenerator(TProgramWindows& windows)
+{
+    TFMAnalyzer& main = *windows;
+    TSine1* sine = windows.Add(std::make_unique<TSine1>(main.State, main.Capture));
+    sine->SampleRateText = [&main] { return main.cbSampletate->currentText(); };
+    main.Generator.ButtonDown = [sine] { return sine->buSine->isChecked(); };
+    main.Generator.DisplayText = [sine] { return sine->rzLEDFrequenz->Text(); };
+    main.Generator.LevelChange = [sine] { sine->tbNoiseVolChange(); };
+    // The main window has read the settings by now.
+    sine->TakeStoredSettings();
+    QObject::connect(main.acGenerator, &QAction::triggered, sine,
+                     [sine, &main] { sine->OpenBeside(main.frameGeometry()); });
+    main.acGenerator->setEnabled(true);
+    // After a style change the re-read settings set the display again.
+    if (windows.Styles)
+        windows.Styles->AfterReread = [sine] { sine->rzLEDFrequenz->SetText(sine->State.GeneratorFrequencyText); };
+}

@@ -1,0 +1,22 @@
+// The yt logger: reads the readouts on its own clock, so it takes no frames;
+// opening it hands it the scope's value-axis titles.
+
+#include "chart/tchart.h"
+#include "modules/yt_f.h"
+#include "shell/programwindows.h"
+
+#include <QAction>
+
+void WireYT(TProgramWindows& windows)
+{
+    Tyt* yt = windows.Add(std::make_unique<Tyt>(windows->State));
+    yt->SetJournalPath(TYtJournal::DefaultPath());
+    TFMAnalyzer* main = windows.Main.get();
+    QObject::connect(windows->acYT, &QAction::triggered, yt, [main, yt] {
+        yt->styCH1Text = main->AnalyserChart->LeftAxis().Title();
+        yt->styCH2Text = main->AnalyserChart->RightAxis().Title();
+        yt->OpenWindow();
+    });
+    windows->acYT->setEnabled(true);
+    GiveShortcutPrecedence(windows.Main.get(), windows->acYT);
+}
