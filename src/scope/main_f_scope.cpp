@@ -527,18 +527,20 @@ void TFMAnalyzer::ProcessCapture()
         in, {&InputCapture[0].ArrInputSingleChannel, &InputCapture[1].ArrInputSingleChannel}, ChannelReadout);
     ShowFrame(r);
 
-    // Hand the frame on to whoever wants it.
+    // Hand the frame on to whoever wants it; the spectra only to a sink
+    // that asks for them.
     TFrame frame;
     frame.SampleRate = float(in.sampleRate);
-    frame.SpectrumSize = int(Frames.Spectrum[0].size());
-    frame.Spectrum[0] = &Frames.Spectrum[0];
-    frame.Spectrum[1] = &Frames.Spectrum[1];
     frame.Capture[0] = &InputCapture[0].ArrInputSingleChannel;
     frame.Capture[1] = &InputCapture[1].ArrInputSingleChannel;
     frame.CaptureLength = std::min(in.length, std::min(frame.Capture[0]->size(), frame.Capture[1]->size()));
+    TFrame withSpectra = frame;
+    withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
+    withSpectra.Spectrum[0] = &Frames.Spectrum[0];
+    withSpectra.Spectrum[1] = &Frames.Spectrum[1];
     for (TFrameSink* sink : frameSinks_)
         if (sink->WantsFrames())
-            sink->TakeFrame(frame);
+            sink->TakeFrame(sink->WantsSpectra() ? withSpectra : frame);
 }
 
 void TFMAnalyzer::ShowFrame(TFrameResult& r)

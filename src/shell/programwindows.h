@@ -54,6 +54,8 @@ bool OpenChartFileFromCommandLine(TProgramWindows& windows, const QString& fileN
 // otherwise, and one of them has the focus from the start).
 void GiveShortcutPrecedence(QWidget* window, QAction* action);
 
+// The FFT window (Modules > FFT, Ctrl+F).
+void WireFFT(TProgramWindows& windows);
 // The XY window (Modules > XY, Ctrl+X).
 void WireXY(TProgramWindows& windows);
 // The yt logger (Modules > yt - Logger, Ctrl+Y); its journal in the user's
