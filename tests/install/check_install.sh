@@ -6,12 +6,13 @@
 #   - the desktop entry, the AppStream file and the MIME package validate;
 #   - chart files of each kind are recognised through the installed MIME
 #     package, and the desktop entry is their default application.
-# Usage: check_install.sh <build folder> <chart writer> <app id>
+# Usage: check_install.sh <cmake> <build folder> <chart writer> <app id>
 # Needs the tools scripts/install-deps installs; does not build anything.
 set -euo pipefail
-build="$1"
-chart_writer="$2"
-app_id="$3"
+cmake="$1"
+build="$2"
+chart_writer="$3"
+app_id="$4"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -28,7 +29,7 @@ for tool in desktop-file-validate update-desktop-database appstreamcli xmllint u
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (run scripts/install-deps)" >&2; exit 1; }
 done
 
-cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log" >&2; exit 1; }
+"$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log" >&2; exit 1; }
 
 # The layout.
 for f in bin/duradir \
@@ -89,7 +90,8 @@ xmllint --noout --dtdvalid "$tmp/mime.dtd" "$prefix/share/mime/packages/duradir.
 
 # The installed share/ as the user's data folder: MIME database and desktop
 # entries as a package install would make them (gio answers for xdg-mime).
-export XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME
+# No association of the user's own takes part.
+export XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS=/usr/share XDG_CONFIG_HOME="$tmp/config" XDG_CURRENT_DESKTOP=GNOME
 update-mime-database "$XDG_DATA_HOME/mime"
 update-desktop-database "$XDG_DATA_HOME/applications"
 mkdir "$tmp/charts"
