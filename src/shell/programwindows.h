@@ -31,6 +31,17 @@ public:
         return w;
     }
 
+    // The window of a type among those beside the main window (null when
+    // there is none).
+    template <typename Window>
+    Window* Find() const
+    {
+        for (const auto& w : Modules)
+            if (auto* found = qobject_cast<Window*>(w.get()))
+                return found;
+        return nullptr;
+    }
+
     // Every open window keeps its placement in the settings record (at the
     // program's end).
     void StorePlacements();

@@ -12,6 +12,7 @@
 #include "modules/fft_f.h"
 #include "scope/main_f.h"
 #include "shell/startup.h"
+#include "programrig.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -42,63 +43,23 @@ namespace {
 
 // The program's windows on one simulator that the test pumps buffer by
 // buffer; noise off unless asked for.
-struct FFTRig {
-    DialogRecorder dialogs;
-    TSignalSimulator* sim = nullptr;
-    TProgramWindows windows;
-    Tfftt* fft = nullptr;
+struct FFTRig : ProgramRig<> {
+    Tfftt* fft = windows.Find<Tfftt>();
 
     explicit FFTRig(const std::function<void(TSimulatorSettings&)>& adjust = {})
+        : ProgramRig(adjust)
     {
-        TSimulatorShape shape;
-        shape.Threaded = false;
-        auto owned = std::make_unique<TSignalSimulator>(shape);
-        sim = owned.get();
-        TSimulatorSettings s = sim->Settings();
-        s.NoiseDb = SimNoiseOff;
-        if (adjust)
-            adjust(s);
-        sim->SetSettings(s);
-        TDriverList drivers;
-        drivers.push_back(std::move(owned));
-        windows = CreateProgramWindows(std::move(drivers));
-        for (const auto& m : windows.Modules)
-            if (auto* f = dynamic_cast<Tfftt*>(m.get()))
-                fft = f;
     }
-
-    TFMAnalyzer& main() { return *windows; }
 
     // Starts the scope (48000 Hz by default) and sizes the captures for the
     // timebase selected.
-    void start(int ratePosition = 1)
-    {
-        main().cbSampletate->setCurrentIndex(ratePosition);
-        main().rzBtStartScope->click();
-        QVERIFY(main().asiohost->Active());
-        main().TimerParameterTimer();
-    }
+    void start(int ratePosition = 1) { QVERIFY(ProgramRig::start(ratePosition)); }
 
     // The main menu's "FFT", then the capture sizing its timebase asks for.
     void open()
     {
         main().acFFT->trigger();
         main().TimerParameterTimer();
-    }
-
-    bool capture() { return captureWith([](TFloatArray&, TFloatArray&) {}); }
-
-    // The raw capture (full scale 1.0) is handed to fill before it is
-    // processed.
-    bool captureWith(const std::function<void(TFloatArray&, TFloatArray&)>& fill)
-    {
-        for (int i = 0; i < 400 && main().CaptureState.load() != CaptureReady; ++i)
-            sim->Pump(1);
-        if (main().CaptureState.load() != CaptureReady)
-            return false;
-        fill(main().InputCapture[0].ArrInputSingleChannel, main().InputCapture[1].ArrInputSingleChannel);
-        main().Timer1Timer();
-        return main().CaptureState.load() == CaptureRearm;
     }
 
     float df() const { return FFTFrequencyStep(float(windows->asiohost->SampleRate()), 8192); }

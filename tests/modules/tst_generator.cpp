@@ -11,6 +11,7 @@
 #include "modules/sine_f.h"
 #include "modules/spinbuttons.h"
 #include "shell/startup.h"
+#include "programrig.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -58,58 +59,18 @@ ToneFigures Measure(const float* x, int n, double rate)
 
 // The program's windows on one simulator without thread, whose inputs carry
 // nothing but what the program wrote to the outputs of the same number.
-struct GeneratorRig {
-    DialogRecorder dialogs;
-    TSignalSimulator* sim = nullptr;
-    TProgramWindows windows;
-    TSine1* sine = nullptr;
+struct GeneratorRig : ProgramRig<> {
+    TSine1* sine = windows.Find<TSine1>();
 
     GeneratorRig()
+        : ProgramRig([](TSimulatorSettings& s) {
+            for (TSimulatorInput& in : s.Inputs)
+                in.Wave = TSimWave::Off;
+        })
     {
-        TSimulatorShape shape;
-        shape.Threaded = false;
-        auto owned = std::make_unique<TSignalSimulator>(shape);
-        sim = owned.get();
-        TSimulatorSettings s = sim->Settings();
-        s.NoiseDb = SimNoiseOff;
-        for (TSimulatorInput& in : s.Inputs)
-            in.Wave = TSimWave::Off;
-        sim->SetSettings(s);
-        TDriverList drivers;
-        drivers.push_back(std::move(owned));
-        windows = CreateProgramWindows(std::move(drivers));
-        for (const auto& w : windows.Modules)
-            if (auto* s1 = dynamic_cast<TSine1*>(w.get()))
-                sine = s1;
     }
-
-    TFMAnalyzer& main() { return *windows; }
 
     void open() { main().acGenerator->trigger(); }
-
-    // Starts the scope at a rate (position in the rate box) and sizes the
-    // captures.
-    bool start(int ratePosition = 1)
-    {
-        main().cbSampletate->setCurrentIndex(ratePosition);
-        main().rzBtStartScope->click();
-        if (!main().asiohost->Active())
-            return false;
-        main().TimerParameterTimer();
-        return true;
-    }
-
-    // Pumps until a capture is ready and runs the tick.
-    bool capture()
-    {
-        TFMAnalyzer& w = main();
-        for (int i = 0; i < 200 && w.CaptureState.load() != CaptureReady; ++i)
-            sim->Pump(1);
-        if (w.CaptureState.load() != CaptureReady)
-            return false;
-        w.Timer1Timer();
-        return w.CaptureState.load() == CaptureRearm;
-    }
 
     // Keys written as text, sent to the generator window as a user types
     // them: digits of the main row, "P" before a digit for the keypad, "E"
