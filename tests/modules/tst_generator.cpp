@@ -13,6 +13,7 @@
 #include "shell/startup.h"
 #include "programrig.h"
 #include "testmain.h"
+#include "tonefigures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -29,33 +30,6 @@ namespace {
 
 const QColor White(255, 255, 255);
 const QColor Lime(0, 255, 0);
-
-struct ToneFigures {
-    double peak = 0.0;
-    double frequency = 0.0;
-};
-
-// Peak magnitude, and the frequency from the first and last rising zero
-// crossings (interpolated between samples).
-ToneFigures Measure(const float* x, int n, double rate)
-{
-    ToneFigures f;
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = 0; i < n; ++i) {
-        f.peak = std::max(f.peak, double(std::fabs(x[i])));
-        if (i > 0 && x[i - 1] < 0.0f && x[i] >= 0.0f) {
-            const double t = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    if (crossings > 1)
-        f.frequency = (crossings - 1) / (last - first) * rate;
-    return f;
-}
 
 // The program's windows on one simulator without thread, whose inputs carry
 // nothing but what the program wrote to the outputs of the same number.
