@@ -86,10 +86,7 @@ int main(int argc, char** argv)
     drivers.push_back(std::move(owned));
     TProgramWindows windows = CreateProgramWindows(std::move(drivers));
     TFMAnalyzer& w = *windows;
-    Tfftt* fft = nullptr;
-    for (const auto& m : windows.Modules)
-        if (auto* f = dynamic_cast<Tfftt*>(m.get()))
-            fft = f;
+    Tfftt* fft = windows.Find<Tfftt>();
     if (!fft) {
         std::fprintf(stderr, "no FFT window\n");
         return 1;

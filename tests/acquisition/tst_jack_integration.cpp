@@ -223,10 +223,7 @@ private slots:
         windows.Main = std::make_unique<TFMAnalyzer>(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
         WireModuleWindows(windows);
         TFMAnalyzer& w = *windows;
-        TSine1* sine = nullptr;
-        for (const auto& m : windows.Modules)
-            if (auto* s = dynamic_cast<TSine1*>(m.get()))
-                sine = s;
+        TSine1* sine = windows.Find<TSine1>();
         QVERIFY(sine);
         w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
         QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("JACK: system"));
