@@ -1,12 +1,12 @@
 #include "language.h"
 
 #include "notices.h"
+#include "programfiles.h"
 #include "uitext.h"
 
 #include <QAction>
 #include <QByteArray>
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -190,7 +190,7 @@ bool LoadUserLanguage(const QString& programFolder, const QProcessEnvironment& e
 {
     if (!IsGermanUser(environment))
         return false;
-    return LoadLanguageFile(QDir(programFolder).filePath(QLatin1String(LanguageFileName)));
+    return LoadLanguageFile(ProgramFile(programFolder, QLatin1String(LanguageFileName)));
 }
 
 bool LoadUserLanguage(const QString& programFolder)

@@ -2,7 +2,8 @@
 // The interface language file.
 //
 // The interface is written in English. On a German system the program reads
-// "qvS_DE.txt" from its own folder once at start-up and translates through it:
+// "qvS_DE.txt" once at start-up, from its own folder or, for an installed
+// program, from ../share/duradir (programfiles.h) and translates through it:
 // every message passes through GetUIText (uitext.h), and TranslateForm sets
 // the captions of a window's tagged controls. There is no switching at run
 // time.
@@ -51,7 +52,8 @@ class QByteArray;
 class QProcessEnvironment;
 class QWidget;
 
-// The language file's name; it lies in the program's folder.
+// The language file's name; it lies in the program's folder or in
+// ../share/duradir seen from there (ProgramFile, programfiles.h).
 inline constexpr const char* LanguageFileName = "qvS_DE.txt";
 
 // Largest file taken for a language file. The shipped file has about 1.5 KB;
@@ -93,7 +95,9 @@ QStringList ReadLanguageTexts(const QByteArray& fileBytes);
 bool LoadLanguageFile(const QString& fileName);
 
 // The start-up step: when the user's language is German, loads
-// LanguageFileName from programFolder. True when a language file is now in
+// LanguageFileName from programFolder, or from ../share/duradir seen from it
+// when the program's folder holds none (a missing file's message names the
+// one in the program's folder). True when a language file is now in
 // effect; then translate the main window's action list (TranslateActions)
 // and the main window (TranslateForm). Nothing is read, and nothing shown,
 // for any other language.

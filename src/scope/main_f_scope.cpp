@@ -141,13 +141,18 @@ void TFMAnalyzer::CreateScopeControls()
     ZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
 
     // Status bar: "Ok", two empty panels, the hidden "Frequenz", CH1, CH2.
-    // The panels share the bar's width in the proportions 90:60:60:300:300.
+    // The panels share the bar's width in the proportions 90:300:300; the
+    // two empty ones (nothing writes them) keep a sliver, so that the
+    // readouts have the room.
     const int widths[6] = {90, 60, 60, 0, 300, 300};
+    const int shares[6] = {90, 0, 0, 0, 300, 300};
     const char* texts[6] = {"Ok", "", "", "Frequenz", "CH1", "CH2"};
     for (int i = 0; i < 6; ++i) {
         StatusPanel[i] = new TStatusPanel(QString::fromLatin1(texts[i]), statusBar());
         StatusPanel[i]->setVisible(widths[i] > 0);
-        statusBar()->addWidget(StatusPanel[i], widths[i]);
+        if (shares[i] == 0)
+            StatusPanel[i]->setFixedWidth(6);
+        statusBar()->addWidget(StatusPanel[i], shares[i]);
     }
     SetTag(statusBar(), 124);
 
@@ -522,18 +527,20 @@ void TFMAnalyzer::ProcessCapture()
         in, {&InputCapture[0].ArrInputSingleChannel, &InputCapture[1].ArrInputSingleChannel}, ChannelReadout);
     ShowFrame(r);
 
-    // Hand the frame on to whoever wants it.
+    // Hand the frame on to whoever wants it; the spectra only to a sink
+    // that asks for them.
     TFrame frame;
     frame.SampleRate = float(in.sampleRate);
-    frame.SpectrumSize = int(Frames.Spectrum[0].size());
-    frame.Spectrum[0] = &Frames.Spectrum[0];
-    frame.Spectrum[1] = &Frames.Spectrum[1];
     frame.Capture[0] = &InputCapture[0].ArrInputSingleChannel;
     frame.Capture[1] = &InputCapture[1].ArrInputSingleChannel;
     frame.CaptureLength = std::min(in.length, std::min(frame.Capture[0]->size(), frame.Capture[1]->size()));
+    TFrame withSpectra = frame;
+    withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
+    withSpectra.Spectrum[0] = &Frames.Spectrum[0];
+    withSpectra.Spectrum[1] = &Frames.Spectrum[1];
     for (TFrameSink* sink : frameSinks_)
         if (sink->WantsFrames())
-            sink->TakeFrame(frame);
+            sink->TakeFrame(sink->WantsSpectra() ? withSpectra : frame);
 }
 
 void TFMAnalyzer::ShowFrame(TFrameResult& r)

@@ -1,11 +1,10 @@
 #include "help.h"
 
 #include "core/language.h"
+#include "core/programfiles.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcessEnvironment>
 
 namespace {
@@ -21,12 +20,7 @@ TDocumentOpener& opener()
 QString ManualFileName(const QString& programFolder, bool german)
 {
     const QString file = QString::fromLatin1(german ? ManualFileGerman : ManualFileEnglish);
-    const QDir program(programFolder);
-    const QString beside = program.filePath(QStringLiteral("manual/") + file);
-    const QString installed = program.filePath(QStringLiteral("../share/duradir/manual/") + file);
-    if (!QFileInfo(beside).isFile() && QFileInfo(installed).isFile())
-        return QDir::cleanPath(installed);
-    return QDir::cleanPath(beside);
+    return ProgramFile(programFolder, QStringLiteral("manual/") + file);
 }
 
 void SetDocumentOpener(TDocumentOpener newOpener)

@@ -4,7 +4,8 @@
 //
 // Where the manuals lie: in the folder "manual" beside the program file (the
 // build tree, a portable install), else in ../share/duradir/manual seen from
-// the program's folder (an installed program, as the install rules put it).
+// the program's folder (an installed program, as the install rules put it);
+// see programfiles.h.
 
 #include <QString>
 #include <QUrl>

@@ -51,6 +51,9 @@ void WireModuleWindows(TProgramWindows& windows)
     // function: Wire...(windows);
     WireGenerator(windows);
     WireFiles(windows);
+    // The FFT window takes each capture before the XY window, as the
+    // capture's processing hands it on.
+    WireFFT(windows);
     WireXY(windows);
     WireYT(windows);
 }

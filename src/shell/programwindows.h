@@ -31,6 +31,17 @@ public:
         return w;
     }
 
+    // The window of a type among those beside the main window (null when
+    // there is none).
+    template <typename Window>
+    Window* Find() const
+    {
+        for (const auto& w : Modules)
+            if (auto* found = qobject_cast<Window*>(w.get()))
+                return found;
+        return nullptr;
+    }
+
     // Every open window keeps its placement in the settings record (at the
     // program's end).
     void StorePlacements();
@@ -54,6 +65,8 @@ bool OpenChartFileFromCommandLine(TProgramWindows& windows, const QString& fileN
 // otherwise, and one of them has the focus from the start).
 void GiveShortcutPrecedence(QWidget* window, QAction* action);
 
+// The FFT window (Modules > FFT, Ctrl+F).
+void WireFFT(TProgramWindows& windows);
 // The XY window (Modules > XY, Ctrl+X).
 void WireXY(TProgramWindows& windows);
 // The yt logger (Modules > yt - Logger, Ctrl+Y); its journal in the user's

@@ -17,7 +17,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -41,10 +43,14 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
                                     QStringLiteral("Select the audio driver named <name> (as the driver box lists it)."),
                                     QStringLiteral("name"));
     const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("Start the scope once the window is up."));
+    const QCommandLineOption menus(QStringLiteral("print-menus"),
+                                   QStringLiteral("Print the main menu's captions, one a line, in the interface's "
+                                                  "language, and end (nothing is saved)."));
     parser.addOption(shot);
     parser.addOption(delay);
     parser.addOption(driver);
     parser.addOption(start);
+    parser.addOption(menus);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A saved chart to open in the viewer."),
                                  QStringLiteral("[file]"));
     const bool parsed = parser.parse(arguments);
@@ -64,6 +70,7 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     options.screenshotFile = parser.value(shot);
     options.driver = parser.value(driver);
     options.start = parser.isSet(start);
+    options.printMenus = parser.isSet(menus);
     if (parser.isSet(delay)) {
         bool ok = false;
         const int ms = parser.value(delay).toInt(&ok);
@@ -193,6 +200,17 @@ TProgramWindows MakeProgramWindows(const std::function<std::unique_ptr<TFMAnalyz
 
 void LoadMainSettings(TFMAnalyzer& w) { LoadSettings(w); }
 
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(":/icons/%1/duradir.png").arg(size);
+        if (QFileInfo::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    return icon;
+}
+
 } // namespace
 
 TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log)
@@ -236,6 +254,11 @@ int RunDuradir(int argc, char** argv)
     }
 
     TApplication app(argc, argv);
+    // The desktop entry that stands for the program (the windows' application
+    // id on Wayland), and the program's icon on every window; the pictures
+    // are built into the program file.
+    TApplication::setDesktopFileName(QStringLiteral(DURADIR_APP_ID));
+    TApplication::setWindowIcon(ProgramIcon());
     // What the first reading did not know may be Qt's own options
     // (-style, -platform), which the application object has taken out.
     if (!parsed && !ParseStartupOptions(TApplication::arguments(), options, error)) {
@@ -247,6 +270,16 @@ int RunDuradir(int argc, char** argv)
     const auto systemDrivers = [] { return CreateSystemDrivers(DefaultDriverSettingsPath()); };
     TProgramWindows windows = CreateProgramWindows(std::make_unique<TDriverListing>(systemDrivers));
     TFMAnalyzer& window = *windows;
+    if (options.printMenus) {
+        // Shows which interface language is in effect without a display:
+        // the captions as translated at start-up. The settings stay as they
+        // are.
+        for (const QAction* item : window.menuBar()->actions())
+            if (!item->isSeparator())
+                std::printf("%s\n", qPrintable(item->text()));
+        std::fflush(stdout);
+        return 0;
+    }
     InstallFirstPaintProbe(window);
     EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
     window.asiohost->DriverSource = systemDrivers;

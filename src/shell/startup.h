@@ -12,6 +12,7 @@ struct StartupOptions {
     bool help = false;   // print helpText and end (status 0)
     QString helpText;
     QString chartFile;   // a saved chart to open in the viewer
+    bool printMenus = false; // print the main menu's captions (in the interface language) and end
 };
 
 // Reads the program's options (needs no application object, so that --help

@@ -19,10 +19,7 @@ TMainFileCommands* fileCommands(TFMAnalyzer& main)
 
 TViewer1* viewerWindow(TProgramWindows& windows)
 {
-    for (const auto& w : windows.Modules)
-        if (auto* viewer = dynamic_cast<TViewer1*>(w.get()))
-            return viewer;
-    return nullptr;
+    return windows.Find<TViewer1>();
 }
 
 } // namespace

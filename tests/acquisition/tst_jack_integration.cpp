@@ -19,6 +19,7 @@
 #include "scope/main_f.h"
 #include "shell/programwindows.h"
 #include "testmain.h"
+#include "tonefigures.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -112,33 +113,6 @@ bool WaitForReadyCapture(TFMAnalyzer& w, int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
-}
-
-struct ToneFigures {
-    double peak = 0.0;
-    double frequency = 0.0;
-};
-
-// Peak magnitude, and the frequency from the first and last rising zero
-// crossings (interpolated between samples).
-ToneFigures Measure(const float* x, size_t n, double rate)
-{
-    ToneFigures f;
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = 0; i < n; ++i) {
-        f.peak = std::max(f.peak, double(std::fabs(x[i])));
-        if (i > 0 && x[i - 1] < 0.0f && x[i] >= 0.0f) {
-            const double t = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    if (crossings > 1)
-        f.frequency = (crossings - 1) / (last - first) * rate;
-    return f;
 }
 
 QStringList Items(const QComboBox* box)
@@ -249,10 +223,7 @@ private slots:
         windows.Main = std::make_unique<TFMAnalyzer>(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
         WireModuleWindows(windows);
         TFMAnalyzer& w = *windows;
-        TSine1* sine = nullptr;
-        for (const auto& m : windows.Modules)
-            if (auto* s = dynamic_cast<TSine1*>(m.get()))
-                sine = s;
+        TSine1* sine = windows.Find<TSine1>();
         QVERIFY(sine);
         w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
         QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("JACK: system"));

@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 #include "testmain.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@ private slots:
         QTest::newRow("help") << QStringList{"duradir", "--help"} << true << "" << 2000 << true;
         QTest::newRow("-h") << QStringList{"duradir", "-h"} << true << "" << 2000 << true;
         QTest::newRow("help beside a Qt option") << QStringList{"duradir", "-style", "fusion", "--help"} << true << "" << 2000 << true;
+        QTest::newRow("print menus") << QStringList{"duradir", "--print-menus"} << true << "" << 2000 << false;
     }
     void options()
     {
@@ -42,6 +44,7 @@ private slots:
         QCOMPARE(ParseStartupOptions(args, o, error), ok);
         QCOMPARE(error.isEmpty(), ok);
         QCOMPARE(o.help, help);
+        QCOMPARE(o.printMenus, args.contains(QStringLiteral("--print-menus")));
         if (help)
             QVERIFY(o.helpText.startsWith(QStringLiteral("Usage: duradir [options] [file]\n")));
         if (ok && !help) {
@@ -95,6 +98,43 @@ private slots:
         QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
         QVERIFY2(!stdErr.contains(QStringLiteral("ALSA lib")), qPrintable(stdErr));
         QVERIFY2(stdErr.trimmed() == err, qPrintable(stdErr));
+    }
+
+    // --print-menus: the main menu's captions in the interface language (the
+    // build puts the language file beside the program), and nothing saved.
+    void printMenus_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("English") << "C.UTF-8" << QStringList{"File", "Modules", "Help"} << "Datei";
+        QTest::newRow("German") << "de_DE.UTF-8" << QStringList{"Datei", "Module", "Hilfe"} << "File";
+    }
+    void printMenus()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, absent);
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LANG"), lang);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(DURADIR_PROGRAM), {QStringLiteral("--print-menus")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& caption : expected)
+            QVERIFY2(lines.contains(caption), qPrintable(lines.join(u'|')));
+        QVERIFY2(!lines.contains(absent), qPrintable(lines.join(u'|')));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Duradir/Duradir.INI"))));
     }
 
     void mainWindowCaption()

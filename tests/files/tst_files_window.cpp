@@ -14,6 +14,7 @@
 #include "modules/spinbuttons.h"
 #include "files/viewer_f.h"
 #include "shell/startup.h"
+#include "programrig.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -115,52 +116,17 @@ void activate(QWidget* w)
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
-struct FilesRig {
-    FileDialogs dialogs;
-    TSignalSimulator* sim = nullptr;
-    TProgramWindows windows;
-    TViewer1* viewer = nullptr;
-    TMainFileCommands* commands = nullptr;
+struct FilesRig : ProgramRig<FileDialogs> {
+    TViewer1* viewer = windows.Find<TViewer1>();
+    TMainFileCommands* commands = windows->findChild<TMainFileCommands*>();
 
-    FilesRig()
-    {
-        TSimulatorShape shape;
-        shape.Threaded = false;
-        auto owned = std::make_unique<TSignalSimulator>(shape);
-        sim = owned.get();
-        TSimulatorSettings s = sim->Settings();
-        s.NoiseDb = SimNoiseOff;
-        sim->SetSettings(s);
-        TDriverList drivers;
-        drivers.push_back(std::move(owned));
-        windows = CreateProgramWindows(std::move(drivers));
-        windows->DriverCombo->setCurrentIndex(0);
-        for (const auto& w : windows.Modules)
-            if (auto* v = dynamic_cast<TViewer1*>(w.get()))
-                viewer = v;
-        commands = windows->findChild<TMainFileCommands*>();
-    }
-
-    TFMAnalyzer& main() { return *windows; }
+    FilesRig() { main().DriverCombo->setCurrentIndex(0); }
 
     void start()
     {
-        main().cbSampletate->setCurrentIndex(1);
         main().tbTimeBase->setValue(7); // 1ms/div
         main().sbTriggerPlus->click();  // the trigger line shows
-        main().rzBtStartScope->click();
-        QVERIFY(main().asiohost->Active());
-        main().TimerParameterTimer();
-    }
-
-    bool capture()
-    {
-        for (int i = 0; i < 200 && main().CaptureState.load() != CaptureReady; ++i)
-            sim->Pump(1);
-        if (main().CaptureState.load() != CaptureReady)
-            return false;
-        main().Timer1Timer();
-        return main().CaptureState.load() == CaptureRearm;
+        QVERIFY(ProgramRig::start(1));
     }
 
     // The Open command answered with a file and a filter entry.

@@ -238,35 +238,50 @@ private slots:
     void userLanguageAtStartup_data()
     {
         QTest::addColumn<QString>("lang");
-        QTest::addColumn<bool>("fileThere");
-        QTest::addColumn<bool>("loaded");
+        // Where language files lie: "beside" the program, "installed" in
+        // ../share/duradir seen from the program's folder, "both", "none".
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("expected"); // GetUIText("File", 101) afterwards
         QTest::addColumn<bool>("message");
-        QTest::newRow("German, file there") << "de_DE.UTF-8" << true << true << false;
-        QTest::newRow("German, no file") << "de_DE.UTF-8" << false << false << true;
-        QTest::newRow("English, file there") << "en_US.UTF-8" << true << false << false;
-        QTest::newRow("English, no file") << "en_US.UTF-8" << false << false << false;
+        QTest::newRow("German, file beside") << "de_DE.UTF-8" << "beside" << "Datei" << false;
+        QTest::newRow("German, file installed") << "de_DE.UTF-8" << "installed" << "Akte" << false;
+        QTest::newRow("German, both: the one beside the program") << "de_DE.UTF-8" << "both" << "Datei" << false;
+        QTest::newRow("German, no file") << "de_DE.UTF-8" << "none" << "File" << true;
+        QTest::newRow("English, file beside") << "en_US.UTF-8" << "beside" << "File" << false;
+        QTest::newRow("English, file installed") << "en_US.UTF-8" << "installed" << "File" << false;
+        QTest::newRow("English, no file") << "en_US.UTF-8" << "none" << "File" << false;
     }
     void userLanguageAtStartup()
     {
         QFETCH(QString, lang);
-        QFETCH(bool, fileThere);
-        QFETCH(bool, loaded);
+        QFETCH(QString, where);
+        QFETCH(QString, expected);
         QFETCH(bool, message);
-        QTemporaryDir programFolder;
-        QVERIFY(programFolder.isValid());
-        const QString file = programFolder.filePath("qvS_DE.txt");
-        if (fileThere) {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("101_Datei\r\n");
-        }
+        // An installed layout: <prefix>/bin holds the program, and
+        // <prefix>/share/duradir its files.
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        const QString programFolder = prefix.filePath("bin");
+        QVERIFY(QDir().mkpath(programFolder));
+        QVERIFY(QDir().mkpath(prefix.filePath("share/duradir")));
+        const QString beside = programFolder + "/qvS_DE.txt";
+        auto writeFile = [](const QString& name, const QByteArray& bytes) {
+            QFile f(name);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        if (where == "beside" || where == "both")
+            QVERIFY(writeFile(beside, "101_Datei\r\n"));
+        if (where == "installed" || where == "both")
+            QVERIFY(writeFile(prefix.filePath("share/duradir/qvS_DE.txt"), "101_Akte\r\n"));
+        const bool loaded = expected != "File";
         DialogRecorder recorder;
-        QCOMPARE(LoadUserLanguage(programFolder.path(), environment({"LANG=" + lang})), loaded);
+        QCOMPARE(LoadUserLanguage(programFolder, environment({"LANG=" + lang})), loaded);
         QCOMPARE(LanguageTexts() != nullptr, loaded);
-        QCOMPARE(GetUIText("File", 101), loaded ? QString("Datei") : QString("File"));
+        QCOMPARE(GetUIText("File", 101), expected);
         if (message) {
+            // The message names the first place looked at.
             QCOMPARE(recorder.notices.size(), 1);
-            QCOMPARE(recorder.notices[0].text, "DE Sprachdatei nicht gefunden: " + file);
+            QCOMPARE(recorder.notices[0].text, "DE Sprachdatei nicht gefunden: " + beside);
             QCOMPARE(recorder.notices[0].type, TMsgDlgType::None);
             QCOMPARE(recorder.notices[0].buttons, TMsgDlgButtons(mbOK));
         } else {

@@ -11,7 +11,9 @@
 #include "modules/sine_f.h"
 #include "modules/spinbuttons.h"
 #include "shell/startup.h"
+#include "programrig.h"
 #include "testmain.h"
+#include "tonefigures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -29,87 +31,20 @@ namespace {
 const QColor White(255, 255, 255);
 const QColor Lime(0, 255, 0);
 
-struct ToneFigures {
-    double peak = 0.0;
-    double frequency = 0.0;
-};
-
-// Peak magnitude, and the frequency from the first and last rising zero
-// crossings (interpolated between samples).
-ToneFigures Measure(const float* x, int n, double rate)
-{
-    ToneFigures f;
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = 0; i < n; ++i) {
-        f.peak = std::max(f.peak, double(std::fabs(x[i])));
-        if (i > 0 && x[i - 1] < 0.0f && x[i] >= 0.0f) {
-            const double t = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    if (crossings > 1)
-        f.frequency = (crossings - 1) / (last - first) * rate;
-    return f;
-}
-
 // The program's windows on one simulator without thread, whose inputs carry
 // nothing but what the program wrote to the outputs of the same number.
-struct GeneratorRig {
-    DialogRecorder dialogs;
-    TSignalSimulator* sim = nullptr;
-    TProgramWindows windows;
-    TSine1* sine = nullptr;
+struct GeneratorRig : ProgramRig<> {
+    TSine1* sine = windows.Find<TSine1>();
 
     GeneratorRig()
+        : ProgramRig([](TSimulatorSettings& s) {
+            for (TSimulatorInput& in : s.Inputs)
+                in.Wave = TSimWave::Off;
+        })
     {
-        TSimulatorShape shape;
-        shape.Threaded = false;
-        auto owned = std::make_unique<TSignalSimulator>(shape);
-        sim = owned.get();
-        TSimulatorSettings s = sim->Settings();
-        s.NoiseDb = SimNoiseOff;
-        for (TSimulatorInput& in : s.Inputs)
-            in.Wave = TSimWave::Off;
-        sim->SetSettings(s);
-        TDriverList drivers;
-        drivers.push_back(std::move(owned));
-        windows = CreateProgramWindows(std::move(drivers));
-        for (const auto& w : windows.Modules)
-            if (auto* s1 = dynamic_cast<TSine1*>(w.get()))
-                sine = s1;
     }
-
-    TFMAnalyzer& main() { return *windows; }
 
     void open() { main().acGenerator->trigger(); }
-
-    // Starts the scope at a rate (position in the rate box) and sizes the
-    // captures.
-    bool start(int ratePosition = 1)
-    {
-        main().cbSampletate->setCurrentIndex(ratePosition);
-        main().rzBtStartScope->click();
-        if (!main().asiohost->Active())
-            return false;
-        main().TimerParameterTimer();
-        return true;
-    }
-
-    // Pumps until a capture is ready and runs the tick.
-    bool capture()
-    {
-        TFMAnalyzer& w = main();
-        for (int i = 0; i < 200 && w.CaptureState.load() != CaptureReady; ++i)
-            sim->Pump(1);
-        if (w.CaptureState.load() != CaptureReady)
-            return false;
-        w.Timer1Timer();
-        return w.CaptureState.load() == CaptureRearm;
-    }
 
     // Keys written as text, sent to the generator window as a user types
     // them: digits of the main row, "P" before a digit for the keypad, "E"

@@ -9,6 +9,7 @@
 #include "modules/phase_f.h"
 #include "modules/yt_f.h"
 #include "shell/startup.h"
+#include "programrig.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -25,52 +26,17 @@
 
 namespace {
 
-struct WiredRig {
-    DialogRecorder dialogs;
-    TSignalSimulator* sim = nullptr;
-    TProgramWindows windows;
-    Tphase* xy = nullptr;
-    Tyt* yt = nullptr;
+struct WiredRig : ProgramRig<> {
+    Tphase* xy = windows.Find<Tphase>();
+    Tyt* yt = windows.Find<Tyt>();
 
+    // The simulator's own signals (noise included).
     WiredRig()
+        : ProgramRig([](TSimulatorSettings& s) { s.NoiseDb = DefaultSimulatorSettings(2).NoiseDb; })
     {
-        TSimulatorShape shape;
-        shape.Threaded = false;
-        auto owned = std::make_unique<TSignalSimulator>(shape);
-        sim = owned.get();
-        TDriverList drivers;
-        drivers.push_back(std::move(owned));
-        windows = CreateProgramWindows(std::move(drivers));
-        for (const auto& w : windows.Modules) {
-            if (auto* p = qobject_cast<Tphase*>(w.get()))
-                xy = p;
-            if (auto* y = qobject_cast<Tyt*>(w.get()))
-                yt = y;
-        }
     }
 
-    void start()
-    {
-        windows->rzBtStartScope->click();
-        QVERIFY(windows->asiohost->Active());
-        windows->TimerParameterTimer();
-    }
-
-    template <typename Fill>
-    bool captureWith(Fill fill)
-    {
-        for (int i = 0; i < 200 && windows->CaptureState.load() != CaptureReady; ++i)
-            sim->Pump(1);
-        if (windows->CaptureState.load() != CaptureReady)
-            return false;
-        fill(windows->InputCapture[0].ArrInputSingleChannel, windows->InputCapture[1].ArrInputSingleChannel);
-        windows->Timer1Timer();
-        return windows->CaptureState.load() == CaptureRearm;
-    }
-    bool capture()
-    {
-        return captureWith([](TFloatArray&, TFloatArray&) {});
-    }
+    void start() { QVERIFY(ProgramRig::start(windows->cbSampletate->currentIndex())); }
 
     // The main window shown and active, the focus in the trigger channel's
     // editable box (where it is after the start).

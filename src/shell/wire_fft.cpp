@@ -1,0 +1,36 @@
+// The FFT window: made hidden, fed with the spectra of every capture while it
+// is visible, opened by the main menu's "Modules" > "FFT" (Ctrl+F).
+
+#include "programwindows.h"
+
+#include "chart/tchart.h"
+#include "modules/fft_f.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QSlider>
+#include <QToolButton>
+
+void WireFFT(TProgramWindows& windows)
+{
+    TFMAnalyzer& main = *windows;
+    Tfftt* fft = windows.Add(std::make_unique<Tfftt>(main.State));
+    main.AddFrameSink(fft);
+
+    // The window lives no longer than the main window (it goes first).
+    fft->SetLongestTimebase = [&main] { main.tbTimeBase->setValue(main.tbTimeBase->maximum()); };
+    fft->ReadMainView = [&main] {
+        TFFTMainView v;
+        v.leftAxisTitle = main.AnalyserChart->LeftAxis().Title();
+        v.rightAxisTitle = main.AnalyserChart->RightAxis().Title();
+        v.ch1On = main.buX1On->isChecked();
+        v.ch2On = main.buX2On->isChecked();
+        return v;
+    };
+    fft->ChannelUnitText = [&main](int channel) {
+        return (channel == 1 ? main.cbX2Unit : main.cbX1Unit)->currentText();
+    };
+
+    QObject::connect(main.acFFT, &QAction::triggered, fft, [fft] { fft->acFFTExecute(); });
+    main.acFFT->setEnabled(true);
+}
