@@ -155,6 +155,10 @@ std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeN
     if (divisions < 1 || !(span > 0) || !std::isfinite(span) || !(pixelLength > 0))
         return ticks;
     const double division = span / divisions;
+    // A span so small that a division is no normal number has no ticks to
+    // give (its logarithm below would not be a number).
+    if (!std::isnormal(division))
+        return ticks;
     // Labels every `every` divisions: the fewest divisions (a divisor of
     // their number, so that both ends are labelled) that keep labels apart.
     int every = divisions;

@@ -554,6 +554,10 @@ private slots:
         QCOMPARE(DivisionTicks({-1e300, 1e300}, kMaxDivisions, false, 500, 20).size(),
                  std::size_t(kMaxDivisions + 1));
         QVERIFY(DivisionTicks({1e15, 1e15 + 0.5}, 10, false, 500, 20).size() == 11);
+        // A span whose divisions are no normal numbers (a damaged file's
+        // axis): no ticks, and no conversion of an infinite logarithm.
+        QVERIFY(DivisionTicks({0, 4.9e-324}, 10, false, 500, 20).empty());
+        QVERIFY(DivisionTicks({0, 1e-310}, 10, false, 500, 20).empty());
     }
 
     void logarithmicLabels()
