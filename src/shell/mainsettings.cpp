@@ -220,7 +220,10 @@ void TStyleController::RestoreComboLists()
         QStringList now;
         for (int i = 0; i < box->count(); ++i)
             now << box->itemText(i);
-        if (now == items)
+        // Only a box that lost its list gets it back; one filled anew
+        // meanwhile (the trigger channel's inputs once the driver list has
+        // come) keeps what it holds now.
+        if (now == items || !now.isEmpty() || items.isEmpty())
             continue;
         const QSignalBlocker block(box);
         const int position = box->currentIndex();

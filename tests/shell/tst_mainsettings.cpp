@@ -169,6 +169,24 @@ private slots:
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join("; ")));
     }
 
+    // The restore gives a box that lost its list its list back, and leaves a
+    // box filled anew meanwhile (the inputs, once the driver list came) as
+    // it is.
+    void restoreKeepsRefilledLists()
+    {
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators());
+        TFMAnalyzer& w = *windows;
+        const QStringList timebases = Items(w.cbTimeBase);
+        w.CHannelbox->clear();
+        windows.Styles->CacheComboLists();
+        w.CHannelbox->addItems({QStringLiteral("In 1"), QStringLiteral("In 2")});
+        w.cbTimeBase->clear();
+        windows.Styles->RestoreComboLists();
+        QCOMPARE(Items(w.CHannelbox), (QStringList{"In 1", "In 2"}));
+        QCOMPARE(Items(w.cbTimeBase), timebases);
+    }
+
     // A style change while the scope runs leaves it running on its driver.
     void styleChangeWhileRunning()
     {
