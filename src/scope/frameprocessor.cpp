@@ -39,6 +39,7 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
 {
     TFrameResult r;
     const std::size_t L = std::min({in.length, capture[0]->size(), capture[1]->size()});
+    r.length = L;
 
     // Level lights from the raw samples of this capture.
     for (int ch = 0; ch < 2; ++ch)
@@ -106,8 +107,7 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         try {
             if (!std::isfinite(ft))
                 return r;
-            hiResSource_ = ScopeSignal[t];
-            Oversample(hiResSource_, 7, 128, ft, in.sampleRate, ScopeSignal[t]);
+            Oversample(ScopeSignal[t], 7, 128, ft, in.sampleRate, ScopeSignal[t]);
             MeasureInto(readout[t], ScopeSignal[t], int(ScopeSignal[t].size()) - 1);
             r.traces = BuildScopeTraces(trace);
             r.tracesBuilt = true;

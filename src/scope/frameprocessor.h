@@ -34,6 +34,7 @@ struct TFrameResult {
     // The signed largest raw sample of each channel's capture (full scale
     // 1.0), for the level lights; NaN for an empty capture.
     float levelPeak[2] = {0, 0};
+    std::size_t length = 0;          // samples of the capture that were processed
     bool hiResEnabled = false;       // the Hi-Res box's new enabled state
     int fftSize = 0;
     // False when the Hi-Res path failed: the screen stays as it was.
@@ -55,9 +56,6 @@ public:
     // the trigger channel's levels change.
     TFrameResult Process(const TFrameInput& in, std::array<TFloatArray*, 2> capture,
                          std::array<TmVCalData, 2>& readout);
-
-private:
-    TFloatArray hiResSource_;
 };
 
 // A frequency estimate as a reading: the estimate when it lies in

@@ -533,7 +533,7 @@ void TFMAnalyzer::ProcessCapture()
     frame.SampleRate = float(in.sampleRate);
     frame.Capture[0] = &InputCapture[0].ArrInputSingleChannel;
     frame.Capture[1] = &InputCapture[1].ArrInputSingleChannel;
-    frame.CaptureLength = std::min(in.length, std::min(frame.Capture[0]->size(), frame.Capture[1]->size()));
+    frame.CaptureLength = r.length;
     TFrame withSpectra = frame;
     withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
     withSpectra.Spectrum[0] = &Frames.Spectrum[0];
