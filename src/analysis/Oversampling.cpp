@@ -2,7 +2,9 @@
 
 #include "analysis/simplefft.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -10,6 +12,201 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+namespace {
+
+using TCx = std::complex<double>;
+
+// The transform of the symmetric Hann window of n points at the angle theta
+// (radians per sample), sum of w[i] e^(i theta i): the window is symmetric,
+// so it is e^(i theta (n-1)/2) times a real amplitude, which is
+// 0.5 D(theta) + 0.25 D(theta + beta) + 0.25 D(theta - beta) with the
+// Dirichlet kernel D(t) = sin(n t / 2) / sin(t / 2) and beta = 2 pi / (n-1).
+class THannKernel {
+public:
+    explicit THannKernel(std::size_t n)
+        : n_(static_cast<double>(n))
+        , beta_(2.0 * std::numbers::pi / static_cast<double>(n - 1))
+    {
+    }
+    double Amplitude(double theta) const
+    {
+        return 0.5 * dirichlet(theta) + 0.25 * dirichlet(theta + beta_) + 0.25 * dirichlet(theta - beta_);
+    }
+    TCx At(double theta) const { return std::polar(Amplitude(theta), theta * (n_ - 1.0) / 2.0); }
+
+private:
+    double dirichlet(double t) const
+    {
+        const double s = std::sin(t / 2.0);
+        // At a whole turn both sines vanish: the ratio of their slopes.
+        if (std::fabs(s) < 1e-9)
+            return n_ * std::cos(n_ * t / 2.0) / std::cos(t / 2.0);
+        return std::sin(n_ * t / 2.0) / s;
+    }
+    double n_;
+    double beta_;
+};
+
+// A windowed real tone c + A cos(omega i + phi) gives the bins
+// X[k] = c S(w_k) + a S(w_k + omega) + conj(a) S(w_k - omega), with
+// a = A/2 e^(i phi), w_k = 2 pi k / n and S the window's transform (the
+// forward transform's exponent is positive). For a given omega the model is
+// linear in c, Re a and Im a; this is the least-squares fit of it to the
+// bins lo .. hi.
+struct TToneFit {
+    bool ok = false;      // the fit has a unique solution
+    double residual = 0;  // sum of |X[k] - model|^2
+    double amplitude = 0; // |a|, half the tone's amplitude (times the window's sum)
+};
+
+TToneFit fitTone(const TCx* bins, int lo, int hi, std::size_t n, const THannKernel& kernel, double omega,
+                 bool withDc)
+{
+    const int unknowns = withDc ? 3 : 2;
+    constexpr int MaxBins = 5;
+    TCx columns[MaxBins][3];
+    double normal[3][4] = {};
+    const double binAngle = 2.0 * std::numbers::pi / static_cast<double>(n);
+    for (int k = lo; k <= hi; ++k) {
+        const double wk = binAngle * k;
+        const TCx plus = kernel.At(wk + omega);
+        const TCx minus = kernel.At(wk - omega);
+        TCx* col = columns[k - lo];
+        col[0] = plus + minus;                // times Re a
+        col[1] = TCx(0.0, 1.0) * (plus - minus); // times Im a
+        col[2] = withDc ? kernel.At(wk) : TCx(); // times c
+        for (int i = 0; i < unknowns; ++i) {
+            for (int j = 0; j < unknowns; ++j)
+                normal[i][j] += std::real(std::conj(col[i]) * col[j]);
+            normal[i][unknowns] += std::real(std::conj(col[i]) * bins[k - lo]);
+        }
+    }
+    // Gaussian elimination with partial pivoting.
+    double scale = 0;
+    for (int i = 0; i < unknowns; ++i)
+        scale = std::max(scale, std::fabs(normal[i][i]));
+    for (int i = 0; i < unknowns; ++i) {
+        int pivot = i;
+        for (int r = i + 1; r < unknowns; ++r)
+            if (std::fabs(normal[r][i]) > std::fabs(normal[pivot][i]))
+                pivot = r;
+        if (!(std::fabs(normal[pivot][i]) > 1e-12 * scale))
+            return {};
+        for (int j = 0; j <= unknowns; ++j)
+            std::swap(normal[i][j], normal[pivot][j]);
+        for (int r = 0; r < unknowns; ++r) {
+            if (r == i)
+                continue;
+            const double f = normal[r][i] / normal[i][i];
+            for (int j = i; j <= unknowns; ++j)
+                normal[r][j] -= f * normal[i][j];
+        }
+    }
+    double x[3] = {};
+    for (int i = 0; i < unknowns; ++i)
+        x[i] = normal[i][unknowns] / normal[i][i];
+
+    TToneFit fit;
+    for (int k = lo; k <= hi; ++k) {
+        TCx model;
+        for (int i = 0; i < unknowns; ++i)
+            model += x[i] * columns[k - lo][i];
+        fit.residual += std::norm(bins[k - lo] - model);
+    }
+    fit.amplitude = std::hypot(x[0], x[1]);
+    fit.ok = std::isfinite(fit.residual) && std::isfinite(fit.amplitude);
+    return fit;
+}
+
+// The bin (fractional) of the tone whose strongest bin is `peak`, from the
+// bins lo .. hi around it: the angle at which the fitted model leaves the
+// least residual, found by Brent's minimisation within one bin either side of
+// the peak. NaN when the bins hold no tone (silence, a constant input).
+double fitToneBin(const TCx* bins, int lo, int hi, int peak, std::size_t n)
+{
+    const THannKernel kernel(n);
+    // Bins 0 and 1 lie in the main lobe of DC: a constant joins the model
+    // when the fit reaches them.
+    const bool withDc = lo <= 1;
+    const double binAngle = 2.0 * std::numbers::pi / static_cast<double>(n);
+    auto residualAt = [&](double bin) {
+        const TToneFit f = fitTone(bins, lo, hi, n, kernel, bin * binAngle, withDc);
+        return f.ok ? f.residual : std::numeric_limits<double>::infinity();
+    };
+
+    // Brent's method (golden sections and parabolic steps) on [a, b].
+    constexpr double Golden = 0.3819660112501051;
+    constexpr double Tolerance = 1e-9; // bins
+    double a = peak - 1.0;
+    double b = peak + 1.0;
+    double x = peak, w = peak, v = peak;
+    double fx = residualAt(x), fw = fx, fv = fx;
+    double d = 0.0, e = 0.0;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        const double m = 0.5 * (a + b);
+        const double tol = 1e-12 * std::fabs(x) + Tolerance;
+        if (std::fabs(x - m) <= 2.0 * tol - 0.5 * (b - a))
+            break;
+        bool golden = true;
+        if (std::fabs(e) > tol) {
+            double r = (x - w) * (fx - fv);
+            double q = (x - v) * (fx - fw);
+            double p = (x - v) * q - (x - w) * r;
+            q = 2.0 * (q - r);
+            if (q > 0.0)
+                p = -p;
+            q = std::fabs(q);
+            const double previous = e;
+            e = d;
+            if (std::fabs(p) < std::fabs(0.5 * q * previous) && p > q * (a - x) && p < q * (b - x)) {
+                d = p / q;
+                const double u = x + d;
+                if (u - a < 2.0 * tol || b - u < 2.0 * tol)
+                    d = x < m ? tol : -tol;
+                golden = false;
+            }
+        }
+        if (golden) {
+            e = (x < m ? b : a) - x;
+            d = Golden * e;
+        }
+        const double u = std::fabs(d) >= tol ? x + d : x + (d > 0 ? tol : -tol);
+        const double fu = residualAt(u);
+        if (fu <= fx) {
+            if (u < x)
+                b = x;
+            else
+                a = x;
+            v = w; fv = fw;
+            w = x; fw = fx;
+            x = u; fx = fu;
+        } else {
+            if (u < x)
+                a = u;
+            else
+                b = u;
+            if (fu <= fw || w == x) {
+                v = w; fv = fw;
+                w = u; fw = fu;
+            } else if (fu <= fv || v == x || v == w) {
+                v = u; fv = fu;
+            }
+        }
+    }
+
+    // A tone must stand out of what it was fitted to; a constant input or
+    // silence leaves none.
+    const TToneFit fit = fitTone(bins, lo, hi, n, kernel, x * binAngle, withDc);
+    double largest = 0;
+    for (int k = lo; k <= hi; ++k)
+        largest = std::max(largest, std::abs(bins[k - lo]));
+    if (!fit.ok || !(fit.amplitude * kernel.Amplitude(0.0) > 1e-6 * largest))
+        return std::numeric_limits<double>::quiet_NaN();
+    return x;
+}
+
+} // namespace
 
 double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum,
                          double SampleRate)
@@ -44,43 +241,34 @@ double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spe
 
     ComplexFFT(work, false);
 
+    // The window's sum is (n-1)/2: a sine of amplitude A on a bin gives
+    // |X| = A (n-1)/4 there, which this scale turns into its RMS value.
     const std::size_t half = n / 2;
     Spectrum.resize(half);
-    const double scale = static_cast<double>(n) * 1.41;
-    for (std::size_t k = 0; k < half; ++k) {
-        const double magnitude = std::sqrt(work[k].Re * work[k].Re + work[k].Im * work[k].Im);
-        Spectrum[k] = static_cast<float>(magnitude * 4.2 / scale);
-    }
+    const double scale = 2.0 * std::numbers::sqrt2 / static_cast<double>(n - 1);
+    for (std::size_t k = 0; k < half; ++k)
+        Spectrum[k] = static_cast<float>(std::hypot(work[k].Re, work[k].Im) * scale);
 
-    return RefinedPeakBin(Spectrum) * SampleRate / static_cast<double>(n);
-}
-
-double RefinedPeakBin(const TFloatArray& Spectrum)
-{
-    const std::size_t size = Spectrum.size();
-    if (size < 3)
-        throw std::invalid_argument("RefinedPeakBin: fewer than 3 bins");
-
-    // DC and the last bin are no candidates; strict comparison, so the lowest
-    // of equal maxima wins and a NaN never does.
+    // The strongest bin outside DC's main lobe; strict comparison, so the
+    // lowest of equal maxima wins and a NaN never does.
+    const int last = static_cast<int>(half) - 2;
+    int peak = -1;
     float best = -1.0f;
-    std::size_t index = 0;
-    for (std::size_t k = 1; k + 1 < size; ++k) {
-        if (Spectrum[k] > best) {
-            best = Spectrum[k];
-            index = k;
+    for (int k = ToneSearchFirstBin; k <= last; ++k) {
+        if (Spectrum[static_cast<std::size_t>(k)] > best) {
+            best = Spectrum[static_cast<std::size_t>(k)];
+            peak = k;
         }
     }
-    // Only an all-NaN search range leaves no winner; there is no bin to
-    // refine and no neighbour below bin 0.
-    if (index == 0)
+    if (peak < 0)
         return std::numeric_limits<double>::quiet_NaN();
 
-    const double y0 = Spectrum[index - 1];
-    const double y1 = Spectrum[index];
-    const double y2 = Spectrum[index + 1];
-    const double delta = 0.5 * (y0 - y2) / (y0 - 2.0 * y1 + y2);
-    return static_cast<double>(index) + delta;
+    const int lo = std::max(peak - 2, 0);
+    const int hi = std::min(peak + 2, static_cast<int>(half) - 1);
+    TCx bins[5];
+    for (int k = lo; k <= hi; ++k)
+        bins[k - lo] = TCx(work[static_cast<std::size_t>(k)].Re, work[static_cast<std::size_t>(k)].Im);
+    return fitToneBin(bins, lo, hi, peak, n) * SampleRate / static_cast<double>(n);
 }
 
 void MeasureLevels(const TFloatArray& Samples, int H, float& Rms, float& Peak, float& Crest)

@@ -9,26 +9,28 @@
 // Rms value MeasureLevels reports for a vector without signal.
 inline constexpr float NoSignalRms = -11.0f;
 
+// The first bin the tone search looks at: bins 0 and 1 lie in the main lobe
+// of DC (a Hann window's main lobe is two bins wide either side).
+inline constexpr int ToneSearchFirstBin = 2;
+
 // Estimates the frequency (Hz) of the strongest tone in Samples[0 .. Count-1].
 // The samples are Hann-windowed (symmetric, Count-1 in the denominator) and
-// transformed; Spectrum is set to Count/2 elements, element k the scaled
-// magnitude |X[k]| * 4.2 / (Count * 1.41) of frequency k * SampleRate / Count.
-// The strongest bin among 1 .. Count/2-2 (the first of equal maxima; a NaN bin
-// never wins) is refined by a parabola through it and its two neighbours; the
-// refinement is not clamped, so a flat top (e.g. silence) gives NaN.
+// transformed; Spectrum is set to Count/2 elements, element k the magnitude
+// |X[k]| of frequency k * SampleRate / Count scaled to a sine's RMS value:
+// the window's coherent gain (its sum (Count-1)/2) is divided out, so a sine
+// of amplitude A whose frequency lies on bin k reads A / sqrt(2) there.
+// The tone is the first strictly largest of bins ToneSearchFirstBin ..
+// Count/2-2 (a NaN bin never wins); its frequency is the one at which the
+// exact transform of a windowed sine (with a constant, where the bins reach
+// DC's lobe) fits the complex bins around it best, so a clean sine reads
+// true to about 1e-9 of a bin wherever it lies, from two periods in the
+// samples on. NaN when no bin wins or the bins hold no tone (silence, a
+// constant input).
 // Count must be a power of two of at least 8 and Samples must hold Count
 // elements, otherwise std::invalid_argument is thrown and Spectrum is left as
 // it was. Count 0 returns 0 and leaves Spectrum as it was.
 double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum,
                          double SampleRate);
-
-// Fractional index of the strongest bin of a magnitude spectrum: the first
-// strictly largest of bins 1 .. size-2 (a NaN bin never wins), moved by the
-// vertex of the parabola through it and its two neighbours. The move is not
-// clamped; a zero curvature gives NaN, as does a spectrum in which no bin
-// wins (all NaN). A spectrum of fewer than 3 bins throws
-// std::invalid_argument.
-double RefinedPeakBin(const TFloatArray& Spectrum);
 
 // Levels of the stretch of Samples[0 .. H] that holds signal: from the first
 // non-zero sample up to the sample before the first following pair of exact

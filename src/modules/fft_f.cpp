@@ -143,6 +143,11 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
         lbReadout[std::size_t(ch)] = l;
     }
     lbReadout[1]->setVisible(false);
+    lbFFTSize = new QLabel(FFTSizeText(0, 0), central);
+    lbFFTSize->setObjectName(QStringLiteral("lbFFTSize"));
+    lbFFTSize->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lbFFTSize->setContentsMargins(6, 0, 6, 0);
+    column->addWidget(lbFFTSize);
     setCentralWidget(central);
 
     connect(Export1, &QAction::triggered, this, [this] { Export1Click(); });
@@ -214,6 +219,8 @@ void Tfftt::ZeigeFFT(const TFloatArray& ch1, const TFloatArray& ch2, float siSam
         fillSeries(target, ch2, ScopeSignalBufferSize, df, unit);
     else
         target.SetActive(false);
+
+    lbFFTSize->setText(FFTSizeText(ScopeSignalBufferSize, df));
 
     // The readout of each drawn channel, from the same spectra.
     const std::array<const TFloatArray*, 2> spectra = {&ch1, &ch2};

@@ -76,6 +76,9 @@ public:
     // One readout line per channel, under the charts; shown while the
     // channel is drawn.
     std::array<QLabel*, 2> lbReadout = {nullptr, nullptr};
+    // The transform the spectra drawn come from: its size and bin width
+    // ("FFT 16384 points, 2.93 Hz/bin"); the size follows the capture.
+    QLabel* lbFFTSize = nullptr;
 
     // How the opening acts on the main window: sets its timebase bar to the
     // longest timebase, and reads its chart titles and channel buttons.

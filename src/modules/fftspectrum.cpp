@@ -1,5 +1,6 @@
 #include "fftspectrum.h"
 
+#include "analysis/Oversampling.h"
 #include "core/localenum.h"
 
 #include <algorithm>
@@ -122,9 +123,14 @@ double lobePower(const float* s, std::int32_t size, std::int64_t first, std::int
 }
 
 // The main lobe of a Hann-windowed tone at its strongest bin k holds a power
-// of this many times the square of its peak value (its noise-equivalent
-// bandwidth in bins), wherever between bins the tone lies.
-constexpr double kHannPowerBins = 1.5;
+// of this many times the square of its value on a bin (the window's
+// noise-equivalent bandwidth in bins: 1.5 n / (n-1) for the symmetric window
+// of n points), wherever between bins the tone lies.
+double hannPowerBins(std::int32_t size)
+{
+    const double n = 2.0 * double(size);
+    return 1.5 * n / (n - 1.0);
+}
 
 } // namespace
 
@@ -134,9 +140,10 @@ TSpectrumReading ReadSpectrum(const float* s, std::int32_t size, float df)
     if (!s || size < 8 || !(df > 0) || !std::isfinite(df))
         return r;
 
+    // Bins 0 and 1 lie in the main lobe of DC: an offset is no tone.
     int k = 0;
     float best = -1.0f;
-    for (int i = 1; i <= size - 2; ++i)
+    for (int i = ToneSearchFirstBin; i <= size - 2; ++i)
         if (s[i] > best) {
             best = s[i];
             k = i;
@@ -160,7 +167,7 @@ TSpectrumReading ReadSpectrum(const float* s, std::int32_t size, float df)
     const double fundamental = lobePower(s, size, k - kHannLobeBins, k + kHannLobeBins);
     r.hasPeak = true;
     r.frequency = peakBin * double(df);
-    r.magnitude = std::sqrt(fundamental / kHannPowerBins);
+    r.magnitude = std::sqrt(fundamental / hannPowerBins(size));
 
     if (k < kThdMinimumPeakBin)
         return r;
@@ -197,6 +204,14 @@ QString threeDigits(double v)
 }
 
 } // namespace
+
+QString FFTSizeText(std::int32_t size, float df)
+{
+    if (size <= 0 || !(df > 0) || !std::isfinite(df))
+        return QStringLiteral("FFT ---");
+    return QStringLiteral("FFT ") + FormatLocaleInteger(2 * std::int64_t(size)) + QStringLiteral(" points, ")
+           + threeDigits(df) + QStringLiteral(" Hz/bin");
+}
 
 QString FFTReadoutText(int channel, const TSpectrumReading& r, TFFTUnit unit, const QString& unitText)
 {

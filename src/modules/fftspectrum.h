@@ -6,7 +6,8 @@
 //
 // The spectra are the frame processing's Hann-windowed magnitude spectra:
 // element k of a spectrum of `size` elements lies at k * df with
-// df = sample rate / (2 * size), in the channel's display unit.
+// df = sample rate / (2 * size), in the channel's display unit, scaled so
+// that a sine on a bin reads its RMS value (as Urms in the status bar).
 
 #include <QString>
 
@@ -80,8 +81,8 @@ inline bool FFTCh2InFirstChart(bool ch1Down, bool commonDown) { return commonDow
 struct TSpectrumReading {
     bool hasPeak = false;
     double frequency = 0;      // Hz, between bins by the Hann window's shape
-    double magnitude = 0;      // the peak in the spectrum's own scale, whatever
-                               // bin it falls between
+    double magnitude = 0;      // the tone's level in the spectrum's scale (a
+                               // sine's RMS value), whatever bin it falls between
     bool hasThd = false;
     double thd = 0;            // sqrt(power of harmonics 2 .. 10 / power of the peak)
     int harmonics = 0;         // how many harmonics lie below half the rate
@@ -95,13 +96,19 @@ inline constexpr int kHannLobeBins = 2;
 inline constexpr int kThdMinimumPeakBin = 8;
 
 // Reads spectrum[0 .. size-1] with bins df apart (df as the chart uses it).
-// The peak is the first strictly largest of bins 1 .. size-2 (a NaN bin
-// never wins); none when it is not above zero or size < 8. Its power and
+// The peak is the first strictly largest of bins ToneSearchFirstBin (2) ..
+// size-2, past the main lobe of DC (a NaN bin never wins); none when it is
+// not above zero or size < 8. Its power and
 // that of each harmonic h = 2 .. 10 with h * f below size * df (half the
 // sample rate) is the sum of the squared bins over the main lobe around the
 // strongest bin near h * f; the distortion needs the peak at
 // kThdMinimumPeakBin or above and at least one harmonic.
 TSpectrumReading ReadSpectrum(const float* spectrum, std::int32_t size, float df);
+
+// The line that names the transform behind the spectra: "FFT 16384 points,
+// 2.93 Hz/bin" for spectra of 8192 elements df apart (numbers in the user's
+// locale); "FFT ---" for none.
+QString FFTSizeText(std::int32_t size, float df);
 
 // The readout line of one channel: "CH1: 1000.0 Hz  -28.58 dBV  THD 1.12 %
 // (-39.0 dB)", the level in the unit shown (unitText for mV and None),

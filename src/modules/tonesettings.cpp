@@ -1,7 +1,6 @@
 #include "tonesettings.h"
 
 #include "core/localenum.h"
-#include "core/rounding.h"
 #include "core/uitext.h"
 
 #include <algorithm>
@@ -90,6 +89,21 @@ std::optional<int> PlayableFrequency(const QString& text)
     return static_cast<int>(*v);
 }
 
+std::optional<int> HighestToneFrequency(const QString& sampleRateText)
+{
+    const std::optional<long long> rate = ReadWholeNumber(sampleRateText);
+    if (!rate || *rate <= 0)
+        return std::nullopt;
+    // The largest multiple q * step with q * step < rate / 2, that is
+    // q = (rate - 1) div (2 step), on the coarsest step that has one.
+    for (const long long step : {1000LL, 100LL, 10LL}) {
+        const long long q = (*rate - 1) / (2 * step);
+        if (q >= 1)
+            return static_cast<int>(std::min(q * step, static_cast<long long>(INT_MAX)));
+    }
+    return std::nullopt;
+}
+
 TFrequencyEntry AcceptFrequencyEntry(const QString& typed, const QString& sampleRateText)
 {
     TFrequencyEntry e;
@@ -97,9 +111,9 @@ TFrequencyEntry AcceptFrequencyEntry(const QString& typed, const QString& sample
     const std::optional<double> v = ParseLocaleNumber(e.text);
     const std::optional<long long> rate = ReadWholeNumber(sampleRateText);
     if (v && rate) {
-        const double half = static_cast<double>(*rate) / 2.0;
-        if (*v > half)
-            e.text = FormatLocaleInteger(RoundHalfEven(half));
+        const std::optional<int> highest = HighestToneFrequency(sampleRateText);
+        if (!highest || *v > *highest)
+            e.text = highest ? FormatLocaleInteger(*highest) : QStringLiteral("10");
         if (*v < 10.0)
             e.text = QStringLiteral("10");
     } else {
@@ -122,16 +136,14 @@ std::optional<int> SteppedFrequency(int f, const QString& sampleRateText, bool u
             return f - 100;
         return f - 10;
     }
-    const std::optional<long long> rate = ReadWholeNumber(sampleRateText);
-    if (!rate)
-        return std::nullopt;
-    const long long h = RoundHalfEven(static_cast<double>(*rate) / 2.0);
-    if (f >= h - 100)
+    const std::optional<int> highest = HighestToneFrequency(sampleRateText);
+    if (!highest || f >= *highest)
         return std::nullopt;
     const long long step = f >= 1000 ? 1000 : (f >= 100 ? 100 : 10);
-    // A step that would pass half the rate ends there: a tone above it would
-    // sound at its mirror frequency.
-    return static_cast<int>(std::min({static_cast<long long>(f) + step, h, static_cast<long long>(INT_MAX)}));
+    // A step that would pass the highest frequency ends there: at half the
+    // rate and above a tone has no steady level or sounds at its mirror
+    // frequency.
+    return static_cast<int>(std::min(static_cast<long long>(f) + step, static_cast<long long>(*highest)));
 }
 
 QString SineCaption(int levelDb)

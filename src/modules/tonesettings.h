@@ -44,9 +44,19 @@ struct TEntryKeyResult {
 };
 TEntryKeyResult FrequencyEntryKey(const QString& text, int keyCode);
 
-// Enter: an empty text becomes "100"; read as a number, a value above half
-// the sample rate becomes half the rate, one below 10 becomes "10"; either
-// number unreadable gives the input error and the text as it is.
+// The highest frequency the generator plays at the sample rate given as
+// text: the highest frequency below half the rate that the spin steps reach
+// (10 to 90 Hz in tens, 100 to 900 Hz in hundreds, then whole kilohertz):
+// 23000 Hz at 48000 Hz, 22000 at 44100. A tone at exactly half the rate
+// would be sampled at the same two points of every period, at a level set
+// by its phase. None when the rate cannot be read or no step value lies
+// below half of it.
+std::optional<int> HighestToneFrequency(const QString& sampleRateText);
+
+// Enter: an empty text becomes "100"; read as a number, a value above
+// HighestToneFrequency becomes that frequency, one below 10 becomes "10"
+// (so does any value at a rate without a highest frequency); either number
+// unreadable gives the input error and the text as it is.
 struct TFrequencyEntry {
     QString text;                  // what the display and the settings take
     bool inputError = false;       // "Error frequency input. Only numeric values."
@@ -61,9 +71,9 @@ std::optional<int> PlayableFrequency(const QString& text);
 
 // One spin step from f at the sample rate given as text; none when nothing
 // happens. Down: nothing at 10 Hz and below, else 1000, 100 or 10 less above
-// 1000, 100 and 10. Up: nothing from H - 100 on (H half the rate, rounded
-// halves to even) or when the rate cannot be read, else 1000, 100 or 10 more
-// from 1000, from 100 and below 100, never beyond H.
+// 1000, 100 and 10. Up: nothing from HighestToneFrequency on or when it has
+// none, else 1000, 100 or 10 more from 1000, from 100 and below 100, never
+// beyond HighestToneFrequency.
 std::optional<int> SteppedFrequency(int f, const QString& sampleRateText, bool up);
 
 // The level track bar's range and ticks.

@@ -6,6 +6,7 @@
 #include "scope/timebase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,14 @@ void MeasureInto(TmVCalData& r, const TFloatArray& v, int lastIndex)
 }
 
 } // namespace
+
+int FftSizeForCapture(float screenSeconds, std::size_t captureLength)
+{
+    const std::size_t wanted = std::size_t(FftSizeFor(screenSeconds));
+    if (captureLength < MinimumFftSize)
+        return 0;
+    return int(std::min(wanted, std::bit_floor(captureLength)));
+}
 
 float FrequencyReading(double estimate, double sampleRate)
 {
@@ -53,10 +62,10 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
             v[i] *= f;
     }
 
-    // Working copies: this capture, then at least two zeros (where the level
-    // measurement ends) and silence up to the FFT size.
-    r.fftSize = FftSizeFor(in.screenSeconds);
-    const std::size_t copyLength = std::max(L + 2, std::size_t(r.fftSize));
+    // Working copies: this capture, then two zeros (where the level
+    // measurement ends). The transform reads the capture only.
+    r.fftSize = FftSizeForCapture(in.screenSeconds, L);
+    const std::size_t copyLength = L + 2;
     for (int ch = 0; ch < 2; ++ch) {
         TFloatArray& s = ScopeSignal[ch];
         s.resize(copyLength);
@@ -64,9 +73,16 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         std::fill(s.begin() + std::ptrdiff_t(L), s.end(), 0.0f);
     }
 
-    // Frequencies and spectra, CH1 first. A failed estimate reads 1 Hz.
+    // Frequencies and spectra, CH1 first. A failed estimate reads 1 Hz. A
+    // capture too short for a transform has neither: no spectrum of an
+    // earlier capture stays behind.
     const double wholeRate = double(RoundHalfEvenF(in.sampleRate));
     for (int ch = 0; ch < 2; ++ch) {
+        if (r.fftSize == 0) {
+            Spectrum[ch].clear();
+            readout[ch].sifr = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
         try {
             readout[ch].sifr = FrequencyReading(EstimateFrequency(ScopeSignal[ch], r.fftSize, Spectrum[ch], wholeRate),
                                                 in.sampleRate);

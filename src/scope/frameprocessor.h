@@ -36,7 +36,7 @@ struct TFrameResult {
     float levelPeak[2] = {0, 0};
     std::size_t length = 0;          // samples of the capture that were processed
     bool hiResEnabled = false;       // the Hi-Res box's new enabled state
-    int fftSize = 0;
+    int fftSize = 0;                 // the transform's size (0: the capture was too short)
     // False when the Hi-Res path failed: the screen stays as it was.
     bool tracesBuilt = false;
     TraceResult traces;
@@ -47,7 +47,8 @@ public:
     // The working copies in display units (CH1, CH2). In Hi-Res the trigger
     // channel's copy is its resampled trace of 896 points.
     std::array<TFloatArray, 2> ScopeSignal;
-    // The magnitude spectra of the last capture, FFT size / 2 each.
+    // The magnitude spectra of the last capture, FFT size / 2 each (sine
+    // RMS values in display units; empty after a capture too short for one).
     std::array<TFloatArray, 2> Spectrum;
 
     // Scales the first in.length samples of both capture vectors in place,
@@ -57,6 +58,15 @@ public:
     TFrameResult Process(const TFrameInput& in, std::array<TFloatArray*, 2> capture,
                          std::array<TmVCalData, 2>& readout);
 };
+
+// The smallest transform the frequency estimate takes.
+inline constexpr std::size_t MinimumFftSize = 8;
+
+// The FFT size for a capture of captureLength samples: the timebase's size
+// (FftSizeFor), but never more samples than the capture holds, so that no
+// silence behind the capture falls under the window: the largest power of two
+// up to both. 0 for a capture shorter than MinimumFftSize.
+int FftSizeForCapture(float screenSeconds, std::size_t captureLength);
 
 // A frequency estimate as a reading: the estimate when it lies in
 // 0 < f <= half the sample rate, NaN otherwise (a constant input, silence,

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -42,11 +43,11 @@ T pastEnd(const std::vector<T>& v)
     return v.data()[v.size()];
 }
 
-TFloatArray sine(double frequency, double sampleRate, int count, double amplitude = 1.0)
+TFloatArray sine(double frequency, double sampleRate, int count, double phase = 0.0)
 {
     TFloatArray s(count);
     for (int i = 0; i < count; ++i)
-        s[i] = float(amplitude * std::sin(2.0 * std::numbers::pi * frequency * i / sampleRate));
+        s[i] = float(std::sin(2.0 * std::numbers::pi * frequency * i / sampleRate + phase));
     return s;
 }
 
@@ -166,14 +167,16 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("peakBin");
         QTest::addColumn<double>("peakValue");
-        QTest::addColumn<double>("estimate");
-        // Reference values from a direct DFT of the windowed tone (the
-        // parabola through the bins as stored, in single precision).
-        QTest::newRow("on bin 100") << 1171.875 << 48000.0 << 4096 << 100 << 0.7444990389 << 1171.875;
-        QTest::newRow("1000 Hz") << 1000.0 << 48000.0 << 4096 << 85 << 0.6926822869 << 999.38996748;
-        QTest::newRow("440 Hz") << 440.0 << 48000.0 << 4096 << 38 << 0.6509593686 << 440.29733086;
+        // Peak values from a direct DFT of the windowed tone (amplitude 1),
+        // times 2 sqrt 2 / (count - 1): a tone on a bin reads its RMS value.
+        // The estimate is the tone's own frequency: no bias from where it
+        // lies between bins (a parabola through the magnitudes read 1000 Hz
+        // as 999.39 and 440 Hz as 440.30 here).
+        QTest::newRow("on bin 100") << 1171.875 << 48000.0 << 4096 << 100 << 0.7071067761;
+        QTest::newRow("1000 Hz") << 1000.0 << 48000.0 << 4096 << 85 << 0.6578925065;
+        QTest::newRow("440 Hz") << 440.0 << 48000.0 << 4096 << 38 << 0.6182651105;
         QTest::newRow("1000 Hz, 16384 at 44100")
-            << 1000.0 << 44100.0 << 16384 << 372 << 0.6400833398 << 1000.03180575;
+            << 1000.0 << 44100.0 << 16384 << 372 << 0.6078240042;
     }
     void estimateTones()
     {
@@ -182,7 +185,6 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, peakBin);
         QFETCH(double, peakValue);
-        QFETCH(double, estimate);
 
         // One sample more than Count, a sentinel that must not be read.
         TFloatArray samples = sine(frequency, sampleRate, count);
@@ -192,10 +194,100 @@ private slots:
         const double f = EstimateFrequency(samples, count, spectrum, sampleRate);
         QCOMPARE(int(spectrum.size()), count / 2);
         QCOMPARE(pastEnd(spectrum), kSentinel);
-        QVERIFY2(std::fabs(f - estimate) < 1e-6, qPrintable(QString::number(f, 'g', 12)));
+        QVERIFY2(std::fabs(f - frequency) < 1e-6 * frequency, qPrintable(QString::number(f, 'g', 12)));
         QVERIFY(std::fabs(spectrum[peakBin] - peakValue) < 1e-6);
         for (int k = 1; k < count / 2 - 1; ++k)
             QVERIFY(spectrum[k] <= spectrum[peakBin]);
+    }
+
+    // A clean sine at any phase, at every transform size the scope takes
+    // and every rate it offers: within 0.01 % from ten periods in the
+    // samples on, within 0.1 % from two.
+    void estimateCleanSines_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("sampleRate");
+        for (int n : {4096, 8192, 16384})
+            for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+                QTest::addRow("%d at %g", n, rate) << n << rate;
+    }
+    void estimateCleanSines()
+    {
+        QFETCH(int, count);
+        QFETCH(double, sampleRate);
+        TFloatArray spectrum;
+        double worst[2] = {0, 0}; // below ten periods, from ten on
+        // Periods in the samples from 2 to half the transform size, a few
+        // per octave, each at several phases and places between bins.
+        for (double periods = 2.0; periods < count / 2 - 4; periods *= 1.37) {
+            for (int phase = 0; phase < 5; ++phase) {
+                const double p = periods + 0.2 * phase;
+                const double f = p * sampleRate / count;
+                TFloatArray s(count);
+                for (int i = 0; i < count; ++i)
+                    s[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * f * i / sampleRate + 1.3 * phase));
+                const double error = std::fabs(EstimateFrequency(s, count, spectrum, sampleRate) / f - 1);
+                double& w = worst[p >= 10 ? 1 : 0];
+                w = std::isnan(error) ? kInf : std::max(w, error);
+            }
+        }
+        qInfo("largest error: %.2g below ten periods, %.2g from ten on", worst[0], worst[1]);
+        QVERIFY2(worst[0] <= 1e-3, qPrintable(QString::number(worst[0])));
+        QVERIFY2(worst[1] <= 1e-4, qPrintable(QString::number(worst[1])));
+    }
+
+    // The frequencies a user sets on a generator, as the status bar rounds
+    // them, at the shortest timebases' 4096 samples.
+    void estimateWholeFrequencies()
+    {
+        TFloatArray spectrum;
+        for (double f : {20.0, 50.0, 440.0, 997.0, 1000.0, 1234.0, 10000.0, 20000.0}) {
+            for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
+                if (f * 4096 / rate < 2)
+                    continue; // fewer than two periods in the samples
+                const double e = EstimateFrequency(sine(f, rate, 4096, 0.3), 4096, spectrum, rate);
+                QVERIFY2(std::nearbyint(e) == f, qPrintable(QStringLiteral("%1 Hz at %2: %3").arg(f).arg(rate).arg(e, 0, 'g', 10)));
+            }
+        }
+    }
+
+    // An offset is no tone: bins 0 and 1, in the window's main lobe of DC,
+    // are never the peak, and the offset does not pull the tone's estimate.
+    void estimateBesideAnOffset_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("offset");
+        QTest::newRow("1 kHz, offset its amplitude") << 1000.0 << 0.3;
+        QTest::newRow("1 kHz, offset ten times it") << 1000.0 << 3.0;
+        QTest::newRow("30 Hz (2.6 bins), offset seven times it") << 30.0 << 2.0;
+        QTest::newRow("25 Hz (2.1 bins), offset its amplitude") << 25.0 << 0.3;
+    }
+    void estimateBesideAnOffset()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, offset);
+        TFloatArray s = sine(frequency, 48000.0, 4096, 0.3);
+        for (float& v : s)
+            v = 0.3f * v + float(offset);
+        TFloatArray spectrum;
+        const double f = EstimateFrequency(s, 4096, spectrum, 48000.0);
+        QVERIFY2(std::fabs(f / frequency - 1) < 1e-4, qPrintable(QString::number(f, 'g', 10)));
+    }
+
+    // Harmonics and noise leave the fundamental's estimate close.
+    void estimateTonesWithHarmonicsAndNoise()
+    {
+        TFloatArray s(4096);
+        unsigned state = 12345;
+        for (int i = 0; i < 4096; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const double noise = (double(state >> 8) / double(1u << 24) - 0.5) * 2e-3;
+            const double t = i / 48000.0;
+            s[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * t) + 0.05 * std::sin(2.0 * std::numbers::pi * 3000.0 * t + 1.0) + noise);
+        }
+        TFloatArray spectrum;
+        const double f = EstimateFrequency(s, 4096, spectrum, 48000.0);
+        QVERIFY2(std::fabs(f - 1000.0) < 0.01, qPrintable(QString::number(f, 'g', 10)));
     }
 
     void estimateSmallSpectrum()
@@ -204,51 +296,57 @@ private slots:
         // per bin.
         const TFloatArray samples{0.5f, -0.25f, 1.0f, 0.75f, -1.0f, 0.125f, 0.3f, -0.6f,
                                   0.9f, 0.2f, -0.4f, 0.05f, 0.8f, -0.7f, 0.1f, 0.6f};
-        const double expected[8] = {0.11109400570912718, 0.07868436457170301, 0.14213325379617867,
-                                    0.18703324218924625, 0.12217997509349875, 0.4700830257754983,
-                                    0.3767946615137854, 0.22418810189543562};
+        const double expected[8] = {0.11252115093171018, 0.07969516631814917, 0.14395913803566224,
+                                    0.18943592446135252, 0.12374953383464755, 0.47612184614362324,
+                                    0.38163507299811084, 0.22706808607223927};
         TFloatArray spectrum;
         const double f = EstimateFrequency(samples, 16, spectrum, 1600.0);
         QCOMPARE(int(spectrum.size()), 8);
         for (int k = 0; k < 8; ++k)
             QVERIFY2(std::fabs(spectrum[k] - expected[k]) < 1e-7, qPrintable(QString::number(k)));
-        QVERIFY(std::fabs(f - 528.8553540750479) < 1e-7);
+        // No clean tone: the estimate lies within a bin of the strongest
+        // bin, 5.
+        QVERIFY2(f >= 400.0 && f <= 600.0, qPrintable(QString::number(f)));
     }
 
     void estimateEdgeSignals_data()
     {
         QTest::addColumn<TFloatArray>("samples");
-        QTest::addColumn<double>("estimate"); // NaN: not a number expected
+        QTest::addColumn<double>("lowest"); // NaN: not a number expected
+        QTest::addColumn<double>("highest");
         QTest::addColumn<double>("spectrumValue");
         QTest::addColumn<int>("spectrumBin");
-        // Silence: bin 1 wins (0 > -1) and the parabola has no curvature.
-        QTest::newRow("silence") << TFloatArray(64, 0.0f) << kNaN << 0.0 << 1;
-        // DC: bin 0 is no candidate; bin 1 wins and the unclamped parabola,
-        // pulled by bin 0, lands below zero.
-        QTest::newRow("dc") << TFloatArray(64, 1.0f) << -2670.0704652130207 << 1.4660904255319154 << 0;
-        // Tone at half the sample rate: the last bin is no candidate either.
+        // Silence: no tone.
+        QTest::newRow("silence") << TFloatArray(64, 0.0f) << kNaN << kNaN << 0.0 << 1;
+        // A constant: all of it in DC's lobe, no tone beside it. A constant
+        // 1 reads sqrt 2 at DC on the sine's RMS scale.
+        QTest::newRow("dc") << TFloatArray(64, 1.0f) << kNaN << kNaN << 1.4142135623730954 << 0;
+        // Tone at half the sample rate: the last bin is no candidate; the
+        // estimate lies within a bin of the last candidate (30, 3000 Hz),
+        // at most half the rate.
         TFloatArray nyquist(64);
         for (int i = 0; i < 64; ++i)
             nyquist[i] = (i % 2) ? -1.0f : 1.0f;
-        QTest::newRow("nyquist") << nyquist << 2949.311412706767 << 0.7502431103433354 << 31;
+        QTest::newRow("nyquist") << nyquist << 2900.0 << 3200.0 << 0.7236961399154996 << 31;
         // One NaN sample makes every bin NaN: no bin wins.
         TFloatArray withNan(64, 0.5f);
         withNan[10] = std::numeric_limits<float>::quiet_NaN();
-        QTest::newRow("nan sample") << withNan << kNaN << kNaN << 5;
+        QTest::newRow("nan sample") << withNan << kNaN << kNaN << kNaN << 5;
     }
     void estimateEdgeSignals()
     {
         QFETCH(TFloatArray, samples);
-        QFETCH(double, estimate);
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
         QFETCH(double, spectrumValue);
         QFETCH(int, spectrumBin);
         TFloatArray spectrum = withSentinel(TFloatArray(), kSentinel);
         const double f = EstimateFrequency(samples, 64, spectrum, 6400.0);
         QCOMPARE(int(spectrum.size()), 32);
-        if (std::isnan(estimate))
+        if (std::isnan(lowest))
             QVERIFY2(std::isnan(f), qPrintable(QString::number(f)));
         else
-            QVERIFY2(std::fabs(f - estimate) < 1e-7, qPrintable(QString::number(f, 'g', 12)));
+            QVERIFY2(f >= lowest && f <= highest, qPrintable(QString::number(f, 'g', 12)));
         if (std::isnan(spectrumValue))
             QVERIFY(std::isnan(spectrum[spectrumBin]));
         else
@@ -272,7 +370,7 @@ private slots:
         const double f = EstimateFrequency(same, 4096, same, 48000.0);
         QCOMPARE(int(same.size()), 2048);
         QVERIFY(std::fabs(f - 1171.875) < 2e-4);
-        QVERIFY(std::fabs(same[100] - 0.7444990397) < 1e-6);
+        QVERIFY(std::fabs(same[100] - 0.7071067769) < 1e-6);
     }
 
     void estimateRejects_data()
@@ -301,54 +399,6 @@ private slots:
         TFloatArray spectrum{1.0f, 2.0f};
         QCOMPARE(EstimateFrequency(TFloatArray(), 0, spectrum, 48000.0), 0.0);
         QCOMPARE(spectrum, (TFloatArray{1.0f, 2.0f}));
-    }
-
-    // ---- RefinedPeakBin: the search and the parabola --------------------
-
-    void peakBin_data()
-    {
-        QTest::addColumn<TFloatArray>("spectrum");
-        QTest::addColumn<double>("bin"); // NaN: not a number expected
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        QTest::newRow("symmetric peak") << TFloatArray{0, 1, 4, 1, 0, 0} << 2.0;
-        // delta = 0.5 * (1 - 3) / (1 - 8 + 3) = 0.25
-        QTest::newRow("leaning up") << TFloatArray{0, 1, 4, 3, 0, 0} << 2.25;
-        QTest::newRow("first of equal maxima") << TFloatArray{0, 1, 4, 1, 4, 1, 0} << 2.0;
-        QTest::newRow("equal neighbours") << TFloatArray{0, 1, 4, 4, 1, 0} << 2.5;
-        QTest::newRow("flat top") << TFloatArray{4, 4, 4, 1, 0} << kNaN;
-        // DC and last bin never win: bin 1 (value 2) between 10 and 1:
-        // delta = 0.5 * (10 - 1) / (10 - 4 + 1)
-        QTest::newRow("dc largest") << TFloatArray{10, 2, 1, 0.5f, 0} << 1.0 + 4.5 / 7.0;
-        // bin 3 (value 1) between 0.5 and 10: delta = 0.5 * -9.5 / 8.5
-        QTest::newRow("last largest") << TFloatArray{0, 0.25f, 0.5f, 1, 10} << 3.0 - 4.75 / 8.5;
-        // A NaN bin never wins, whatever its place.
-        QTest::newRow("nan first") << TFloatArray{0, nan, 1, 3, 1, 0} << 3.0;
-        QTest::newRow("nan neighbour") << TFloatArray{0, 1, nan, 3, 1, 0} << kNaN;
-        QTest::newRow("nan beside winner") << TFloatArray{0, 0, 1, 3, 1, nan, 0} << 3.0;
-        QTest::newRow("all nan") << TFloatArray{nan, nan, nan, nan} << kNaN;
-        // An infinite bin wins; equal neighbours leave it unmoved.
-        QTest::newRow("infinite bin") << TFloatArray{0, 1, float(kInf), 1, 0} << 2.0;
-        // The last bin is no candidate, but it is the winner's neighbour.
-        QTest::newRow("infinite last bin") << TFloatArray{0, 1, 2, 3, float(kInf)} << kNaN;
-        // Three bins: only bin 1 is a candidate.
-        QTest::newRow("three bins") << TFloatArray{1, 2, 1} << 1.0;
-    }
-    void peakBin()
-    {
-        QFETCH(TFloatArray, spectrum);
-        QFETCH(double, bin);
-        const TFloatArray guarded = withSentinel(spectrum, kSentinel);
-        const double result = RefinedPeakBin(guarded);
-        if (std::isnan(bin))
-            QVERIFY2(std::isnan(result), qPrintable(QString::number(result)));
-        else
-            QVERIFY2(std::fabs(result - bin) < 1e-12, qPrintable(QString::number(result, 'g', 15)));
-    }
-
-    void peakBinTooShort()
-    {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, RefinedPeakBin(TFloatArray{}));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, RefinedPeakBin(TFloatArray{1, 2}));
     }
 
     // ---- MeasureLevels ---------------------------------------------------------

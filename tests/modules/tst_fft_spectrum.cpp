@@ -231,12 +231,11 @@ private slots:
         else
             QVERIFY2(std::abs(r.thd / expected - 1) < 1e-3,
                      qPrintable(QStringLiteral("THD %1 %, expected %2 %").arg(100 * r.thd, 0, 'g', 6).arg(100 * expected, 0, 'g', 6)));
-        // The peak: at f0 to a hundredth of a bin, and at the spectrum's
-        // level for a tone on a bin (0.7447 of the amplitude) wherever it
-        // lies.
+        // The peak: at f0 to a hundredth of a bin, and at the tone's RMS
+        // value wherever it lies.
         QVERIFY2(std::abs(r.frequency - f0) < 0.01 * s.df, qPrintable(QString::number(r.frequency, 'g', 10)));
-        const double onBin = amplitudes[0] * 4.2 / (4 * 1.41);
-        QVERIFY2(std::abs(r.magnitude / onBin - 1) < 1e-3, qPrintable(QString::number(r.magnitude / onBin, 'g', 8)));
+        const double rms = amplitudes[0] / std::sqrt(2.0);
+        QVERIFY2(std::abs(r.magnitude / rms - 1) < 1e-3, qPrintable(QString::number(r.magnitude / rms, 'g', 8)));
     }
 
     // What cannot be read stays unread: silence, too few bins, a fundamental
@@ -270,7 +269,7 @@ private slots:
         QTest::addColumn<double>("f0");
         QTest::addColumn<bool>("thd");
         QTest::newRow("second harmonic's lobe at the top") << 11998.0 << true; // 2 f0 in bin 8190 of 8192
-        QTest::newRow("peak in bin 1") << 2.9296875 << false;
+        QTest::newRow("peak in bin 2") << 5.859375 << false;
         QTest::newRow("peak in the last bin but one") << 23994.0 << false;
     }
     void lobesStayInsideTheSpectrum()
@@ -290,6 +289,93 @@ private slots:
         // of its lobe below it (0.985 % of the 1 % read here).
         if (thd)
             QVERIFY2(std::abs(r.thd - 0.01) < 3e-4, qPrintable(QString::number(r.thd)));
+    }
+
+    // The level shown is a sine's RMS value, as Urms in the status bar: a
+    // calibrated 707.1 mV RMS sine reads -3.01 dBV, a -6 dBFS sine 35.4 %Fs,
+    // at every transform size the scope takes and wherever the tone lies
+    // between bins.
+    void levelIsTheSineRms_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<double>("f0");
+        QTest::addColumn<double>("amplitude");
+        QTest::addColumn<TFFTUnit>("unit");
+        QTest::addColumn<QString>("level");
+        const double minus6dB = 100.0 * std::pow(10.0, -6.0 / 20.0);
+        for (int n : {4096, 8192, 16384}) {
+            for (double f0 : {1000.0, 1171.875, 1234.5}) {
+                QTest::addRow("1000 mV peak in dBV, %g Hz, %d", f0, n) << n << f0 << 1000.0 << TFFTUnit::dBV << "-3.01 dBV";
+                QTest::addRow("1000 mV peak in dBu, %g Hz, %d", f0, n) << n << f0 << 1000.0 << TFFTUnit::dBu << "-0.79 dBu";
+                QTest::addRow("-6 dBFS in %%Fs, %g Hz, %d", f0, n) << n << f0 << minus6dB << TFFTUnit::mV << "35.4 %Fs";
+            }
+        }
+    }
+    void levelIsTheSineRms()
+    {
+        QFETCH(int, n);
+        QFETCH(double, f0);
+        QFETCH(double, amplitude);
+        QFETCH(TFFTUnit, unit);
+        QFETCH(QString, level);
+        const Spectrum s = spectrumOf(f0, {amplitude}, 48000.0, n);
+        const TSpectrumReading r = ReadSpectrum(s.bins.data(), std::int32_t(s.bins.size()), s.df);
+        QVERIFY(r.hasPeak);
+        QVERIFY2(std::abs(r.magnitude / (amplitude / std::sqrt(2.0)) - 1) < 5e-4, qPrintable(QString::number(r.magnitude, 'g', 8)));
+        const QString text = FFTReadoutText(0, r, unit, "%Fs");
+        QVERIFY2(text.contains(QStringLiteral("  ") + level + QStringLiteral("  ")), qPrintable(text));
+    }
+
+    // An offset is no tone: the peak search starts past DC's main lobe, so
+    // an offset larger than the tone leaves the peak on the tone, and the
+    // tone's level and distortion as without the offset.
+    void offsetIsNoPeak_data()
+    {
+        QTest::addColumn<double>("offset"); // times the tone's amplitude
+        QTest::newRow("none") << 0.0;
+        QTest::newRow("as large as the tone") << 1.0;
+        QTest::newRow("ten times the tone") << 10.0;
+        QTest::newRow("below zero") << -3.0;
+    }
+    void offsetIsNoPeak()
+    {
+        QFETCH(double, offset);
+        const int n = 16384;
+        TFloatArray samples(n);
+        for (int i = 0; i < n; ++i)
+            samples[std::size_t(i)] = float(0.5 * offset + 0.5 * std::sin(2 * std::numbers::pi * 1000.0 * i / 48000.0)
+                                            + 0.005 * std::sin(2 * std::numbers::pi * 2000.0 * i / 48000.0));
+        TFloatArray bins;
+        EstimateFrequency(samples, n, bins, 48000.0);
+        const float df = FFTFrequencyStep(48000.0f, n / 2);
+        const TSpectrumReading r = ReadSpectrum(bins.data(), std::int32_t(bins.size()), df);
+        QVERIFY(r.hasPeak);
+        QVERIFY2(std::abs(r.frequency - 1000.0) < 0.01 * df, qPrintable(QString::number(r.frequency, 'g', 10)));
+        QVERIFY2(std::abs(r.magnitude / (0.5 / std::sqrt(2.0)) - 1) < 1e-3, qPrintable(QString::number(r.magnitude, 'g', 8)));
+        QVERIFY(r.hasThd);
+        QVERIFY2(std::abs(r.thd / 0.01 - 1) < 1e-3, qPrintable(QString::number(r.thd, 'g', 8)));
+    }
+
+    void sizeText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("16384 at 48 kHz") << "C" << 8192 << 48000.0f << "FFT 16384 points, 2.93 Hz/bin";
+        QTest::newRow("8192 at 48 kHz") << "C" << 4096 << 48000.0f << "FFT 8192 points, 5.86 Hz/bin";
+        QTest::newRow("4096 at 192 kHz") << "C" << 2048 << 192000.0f << "FFT 4096 points, 46.9 Hz/bin";
+        QTest::newRow("German") << "de_DE" << 8192 << 44100.0f << "FFT 16384 points, 2,69 Hz/bin";
+        QTest::newRow("none") << "C" << 0 << 48000.0f << "FFT ---";
+    }
+    void sizeText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, size);
+        QFETCH(float, rate);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(FFTSizeText(size, size > 0 ? FFTFrequencyStep(rate, size) : 0.0f), expected);
     }
 
     void readoutText_data()

@@ -212,6 +212,51 @@ private slots:
         QCOMPARE(rig.dialogs.notices.size(), 1);
     }
 
+    // At each timebase that takes the long transform, and back: the
+    // transform holds only samples of the capture (the largest power of two
+    // of them), the window says its size, and the simulator's -6 dBFS sine
+    // reads its RMS value (35.4 %Fs, as Urms) without distortion.
+    void readingsAtEveryTimebase_data()
+    {
+        QTest::addColumn<int>("ratePosition");
+        QTest::addColumn<QList<int>>("timebases");
+        QTest::addColumn<QStringList>("sizes");
+        QTest::newRow("48 kHz") << 1 << QList<int>{10, 9, 8, 10, 7, 9}
+                                << QStringList{"FFT 16384 points, 2.93 Hz/bin", "FFT 8192 points, 5.86 Hz/bin",
+                                               "FFT 4096 points, 11.7 Hz/bin", "FFT 16384 points, 2.93 Hz/bin",
+                                               "FFT 4096 points, 11.7 Hz/bin", "FFT 8192 points, 5.86 Hz/bin"};
+        QTest::newRow("44.1 kHz") << 0 << QList<int>{9, 8}
+                                  << QStringList{"FFT 8192 points, 5.38 Hz/bin", "FFT 4096 points, 10.8 Hz/bin"};
+    }
+    void readingsAtEveryTimebase()
+    {
+        QFETCH(int, ratePosition);
+        QFETCH(QList<int>, timebases);
+        QFETCH(QStringList, sizes);
+        FFTRig rig;
+        Tfftt& f = *rig.fft;
+        TFMAnalyzer& m = rig.main();
+        m.buX2On->click(); // only CH1
+        rig.open();
+        rig.start(ratePosition);
+        for (qsizetype i = 0; i < timebases.size(); ++i) {
+            m.tbTimeBase->setValue(timebases[i]);
+            m.TimerParameterTimer();
+            QVERIFY(rig.capture());
+            QVERIFY(rig.capture());
+            QCOMPARE(f.lbFFTSize->text(), sizes[i]);
+            const int points = sizes[i].section(u' ', 1, 1).toInt();
+            QVERIFY(std::size_t(points) <= m.Capture.CaptureLength(m.asiohost->BufferSize()));
+            QCOMPARE(f.Series1->Count(), points / 2);
+            const QString text = f.lbReadout[0]->text();
+            QVERIFY2(text.startsWith(QStringLiteral("CH1: 1000.0 Hz  35.4 %Fs  THD ")), qPrintable(text));
+            const TSpectrumReading& r = f.Reading(0);
+            QVERIFY2(r.hasThd && r.thd < 1e-4, qPrintable(text));
+            // The status bar's Urms agrees.
+            QVERIFY2(std::abs(m.ChannelReadout[0].siRMS - r.magnitude) < 0.05, qPrintable(QString::number(m.ChannelReadout[0].siRMS)));
+        }
+    }
+
     // A hidden window takes no frames; the spectra go only to a sink that
     // asks for them.
     void spectraOnlyWhileShown()

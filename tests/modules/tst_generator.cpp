@@ -164,7 +164,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<float>("played");
         QTest::addColumn<bool>("entryMode");
-        QTest::newRow("above half the rate") << "C500000E" << "24000" << 24000.0f << false;
+        QTest::newRow("above half the rate") << "C500000E" << "23000" << 23000.0f << false;
+        QTest::newRow("half the rate") << "C24000E" << "23000" << 23000.0f << false;
         QTest::newRow("below 10") << "C5E" << "10" << 10.0f << false;
         QTest::newRow("empty") << "CE" << "100" << 100.0f << false;
         QTest::newRow("leading zeros") << "C0150E" << "0150" << 150.0f << false;
@@ -253,8 +254,9 @@ private slots:
         QTest::addColumn<QString>("clicks"); // U up, D down
         QTest::addColumn<QString>("shown");
         QTest::addColumn<float>("played"); // 777: unchanged
-        QTest::newRow("23000 up") << "23000" << "1000" << "U" << "24000" << 24000.0f;
-        QTest::newRow("23000 up up") << "23000" << "1000" << "UU" << "24000" << 24000.0f;
+        QTest::newRow("22000 up") << "22000" << "1000" << "U" << "23000" << 23000.0f;
+        QTest::newRow("22000 up up") << "22000" << "1000" << "UU" << "23000" << 23000.0f;
+        QTest::newRow("half the rate down") << "24000" << "1000" << "D" << "23000" << 23000.0f;
         QTest::newRow("10 down") << "10" << "1000" << "D" << "10" << 777.0f;
         QTest::newRow("1000 down") << "1000" << "1000" << "D" << "900" << 900.0f;
         QTest::newRow("1000 up") << "1000" << "1000" << "U" << "2000" << 2000.0f;
@@ -380,6 +382,51 @@ private slots:
         QVERIFY(rig.capture());
         QVERIFY2(std::fabs(w.ChannelReadout[0].sifr - stepped) <= 2.5e-3 * stepped,
                  qPrintable(QString::number(w.ChannelReadout[0].sifr)));
+        QVERIFY(rig.dialogs.notices.isEmpty());
+    }
+
+    // The largest frequency that can be set, at each rate of the box: below
+    // half the rate, so the loopback reads the level set (at half the rate
+    // every sample of the tone would lie at the same phase of it).
+    void highestTone_data()
+    {
+        QTest::addColumn<int>("ratePosition");
+        QTest::addColumn<QString>("clicks"); // typed, or stepped up from 1000 Hz
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("typed, 44.1 kHz") << 0 << "C999999E" << 22000.0;
+        QTest::newRow("typed, 48 kHz") << 1 << "C999999E" << 23000.0;
+        QTest::newRow("half the rate typed, 48 kHz") << 1 << "C24000E" << 23000.0;
+        QTest::newRow("stepped, 48 kHz") << 1 << QString(30, u'U') << 23000.0;
+        QTest::newRow("typed, 96 kHz") << 2 << "C999999E" << 47000.0;
+        QTest::newRow("typed, 192 kHz") << 3 << "C999999E" << 95000.0;
+    }
+    void highestTone()
+    {
+        QFETCH(int, ratePosition);
+        QFETCH(QString, clicks);
+        QFETCH(double, frequency);
+        GeneratorRig rig;
+        TSine1& s = *rig.sine;
+        TFMAnalyzer& w = rig.main();
+        w.cbSampletate->setCurrentIndex(ratePosition);
+        rig.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        if (clicks.startsWith(u'U')) {
+            for (qsizetype i = 0; i < clicks.size(); ++i)
+                QTest::mouseClick(s.RzSpinButtons1->UpButton(), Qt::LeftButton);
+        } else {
+            rig.type(clicks);
+        }
+        QCOMPARE(w.FSine.Frequency(), float(frequency));
+        s.tbNoiseVol->setValue(-20);
+        QTest::mouseClick(s.buSine, Qt::LeftButton);
+        QVERIFY(rig.start(ratePosition));
+        QVERIFY(rig.capture());
+        QVERIFY(rig.capture());
+        const double urms = 100.0 * 0.1 / std::sqrt(2.0);
+        const TmVCalData& r = w.ChannelReadout[0];
+        QVERIFY2(std::fabs(r.siRMS - urms) <= 5e-3 * urms, qPrintable(QString::number(r.siRMS)));
+        QVERIFY2(std::fabs(r.sifr - frequency) <= 1e-3 * frequency, qPrintable(QString::number(r.sifr)));
         QVERIFY(rig.dialogs.notices.isEmpty());
     }
 

@@ -93,9 +93,13 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("played"); // 0: the tone keeps its frequency
         QTest::addColumn<bool>("error");
-        QTest::newRow("above half the rate") << "500000E" << "48000" << "24000" << 24000 << false;
-        QTest::newRow("half of 44100") << "22051E" << "44100" << "22050" << 22050 << false;
-        QTest::newRow("half the rate itself") << "22050E" << "44100" << "22050" << 22050 << false;
+        // Nothing at half the rate or above: the highest frequency below it
+        // that the spin steps reach.
+        QTest::newRow("above half the rate") << "500000E" << "48000" << "23000" << 23000 << false;
+        QTest::newRow("half of 44100") << "22051E" << "44100" << "22000" << 22000 << false;
+        QTest::newRow("half the rate itself") << "22050E" << "44100" << "22000" << 22000 << false;
+        QTest::newRow("just below half the rate") << "23999E" << "48000" << "23000" << 23000 << false;
+        QTest::newRow("the highest itself") << "23000E" << "48000" << "23000" << 23000 << false;
         QTest::newRow("below 10") << "5E" << "48000" << "10" << 10 << false;
         QTest::newRow("10") << "10E" << "48000" << "10" << 10 << false;
         QTest::newRow("empty") << "E" << "48000" << "100" << 100 << false;
@@ -106,7 +110,7 @@ private slots:
         QTest::newRow("Backspace on empty") << "BB7E" << "48000" << "10" << 10 << false;
         QTest::newRow("Delete") << "99D440E" << "48000" << "440" << 440 << false;
         QTest::newRow("other keys") << "4A4AE" << "48000" << "44" << 44 << false;
-        QTest::newRow("six digits at most") << "1234567E" << "192000" << "96000" << 96000 << false;
+        QTest::newRow("six digits at most") << "1234567E" << "192000" << "95000" << 95000 << false;
         QTest::newRow("Esc") << "12X" << "48000" << "12" << 0 << false;
         QTest::newRow("rate no number") << "440E" << "48k" << "440" << 440 << true;
         QTest::newRow("rate empty") << "5E" << "" << "5" << 5 << true;
@@ -165,17 +169,17 @@ private slots:
         QTest::newRow("10 down") << 10 << "48000" << false << 0;
         QTest::newRow("5 down") << 5 << "48000" << false << 0;
         QTest::newRow("5 up") << 5 << "48000" << true << 15;
-        QTest::newRow("23000 up at 48000") << 23000 << "48000" << true << 24000;
+        // Never up to half the rate: the steps end at the highest frequency
+        // below it that they reach.
+        QTest::newRow("22000 up at 48000") << 22000 << "48000" << true << 23000;
+        QTest::newRow("23000 up at 48000") << 23000 << "48000" << true << 0;
+        QTest::newRow("22500 up at 48000") << 22500 << "48000" << true << 23000;
         QTest::newRow("24000 up at 48000") << 24000 << "48000" << true << 0;
-        QTest::newRow("23900 up at 48000") << 23900 << "48000" << true << 0;
-        // Never past half the rate.
-        QTest::newRow("23899 up at 48000") << 23899 << "48000" << true << 24000;
-        QTest::newRow("21949 up at 44100") << 21949 << "44100" << true << 22050;
-        QTest::newRow("21950 up at 44100") << 21950 << "44100" << true << 0;
-        // Half of an odd rate rounds halves to even: 22050.5 gives 22050.
-        QTest::newRow("half to even") << 21949 << "44101" << true << 22050;
-        QTest::newRow("half to even, limit") << 21950 << "44101" << true << 0;
-        QTest::newRow("half to even, up") << 21951 << "44103" << true << 22052;
+        QTest::newRow("24000 down at 48000") << 24000 << "48000" << false << 23000;
+        QTest::newRow("21000 up at 44100") << 21000 << "44100" << true << 22000;
+        QTest::newRow("21950 up at 44100") << 21950 << "44100" << true << 22000;
+        QTest::newRow("22000 up at 44100") << 22000 << "44100" << true << 0;
+        QTest::newRow("94500 up at 192000") << 94500 << "192000" << true << 95000;
         QTest::newRow("rate no number, up") << 1000 << "abc" << true << 0;
         QTest::newRow("rate no number, down") << 1000 << "abc" << false << 900;
     }
@@ -186,6 +190,44 @@ private slots:
         QFETCH(bool, up);
         QFETCH(int, result);
         QCOMPARE(SteppedFrequency(f, rate, up).value_or(0), result);
+    }
+
+    void highestToneFrequency_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<int>("highest"); // 0: none
+        QTest::newRow("44100") << "44100" << 22000;
+        QTest::newRow("48000") << "48000" << 23000;
+        QTest::newRow("96000") << "96000" << 47000;
+        QTest::newRow("192000") << "192000" << 95000;
+        QTest::newRow("44101, half 22050.5") << "44101" << 22000;
+        QTest::newRow("2001, half 1000.5") << "2001" << 1000;
+        QTest::newRow("2000, half 1000") << "2000" << 900;
+        QTest::newRow("200, half 100") << "200" << 90;
+        QTest::newRow("21, half 10.5") << "21" << 10;
+        QTest::newRow("20, half 10") << "20" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-48000" << 0;
+        QTest::newRow("no number") << "48k" << 0;
+    }
+    void highestToneFrequency()
+    {
+        QFETCH(QString, rate);
+        QFETCH(int, highest);
+        QCOMPARE(HighestToneFrequency(rate).value_or(0), highest);
+        // Whatever is typed or stepped, nothing at half the rate or above.
+        if (highest == 0)
+            return;
+        const double half = ReadWholeNumber(rate).value() / 2.0;
+        QVERIFY(highest < half);
+        for (const QString typed : {QStringLiteral("999999"), QString::number(int(half)), QString::number(highest)}) {
+            const TFrequencyEntry e = AcceptFrequencyEntry(typed, rate);
+            QCOMPARE(e.frequency.value_or(0), highest);
+        }
+        int f = 10;
+        for (int i = 0; i < 200; ++i)
+            f = SteppedFrequency(f, rate, true).value_or(f);
+        QCOMPARE(f, highest);
     }
 
     void playableFrequency_data()

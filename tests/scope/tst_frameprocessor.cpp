@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -24,13 +26,37 @@ void FillSine(TFloatArray& v, std::size_t count, double f, double amplitude)
         v[i] = float(amplitude * std::sin(2 * std::numbers::pi * f / Rate * double(i)));
 }
 
-TFrameInput Input(std::size_t length, int timebase)
+TFrameInput Input(std::size_t length, int timebase, double rate = Rate)
 {
     TFrameInput in;
     in.length = length;
-    in.sampleRate = Rate;
+    in.sampleRate = rate;
     in.screenSeconds = TimebaseFor(timebase).screenSeconds;
     return in;
+}
+
+// A sine of amplitude `amplitude` (full scale 1), with `offset` added, over
+// the first count samples.
+void FillTone(TFloatArray& v, std::size_t count, double f, double rate, double amplitude, double offset = 0)
+{
+    for (std::size_t i = 0; i < count && i < v.size(); ++i)
+        v[i] = float(offset + amplitude * std::sin(2 * std::numbers::pi * f / rate * double(i) + 0.4));
+}
+
+// A tone's level in a spectrum as the FFT window reads it: the power of the
+// main lobe (five bins) around the strongest bin past DC's lobe, over the
+// Hann window's noise bandwidth of 1.5 bins.
+double LobeLevel(const TFloatArray& s)
+{
+    std::size_t k = 2;
+    for (std::size_t i = 2; i + 2 < s.size(); ++i)
+        if (s[i] > s[k])
+            k = i;
+    double p = 0;
+    for (std::size_t j = k - 2; j <= k + 2 && j < s.size(); ++j)
+        p += double(s[j]) * double(s[j]);
+    const double n = 2.0 * double(s.size());
+    return std::sqrt(p / (1.5 * n / (n - 1)));
 }
 
 } // namespace
@@ -137,6 +163,152 @@ private slots:
         QCOMPARE(readout[0].siPeak, 0.0f);
         QVERIFY(r.traces.ch1.empty());
         QVERIFY(!r.traces.ch2.empty());
+    }
+
+    // The transform never reads past the capture: at every timebase, rate
+    // and buffer size the FFT takes the largest power of two that the
+    // capture holds (up to the timebase's size), so a -6 dBFS sine reads its
+    // RMS value, 35.44 %Fs, in the spectrum as in Urms, and its frequency
+    // true to 0.01 %.
+    void transformFitsTheCapture_data()
+    {
+        QTest::addColumn<int>("timebase");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("bufferSize");
+        QTest::addColumn<bool>("hiRes");
+        for (int tb = 0; tb < TimebaseCount; ++tb)
+            for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+                for (int buffer : {1024, 3000})
+                    QTest::addRow("%s, %g Hz, %d", TimebaseItems[tb], rate, buffer) << tb << rate << buffer << false;
+        QTest::newRow("2ms/div, 48000 Hz, Hi-Res") << 8 << 48000.0 << 1024 << true;
+    }
+    void transformFitsTheCapture()
+    {
+        QFETCH(int, timebase);
+        QFETCH(double, rate);
+        QFETCH(int, bufferSize);
+        QFETCH(bool, hiRes);
+        const float screen = TimebaseFor(timebase).screenSeconds;
+        const std::size_t L = std::size_t(bufferSize) * std::size_t(ComputeBuffersPerCapture(screen, rate, bufferSize, hiRes));
+        TFloatArray a(CaptureVectorLength(rate), 0.7f), b(CaptureVectorLength(rate), -0.7f);
+        const double amplitude = std::pow(10.0, -6.0 / 20.0);
+        FillTone(a, L, 1000.0, rate, amplitude);
+        FillTone(b, L, 1000.0, rate, amplitude, 0.2);
+        TFrameProcessor p;
+        std::array<TmVCalData, 2> readout{};
+        const TFrameResult r = p.Process(Input(L, timebase, rate), {&a, &b}, readout);
+
+        const std::size_t expected = std::min<std::size_t>(FftSizeFor(screen), std::bit_floor(L));
+        QCOMPARE(std::size_t(r.fftSize), expected);
+        QVERIFY(std::size_t(r.fftSize) <= L);
+        for (int ch = 0; ch < 2; ++ch) {
+            QCOMPARE(p.Spectrum[ch].size(), expected / 2);
+            const double level = LobeLevel(p.Spectrum[ch]);
+            QVERIFY2(std::abs(level / (100 * amplitude / std::sqrt(2.0)) - 1) < 1e-3, qPrintable(QString::number(level)));
+            QVERIFY2(std::abs(readout[ch].sifr / 1000.0 - 1) < 1e-4, qPrintable(QString::number(readout[ch].sifr)));
+        }
+    }
+
+    // FftSizeForCapture itself, at the edges.
+    void fftSizeForCapture_data()
+    {
+        QTest::addColumn<int>("timebase");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("size");
+        QTest::newRow("10ms/div, 19200") << 10 << 19200 << 16384;
+        QTest::newRow("10ms/div, 16384") << 10 << 16384 << 16384;
+        QTest::newRow("5ms/div, 9216") << 9 << 9216 << 8192;
+        QTest::newRow("2ms/div, 4096") << 8 << 4096 << 4096;
+        QTest::newRow("2ms/div, 16384 (Hi-Res)") << 8 << 16384 << 16384;
+        QTest::newRow("1ms/div, 16384 (Hi-Res)") << 7 << 16384 << 4096;
+        QTest::newRow("1ms/div, 3000") << 7 << 3000 << 2048;
+        QTest::newRow("5us/div, 1024 (first capture)") << 0 << 1024 << 1024;
+        QTest::newRow("8 samples") << 7 << 8 << 8;
+        QTest::newRow("7 samples") << 7 << 7 << 0;
+        QTest::newRow("none") << 7 << 0 << 0;
+    }
+    void fftSizeForCapture()
+    {
+        QFETCH(int, timebase);
+        QFETCH(int, length);
+        QFETCH(int, size);
+        QCOMPARE(FftSizeForCapture(TimebaseFor(timebase).screenSeconds, std::size_t(length)), size);
+    }
+
+    // A capture too short for a transform leaves no spectrum and no
+    // frequency of an earlier one behind.
+    void tooShortForATransform()
+    {
+        TFloatArray a(57600, 0.0f), b(57600, 0.0f);
+        FillTone(a, 4096, 1000.0, Rate, 0.5);
+        FillTone(b, 4096, 1000.0, Rate, 0.5);
+        TFrameProcessor p;
+        std::array<TmVCalData, 2> readout{};
+        p.Process(Input(4096, 7), {&a, &b}, readout);
+        QCOMPARE(p.Spectrum[0].size(), std::size_t(2048));
+        const TFrameResult r = p.Process(Input(5, 7), {&a, &b}, readout);
+        QCOMPARE(r.fftSize, 0);
+        for (int ch = 0; ch < 2; ++ch) {
+            QVERIFY(p.Spectrum[ch].empty());
+            QVERIFY(std::isnan(readout[ch].sifr));
+        }
+    }
+
+    // After any sequence of timebases, rates, units and signals on the same
+    // capture vectors, a capture reads exactly as it does in a processor
+    // that starts fresh on fresh vectors: nothing of an earlier capture (a
+    // longer one, another rate, another transform size) stays in the
+    // readouts, the spectra or the traces.
+    void readingsAsAfterAFreshStart()
+    {
+        struct Step {
+            int timebase;
+            double rate;
+            float unit;
+            double frequency;
+            double amplitude;
+            double offset;
+        };
+        const Step steps[] = {
+            {10, 48000, 1.0f, 1000, 0.5, 0.0},   {9, 48000, 1.0f, 440, 0.25, 0.1},  {8, 48000, 14.1f, 1000, 0.5, 0.0},
+            {10, 192000, 14.1f, 50, 0.3, 0.0},   {0, 192000, 1.0f, 20000, 0.5, 0.0}, {9, 44100, 1.0f, 997, 0.5, 0.3},
+            {7, 96000, 2.5f, 1234, 0.1, 0.0},    {10, 44100, 1.0f, 20, 0.5, 0.0},   {8, 48000, 1.0f, 5000, 0.5, -0.2},
+        };
+        TFloatArray a(CaptureVectorLength(192000), 0.0f), b(CaptureVectorLength(192000), 0.0f);
+        TFrameProcessor p;
+        std::array<TmVCalData, 2> readout{};
+        for (const Step& st : steps) {
+            const float screen = TimebaseFor(st.timebase).screenSeconds;
+            const std::size_t L = 1024 * std::size_t(ComputeBuffersPerCapture(screen, st.rate, 1024, false));
+            TFrameInput in = Input(L, st.timebase, st.rate);
+            in.unitFactor[0] = in.unitFactor[1] = st.unit;
+            in.slope = TriggerSlope::Rising;
+            FillTone(a, L, st.frequency, st.rate, st.amplitude, st.offset);
+            FillTone(b, L, st.frequency * 2, st.rate, st.amplitude / 2);
+            TFloatArray freshA(L), freshB(L);
+            std::copy_n(a.begin(), L, freshA.begin());
+            std::copy_n(b.begin(), L, freshB.begin());
+
+            const TFrameResult r = p.Process(in, {&a, &b}, readout);
+            TFrameProcessor fresh;
+            std::array<TmVCalData, 2> freshReadout{};
+            const TFrameResult f = fresh.Process(in, {&freshA, &freshB}, freshReadout);
+
+            const QString step = QStringLiteral("%1 at %2 Hz").arg(TimebaseItems[st.timebase]).arg(st.rate);
+            QVERIFY2(r.fftSize == f.fftSize, qPrintable(step));
+            for (int ch = 0; ch < 2; ++ch) {
+                QVERIFY2(p.Spectrum[ch] == fresh.Spectrum[ch], qPrintable(step));
+                QVERIFY2(readout[ch].siRMS == freshReadout[ch].siRMS, qPrintable(step));
+                QVERIFY2(readout[ch].siPeak == freshReadout[ch].siPeak, qPrintable(step));
+                QVERIFY2(readout[ch].siCrest == freshReadout[ch].siCrest, qPrintable(step));
+                QVERIFY2(readout[ch].sifr == freshReadout[ch].sifr, qPrintable(step));
+            }
+            QVERIFY2(r.traces.found == f.traces.found, qPrintable(step));
+            QVERIFY2(r.traces.ch1.x == f.traces.ch1.x && r.traces.ch1.y == f.traces.ch1.y, qPrintable(step));
+            QVERIFY2(r.traces.ch2.x == f.traces.ch2.x && r.traces.ch2.y == f.traces.ch2.y, qPrintable(step));
+            // And the reading is the tone's.
+            QVERIFY2(std::abs(readout[0].sifr / st.frequency - 1) < 1e-4, qPrintable(step + QStringLiteral(": %1").arg(readout[0].sifr)));
+        }
     }
 
     // A fake source fills a capture cycle buffer by buffer; each finished

@@ -42,9 +42,9 @@ private slots:
         QTest::addColumn<QString>("ch1");
         QTest::addColumn<QString>("ch2");
         // -6 dBFS and -12 dBFS sines: Up 50.1 and 25.1, Urms within a part
-        // period of 35.4 and 17.7; a 4096-point estimate of 1 kHz reads 999 Hz.
-        QTest::newRow("point") << "en_US" << R"(^CH1 Urms\(%Fs\)=35\.[45] Up=50\.1 f=999Hz$)" << R"(^CH2 Urms\(%Fs\)=17\.[78] Up=25\.1 f=999Hz$)";
-        QTest::newRow("comma") << "de_DE" << R"(^CH1 Urms\(%Fs\)=35,[45] Up=50,1 f=999Hz$)" << R"(^CH2 Urms\(%Fs\)=17,[78] Up=25,1 f=999Hz$)";
+        // period of 35.4 and 17.7; 1 kHz reads 1000 Hz.
+        QTest::newRow("point") << "en_US" << R"(^CH1 Urms\(%Fs\)=35\.[45] Up=50\.1 f=1000Hz$)" << R"(^CH2 Urms\(%Fs\)=17\.[78] Up=25\.1 f=1000Hz$)";
+        QTest::newRow("comma") << "de_DE" << R"(^CH1 Urms\(%Fs\)=35,[45] Up=50,1 f=1000Hz$)" << R"(^CH2 Urms\(%Fs\)=17,[78] Up=25,1 f=1000Hz$)";
     }
     void captureShowsTracesAndReadouts()
     {
