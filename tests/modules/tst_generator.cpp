@@ -387,7 +387,9 @@ private slots:
 
     // The largest frequency that can be set, at each rate of the box: below
     // half the rate, so the loopback reads the level set (at half the rate
-    // every sample of the tone would lie at the same phase of it).
+    // every sample of the tone would lie at the same phase of it). Near
+    // half the rate the samples beat at rate - 2 f (100 Hz at 44.1 kHz), so
+    // Urms is read over the longest capture, "10ms/div".
     void highestTone_data()
     {
         QTest::addColumn<int>("ratePosition");
@@ -420,6 +422,7 @@ private slots:
         QCOMPARE(w.FSine.Frequency(), float(frequency));
         s.tbNoiseVol->setValue(-20);
         QTest::mouseClick(s.buSine, Qt::LeftButton);
+        w.tbTimeBase->setValue(10);
         QVERIFY(rig.start(ratePosition));
         QVERIFY(rig.capture());
         QVERIFY(rig.capture());
