@@ -1,6 +1,6 @@
 #include "acquisition/signalsimulator.h"
 
-#include "acquisition/simulatorpanel.h"
+#include "ui/simulatorpanel.h"
 #include "core/notices.h"
 
 #include <QSettings>

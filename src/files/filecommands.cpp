@@ -4,7 +4,7 @@
 #include "chart/tchart.h"
 #include "core/language.h"
 #include "core/uitext.h"
-#include "modules/modulewindow.h"
+#include "ui/modulewindow.h"
 #include "viewer_f.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "main_f.h"
 
 #include "chart/tchart.h"
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/language.h"
 #include "core/notices.h"
 #include "core/uitext.h"

@@ -5,7 +5,7 @@
 #include "main_f.h"
 
 #include "analysis/audio_basics.h"
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/localenum.h"
 #include "core/notices.h"
 #include "core/uitext.h"

@@ -1,4 +1,4 @@
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/localenum.h"
 #include "core/notices.h"
 #include "core/rounding.h"

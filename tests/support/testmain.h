@@ -3,7 +3,7 @@
 // the default error box path is the real one) and masked floating-point
 // exceptions, as in the program.
 
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/fpu.h"
 
 #include <QTest>

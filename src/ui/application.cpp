@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "notices.h"
+#include "core/notices.h"
 
 #include <QString>
 #include <stdexcept>
