@@ -2,7 +2,7 @@
 
 #include "chartcsv.h"
 #include "chart/tchart.h"
-#include "core/language.h"
+#include "ui/formtranslation.h"
 #include "core/uitext.h"
 #include "ui/modulewindow.h"
 #include "viewer_f.h"

@@ -6,6 +6,7 @@
 #include "chart/tchart.h"
 #include "ui/application.h"
 #include "core/language.h"
+#include "ui/formtranslation.h"
 #include "core/notices.h"
 #include "core/uitext.h"
 

@@ -4,7 +4,7 @@
 
 #include "main_f.h"
 
-#include "analysis/audio_basics.h"
+#include "ui/levellight.h"
 #include "ui/application.h"
 #include "core/localenum.h"
 #include "core/notices.h"

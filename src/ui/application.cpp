@@ -1,13 +1,13 @@
 #include "application.h"
 
-#include "core/notices.h"
-
-#include <QString>
-#include <stdexcept>
+#include "dialogs.h"
+#include "driverpanels.h"
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    InstallWidgetDialogs();
+    InstallWidgetDriverPanels();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
@@ -17,22 +17,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     } catch (...) {
         ReportCurrentException();
         return true;
-    }
-}
-
-void ReportCurrentException() noexcept
-{
-    QString text;
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        text = QStringLiteral("Unknown error");
-    }
-    try {
-        ShowDefaultError(text);
-    } catch (...) {
-        // A failing error box must not take the program down with it.
     }
 }

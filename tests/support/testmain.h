@@ -1,5 +1,5 @@
 #pragma once
-// main() for a test program: the program's own application object (so that
+// main() for a test of the windows: the program's own application object (so that
 // the default error box path is the real one) and masked floating-point
 // exceptions, as in the program.
 
