@@ -16,7 +16,7 @@
 #include "analysis/Oversampling.h"
 #include "chart/chartpainter.h"
 #include "chart/tchart.h"
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/fpu.h"
 #include "modules/fft_f.h"
 #include "scope/main_f.h"

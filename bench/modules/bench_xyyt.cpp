@@ -12,7 +12,7 @@
 // fastest and the median on the CPU, in milliseconds)
 
 #include "chart/tchart.h"
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/fpu.h"
 #include "modules/phase_f.h"
 #include "modules/yt_f.h"

@@ -6,7 +6,7 @@
 // Usage: bench_refresh [seconds per case]   (default 3)
 
 #include "chart/tchart.h"
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/fpu.h"
 #include "scope/main_f.h"
 

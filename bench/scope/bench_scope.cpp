@@ -11,7 +11,7 @@
 #include "acquisition/signalsimulator.h"
 #include "chart/chartpainter.h"
 #include "chart/tchart.h"
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/fpu.h"
 #include "scope/frameprocessor.h"
 #include "scope/main_f.h"

@@ -1,16 +1,11 @@
 #include "acquisition/rtaudiodriver.h"
 
+#include "acquisition/driverpanels.h"
 #include "acquisition/signalsimulator.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QSettings>
-#include <QSpinBox>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <RtAudio.h>
 #include <alsa/asoundlib.h>
@@ -356,31 +351,18 @@ int TRtAudioDriver::Callback(void* output, void* input, unsigned int frames, dou
 
 void TRtAudioDriver::ControlPanel(QWidget* parent)
 {
-    QDialog panel(parent);
-    panel.setWindowTitle(name_);
-    auto* layout = new QVBoxLayout(&panel);
-    auto* form = new QFormLayout;
-    auto* size = new QSpinBox;
-    size->setObjectName(QStringLiteral("edBufferSize"));
-    size->setRange(DriverBufferMinimum, DriverBufferMaximum);
-    size->setSuffix(QStringLiteral(" samples"));
-    size->setValue(requested_);
-    form->addRow(QStringLiteral("Buffer size:"), size);
-    layout->addLayout(form);
-    if (IsJack()) {
-        size->setEnabled(false);
-        const QString now = frames_ > 0 ? QStringLiteral(" (now %1 samples)").arg(frames_) : QString();
-        layout->addWidget(new QLabel(QStringLiteral("The JACK server sets the buffer size%1.").arg(now)));
-    } else {
-        layout->addWidget(new QLabel(QStringLiteral("A new buffer size takes effect at the next start.")));
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &panel, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &panel, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (panel.exec() != QDialog::Accepted || IsJack())
+    TDriverPanels* panels = DriverPanels();
+    if (!panels)
         return;
-    requested_ = size->value();
+    TBufferSizePanel shown;
+    shown.DriverName = name_;
+    shown.Requested = requested_;
+    shown.ServerSets = IsJack();
+    shown.Current = frames_;
+    const std::optional<int> chosen = panels->BufferSizePanel(shown, parent);
+    if (!chosen || shown.ServerSets)
+        return;
+    requested_ = AllowedBufferSize(*chosen);
     if (!settingsPath_.isEmpty()) {
         QSettings f(settingsPath_, QSettings::IniFormat);
         f.setValue(SettingsKey(name_), requested_);

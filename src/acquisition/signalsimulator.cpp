@@ -1,6 +1,6 @@
 #include "acquisition/signalsimulator.h"
 
-#include "acquisition/simulatorpanel.h"
+#include "acquisition/driverpanels.h"
 #include "core/notices.h"
 
 #include <QSettings>
@@ -312,10 +312,14 @@ bool TSignalSimulator::SetSettings(const TSimulatorSettings& settings)
 
 void TSignalSimulator::ControlPanel(QWidget* parent)
 {
-    TSimulatorPanel panel(shape_.Name, shape_.InputNames, settings_, parent);
-    if (panel.exec() != QDialog::Accepted)
+    TDriverPanels* panels = DriverPanels();
+    if (!panels)
         return;
-    if (!SetSettings(panel.Result()))
+    const std::optional<TSimulatorSettings> chosen =
+        panels->SimulatorPanel(shape_.Name, shape_.InputNames, settings_, parent);
+    if (!chosen)
+        return;
+    if (!SetSettings(*chosen))
         MessageDlg(QStringLiteral("The simulator settings could not be saved to %1.").arg(shape_.SettingsPath),
                    TMsgDlgType::Warning, mbOK);
 }

@@ -1,9 +1,8 @@
 #pragma once
-// The level indicators of the two input channels.
+// The level indicators of the two input channels: their colours (the
+// painting is the user interface's, ui/levellight.h).
 
 #include <cstdint>
-
-class QWidget;
 
 // Indicator colours, 0xRRGGBB.
 inline constexpr std::uint32_t LevelSilver = 0xC0C0C0; // below about -80 dBFS
@@ -15,14 +14,3 @@ inline constexpr std::uint32_t LevelRed = 0xFF0000;    // above about -0.26 dBFS
 // Colour of a level indicator for a peak value (full scale 1.0), by its
 // magnitude with strict thresholds 0.0001, 0.04, 0.82 and 0.97. NaN is silver.
 std::uint32_t LevelColour(double Value);
-
-// Sets the background of a level indicator to LevelColour(Value). The colour
-// is the widget's own and stays whatever visual style the application uses;
-// the indicator's caption is not touched. A null Indicator does nothing.
-// User-interface thread only.
-void ShowLevel(QWidget* Indicator, double Value);
-
-// Gives a panel its own background colour (0xRRGGBB), which no visual style
-// changes; the widget is touched only when the colour changes. A null
-// pointer does nothing.
-void SetPanelColour(QWidget* Panel, std::uint32_t Colour);

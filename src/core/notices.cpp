@@ -1,107 +1,27 @@
 #include "notices.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QRegularExpression>
+
+#include <cstdio>
 
 namespace {
 
 DialogHandler* g_handler = nullptr;
+DialogHandler* g_realHandler = nullptr;
 
-TMsgDlgBtn closedAnswer(TMsgDlgButtons buttons)
+// The handler that answers now: a test's, else the real dialogs.
+DialogHandler* answering()
 {
-    if (buttons & mbCancel)
-        return mbCancel;
-    if (buttons & mbAbort)
-        return mbAbort;
-    return mbOK;
+    return g_handler ? g_handler : g_realHandler;
 }
 
-TMsgDlgBtn showMessageBox(const Notice& n)
+// With no dialogs at all the message is not lost: it goes to the standard
+// error output.
+TMsgDlgBtn printMessage(const Notice& n)
 {
-    QMessageBox box(QApplication::activeWindow());
-    switch (n.type) {
-    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
-    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
-    case TMsgDlgType::None: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(n.text);
-    QMessageBox::StandardButtons sb;
-    if (n.buttons & mbOK)
-        sb |= QMessageBox::Ok;
-    if (n.buttons & mbCancel)
-        sb |= QMessageBox::Cancel;
-    if (n.buttons & mbAbort)
-        sb |= QMessageBox::Abort;
-    if (!sb)
-        sb = QMessageBox::Ok;
-    box.setStandardButtons(sb);
-    switch (box.exec()) {
-    case QMessageBox::Ok: return mbOK;
-    case QMessageBox::Cancel: return mbCancel;
-    case QMessageBox::Abort: return mbAbort;
-    default: return closedAnswer(n.buttons);
-    }
-}
-
-QString startFilter(const FileDialogRequest& r)
-{
-    const QStringList entries = FileDialogFilterEntries(r.filter);
-    if (entries.contains(r.selectedFilter))
-        return r.selectedFilter;
-    return entries.isEmpty() ? QString() : entries.first();
-}
-
-// The folder a dialog starts in: the one asked for or, where that does not
-// exist, the nearest folder above it that does (the dialog would take the
-// last part of a missing folder for a file name to propose).
-QString existingFolder(const QString& folder)
-{
-    if (folder.isEmpty())
-        return {};
-    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    while (!QFileInfo(path).isDir()) {
-        const QString up = QFileInfo(path).path();
-        if (up == path)
-            return {};
-        path = up;
-    }
-    return path;
-}
-
-FileDialogChoice showFileDialog(const FileDialogRequest& r)
-{
-    const bool save = r.kind == FileDialogRequest::Save;
-    QFileDialog dlg(r.parent, r.caption, existingFolder(r.directory), r.filter);
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save && !r.confirmOverwrite)
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-    const QString start = startFilter(r);
-    if (!start.isEmpty())
-        dlg.selectNameFilter(start);
-    if (!r.defaultSuffix.isEmpty()) {
-        const QString own = FileDialogFilterSuffix(start);
-        dlg.setDefaultSuffix(save && !own.isEmpty() ? own : r.defaultSuffix);
-        if (save) {
-            // A name typed without extension gets the one of the entry chosen.
-            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& entry) {
-                const QString suffix = FileDialogFilterSuffix(entry);
-                if (!suffix.isEmpty())
-                    dlg.setDefaultSuffix(suffix);
-            });
-        }
-    }
-    if (!r.fileName.isEmpty())
-        dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return {dlg.selectedFiles().first(), dlg.selectedNameFilter()};
+    std::fprintf(stderr, "%s\n", n.text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return ClosedMessageAnswer(n.buttons);
 }
 
 } // namespace
@@ -109,9 +29,9 @@ FileDialogChoice showFileDialog(const FileDialogRequest& r)
 TMsgDlgBtn MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     const Notice n{text, type, buttons};
-    if (g_handler)
-        return g_handler->message(n);
-    return showMessageBox(n);
+    if (DialogHandler* h = answering())
+        return h->message(n);
+    return printMessage(n);
 }
 
 void ShowDefaultError(const QString& text)
@@ -121,16 +41,16 @@ void ShowDefaultError(const QString& text)
 
 QString ExecuteFileDialog(const FileDialogRequest& request)
 {
-    if (g_handler)
-        return g_handler->fileDialog(request);
-    return showFileDialog(request).fileName;
+    if (DialogHandler* h = answering())
+        return h->fileDialog(request);
+    return {};
 }
 
 FileDialogChoice ExecuteFileDialogChoice(const FileDialogRequest& request)
 {
-    if (g_handler)
-        return g_handler->fileDialogChoice(request);
-    return showFileDialog(request);
+    if (DialogHandler* h = answering())
+        return h->fileDialogChoice(request);
+    return {};
 }
 
 FileDialogChoice DialogHandler::fileDialogChoice(const FileDialogRequest& request)
@@ -138,7 +58,24 @@ FileDialogChoice DialogHandler::fileDialogChoice(const FileDialogRequest& reques
     const QString name = fileDialog(request);
     if (name.isEmpty())
         return {};
-    return {name, startFilter(request)};
+    return {name, FileDialogStartFilter(request)};
+}
+
+QString FileDialogStartFilter(const FileDialogRequest& request)
+{
+    const QStringList entries = FileDialogFilterEntries(request.filter);
+    if (entries.contains(request.selectedFilter))
+        return request.selectedFilter;
+    return entries.isEmpty() ? QString() : entries.first();
+}
+
+TMsgDlgBtn ClosedMessageAnswer(TMsgDlgButtons buttons)
+{
+    if (buttons & mbCancel)
+        return mbCancel;
+    if (buttons & mbAbort)
+        return mbAbort;
+    return mbOK;
 }
 
 QStringList FileDialogFilterEntries(const QString& filter)
@@ -163,3 +100,5 @@ QString FileDialogFilterSuffix(const QString& entry)
 
 void SetDialogHandler(DialogHandler* handler) { g_handler = handler; }
 DialogHandler* CurrentDialogHandler() { return g_handler; }
+void SetRealDialogHandler(DialogHandler* handler) { g_realHandler = handler; }
+DialogHandler* RealDialogHandler() { return g_realHandler; }

@@ -1,7 +1,10 @@
 #pragma once
 // Every message box and file dialog of the program goes through these
-// functions. By default they show the real modal dialogs; tests install a
-// handler that answers at once and keeps what was shown.
+// functions. They show the real modal dialogs that the user interface
+// installs (ui/dialogs.h; the application object does so); tests install a
+// handler that answers at once and keeps what was shown. While neither is
+// installed, a message goes to the standard error output and is answered as
+// if its box had been closed, and a file dialog counts as cancelled.
 
 #include <QString>
 #include <QStringList>
@@ -56,14 +59,22 @@ QString ExecuteFileDialog(const FileDialogRequest& request);
 // The same with the filter entry the user chose.
 FileDialogChoice ExecuteFileDialogChoice(const FileDialogRequest& request);
 
+// The entry of the request's filter a file dialog starts on: its
+// selectedFilter when that is one of the entries, else the first entry.
+QString FileDialogStartFilter(const FileDialogRequest& request);
+
+// The answer of a message box closed without a button: Cancel, Abort or OK,
+// in that order of preference, whichever was offered.
+TMsgDlgBtn ClosedMessageAnswer(TMsgDlgButtons buttons);
+
 // The entries of a Qt file-dialog filter ("A (*.a);;B (*.b)" gives two).
 QStringList FileDialogFilterEntries(const QString& filter);
 // The extension of an entry's first pattern ("PNG (*.png)" gives "png");
 // empty when its first pattern is not of the form "*.ext".
 QString FileDialogFilterSuffix(const QString& entry);
 
-// The seam tests use. Install with SetDialogHandler(&handler); pass nullptr
-// to return to the real dialogs.
+// The seam tests use, and the real dialogs too. Install a test's handler with
+// SetDialogHandler(&handler); pass nullptr to return to the real dialogs.
 class DialogHandler {
 public:
     virtual ~DialogHandler() = default;
@@ -74,3 +85,6 @@ public:
 };
 void SetDialogHandler(DialogHandler* handler);
 DialogHandler* CurrentDialogHandler();
+// The real dialogs, used while no test handler is installed (null: none).
+void SetRealDialogHandler(DialogHandler* handler);
+DialogHandler* RealDialogHandler();

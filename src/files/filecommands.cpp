@@ -2,9 +2,9 @@
 
 #include "chartcsv.h"
 #include "chart/tchart.h"
-#include "core/language.h"
+#include "ui/formtranslation.h"
 #include "core/uitext.h"
-#include "modules/modulewindow.h"
+#include "ui/modulewindow.h"
 #include "viewer_f.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/notices.h"
 #include "core/uitext.h"
-#include "modules/spinbuttons.h"
+#include "ui/spinbuttons.h"
 #include "viewerlogic.h"
 
 #include <QAction>

@@ -12,7 +12,7 @@
 
 #include "chartcsv.h"
 #include "filecommands.h"
-#include "modules/modulewindow.h"
+#include "ui/modulewindow.h"
 
 #include <QString>
 

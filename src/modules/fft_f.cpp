@@ -2,7 +2,7 @@
 
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
-#include "core/language.h"
+#include "ui/formtranslation.h"
 #include "core/notices.h"
 #include "core/uitext.h"
 

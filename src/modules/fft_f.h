@@ -14,7 +14,7 @@
 #include "core/framesink.h"
 #include "core/types.h"
 #include "modules/fftspectrum.h"
-#include "modules/modulewindow.h"
+#include "ui/modulewindow.h"
 
 #include <QString>
 

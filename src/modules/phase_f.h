@@ -4,7 +4,7 @@
 // processed capture while it is visible.
 
 #include "core/framesink.h"
-#include "modules/modulewindow.h"
+#include "ui/modulewindow.h"
 #include "modules/xyrange.h"
 
 class QAction;

@@ -1,6 +1,6 @@
 #include "sine_f.h"
 
-#include "modules/spinbuttons.h"
+#include "ui/spinbuttons.h"
 
 #include "acquisition/capturecycle.h"
 #include "core/notices.h"

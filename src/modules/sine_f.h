@@ -4,7 +4,7 @@
 // it sets the capture cycle's tone generator, on/off switch and gain, which
 // the buffer-switch handler reads on the driver's thread.
 
-#include "modules/modulewindow.h"
+#include "ui/modulewindow.h"
 
 #include <QPointer>
 #include <QString>

@@ -4,7 +4,7 @@
 // the readouts the scope's processing leaves in the program state. While it
 // logs, every tick is also appended to a journal file (ytlog.h).
 
-#include "modules/modulewindow.h"
+#include "ui/modulewindow.h"
 #include "modules/ytlog.h"
 
 class QAction;

@@ -4,8 +4,9 @@
 #include "main_f.h"
 
 #include "chart/tchart.h"
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/language.h"
+#include "ui/formtranslation.h"
 #include "core/notices.h"
 #include "core/uitext.h"
 

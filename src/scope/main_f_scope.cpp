@@ -3,7 +3,7 @@
 
 #include "main_f.h"
 
-#include "analysis/audio_basics.h"
+#include "ui/levellight.h"
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
 #include "core/localenum.h"

@@ -4,8 +4,8 @@
 
 #include "main_f.h"
 
-#include "analysis/audio_basics.h"
-#include "core/application.h"
+#include "ui/levellight.h"
+#include "ui/application.h"
 #include "core/localenum.h"
 #include "core/notices.h"
 #include "core/uitext.h"

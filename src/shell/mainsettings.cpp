@@ -1,6 +1,6 @@
 #include "mainsettings.h"
 
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/uitext.h"
 #include "scope/channelcolumn.h"
 #include "scope/main_f.h"

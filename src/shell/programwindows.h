@@ -2,7 +2,7 @@
 // The program's windows: the main window, then the windows beside it, all
 // made at start-up and living until the program ends.
 
-#include "modules/modulewindow.h"
+#include "ui/modulewindow.h"
 #include "scope/main_f.h"
 
 #include <memory>

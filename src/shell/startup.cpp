@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/fpu.h"
 #include "acquisition/driverlisting.h"
 #include "acquisition/rtaudiodriver.h"

@@ -3,7 +3,7 @@
 
 #include "programwindows.h"
 
-#include "core/application.h"
+#include "ui/application.h"
 #include "files/filecommands.h"
 #include "files/viewer_f.h"
 

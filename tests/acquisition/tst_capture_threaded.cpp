@@ -5,7 +5,7 @@
 
 #include "acquisition/wakeup.h"
 #include "capturerig.h"
-#include "testmain.h"
+#include "coretestmain.h"
 
 #include <QTimer>
 
@@ -99,5 +99,5 @@ private slots:
     }
 };
 
-DURADIR_TEST_MAIN(TestCaptureThreaded)
+DURADIR_CORE_TEST_MAIN(TestCaptureThreaded)
 #include "tst_capture_threaded.moc"

@@ -3,7 +3,7 @@
 
 #include "acquisition/wakeup.h"
 #include "capturerig.h"
-#include "testmain.h"
+#include "coretestmain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -470,5 +470,5 @@ private slots:
     }
 };
 
-DURADIR_TEST_MAIN(TestCaptureCycle)
+DURADIR_CORE_TEST_MAIN(TestCaptureCycle)
 #include "tst_capturecycle.moc"

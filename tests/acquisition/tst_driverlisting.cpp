@@ -5,7 +5,7 @@
 #include "acquisition/asiohost.h"
 #include "acquisition/driverlisting.h"
 #include "acquisition/signalsimulator.h"
-#include "testmain.h"
+#include "coretestmain.h"
 
 #include <QScopeGuard>
 
@@ -151,5 +151,5 @@ private slots:
     }
 };
 
-DURADIR_TEST_MAIN(TestDriverListing)
+DURADIR_CORE_TEST_MAIN(TestDriverListing)
 #include "tst_driverlisting.moc"

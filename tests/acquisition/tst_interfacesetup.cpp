@@ -5,7 +5,7 @@
 // hand-off and a device that goes away.
 
 #include "acquisition/signalsimulator.h"
-#include "acquisition/simulatorpanel.h"
+#include "ui/simulatorpanel.h"
 #include "dialogrecorder.h"
 #include "scope/main_f.h"
 #include "testmain.h"

@@ -4,7 +4,7 @@
 #include "acquisition/asiohost.h"
 #include "acquisition/rtaudiodriver.h"
 #include "acquisition/signalsimulator.h"
-#include "acquisition/simulatorpanel.h"
+#include "ui/simulatorpanel.h"
 #include "testmain.h"
 
 #include <QApplication>

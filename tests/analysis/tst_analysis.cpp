@@ -1,14 +1,8 @@
 #include "analysis/Oversampling.h"
 #include "analysis/audio_basics.h"
 #include "analysis/simplefft.h"
-#include "testmain.h"
+#include "coretestmain.h"
 
-#include <QApplication>
-#include <QFrame>
-#include <QImage>
-#include <QLabel>
-#include <QPalette>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -64,12 +58,6 @@ std::vector<std::complex<double>> naiveDft(const std::vector<TComplex>& x, doubl
         out[k] = sum;
     }
     return out;
-}
-
-QRgb centrePixel(QWidget& w)
-{
-    const QImage image = w.grab().toImage();
-    return image.pixel(image.width() / 2, 2) & 0xFFFFFF;
 }
 
 } // namespace
@@ -664,44 +652,7 @@ private slots:
         QFETCH(uint, colour);
         QCOMPARE(uint(LevelColour(value)), colour);
     }
-
-    void showLevelPaintsIndicator()
-    {
-        // The application's own palette and style sheet do not reach the
-        // indicator; its caption stays.
-        const QPalette oldPalette = QApplication::palette();
-        QPalette blue = oldPalette;
-        blue.setColor(QPalette::Window, Qt::blue);
-        blue.setColor(QPalette::Button, Qt::blue);
-        QApplication::setPalette(blue);
-        qApp->setStyleSheet(QStringLiteral("QLabel, QFrame { background-color: blue; }"));
-
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* label = new QLabel(QStringLiteral("1"));
-        auto* frame = new QFrame;
-        frame->setFrameShape(QFrame::Panel);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-        layout->addWidget(frame);
-        window.resize(60, 80);
-        window.show();
-
-        for (auto [value, rgb] : {std::pair{-0.9, 0xFFFF00u}, std::pair{0.9701, 0xFF0000u},
-                                  std::pair{0.00009, 0xC0C0C0u}, std::pair{0.03, 0x008000u},
-                                  std::pair{0.5, 0x00FF00u}}) {
-            ShowLevel(label, value);
-            ShowLevel(frame, value);
-            QCOMPARE(uint(centrePixel(*label)), rgb);
-            QCOMPARE(uint(centrePixel(*frame)), rgb);
-            QCOMPARE(label->text(), QStringLiteral("1"));
-        }
-        ShowLevel(nullptr, 0.5);
-
-        qApp->setStyleSheet(QString());
-        QApplication::setPalette(oldPalette);
-    }
 };
 
-DURADIR_TEST_MAIN(TestAnalysis)
+DURADIR_CORE_TEST_MAIN(TestAnalysis)
 #include "tst_analysis.moc"

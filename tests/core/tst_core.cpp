@@ -1,15 +1,13 @@
-#include "core/application.h"
+#include "core/guarded.h"
 #include "core/localenum.h"
 #include "core/notices.h"
 #include "core/rounding.h"
 #include "core/types.h"
 #include "core/uitext.h"
+#include "coretestmain.h"
 #include "dialogrecorder.h"
-#include "testmain.h"
 
 #include <QLocale>
-#include <QPushButton>
-#include <QTimer>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -140,50 +138,38 @@ private slots:
         QCOMPARE(rec.fileRequests.size(), 2);
     }
 
-    // An error raised in an event handler and not caught there ends that
-    // handler, is shown once in the default error box, and the program goes on.
-    void uncaughtErrorInClickHandler()
+    // With neither a test's handler nor the real dialogs installed (no
+    // user interface), a message is not lost: it goes to the standard error
+    // output and is answered as a closed box would be; a file dialog counts
+    // as cancelled.
+    void messageWithoutDialogs()
     {
-        DialogRecorder rec;
-        QPushButton button("throw");
-        int after = 0;
-        int clicks = 0;
-        QObject::connect(&button, &QPushButton::clicked, [&] {
-            ++clicks;
-            if (clicks == 1)
-                throw std::runtime_error("ASIO Driver Failed!");
-            ++after;
-        });
-        button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(rec.notices.size(), 1);
-        QCOMPARE(rec.notices[0].text, QStringLiteral("ASIO Driver Failed!"));
-        QCOMPARE(rec.notices[0].type, TMsgDlgType::Error);
-        QCOMPARE(rec.notices[0].buttons, TMsgDlgButtons(mbOK));
-        QCOMPARE(after, 0);
-        // The program goes on: the next click runs the handler to its end.
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(clicks, 2);
-        QCOMPARE(after, 1);
-        QCOMPARE(rec.notices.size(), 1);
+        QCOMPARE(CurrentDialogHandler(), nullptr);
+        QCOMPARE(RealDialogHandler(), nullptr);
+        QCOMPARE(MessageDlg("plain", TMsgDlgType::Warning, mbOK), mbOK);
+        QCOMPARE(MessageDlg("ask", TMsgDlgType::Warning, mbOK | mbCancel), mbCancel);
+        QCOMPARE(MessageDlg("stop", TMsgDlgType::Error, mbOK | mbAbort), mbAbort);
+        FileDialogRequest req;
+        req.filter = QStringLiteral("Scope (*.qvs)");
+        QCOMPARE(ExecuteFileDialog(req), QString());
+        QCOMPARE(ExecuteFileDialogChoice(req).fileName, QString());
     }
 
-    void uncaughtErrorInTimerHandler()
+    // A test's handler answers before the real dialogs, and the real ones
+    // answer again once it is gone.
+    void testHandlerBeforeRealDialogs()
     {
-        DialogRecorder rec;
-        bool fired = false;
-        QTimer::singleShot(0, [&] {
-            fired = true;
-            throw std::out_of_range("index out of range");
-        });
-        QTRY_VERIFY(fired);
-        QCOMPARE(rec.texts(), QStringList{"index out of range"});
-        // The event loop still runs.
-        bool second = false;
-        QTimer::singleShot(0, [&] { second = true; });
-        QTRY_VERIFY(second);
-        QCOMPARE(rec.notices.size(), 1);
+        DialogRecorder real;
+        SetDialogHandler(nullptr);
+        SetRealDialogHandler(&real);
+        {
+            DialogRecorder rec;
+            MessageDlg("to the test", TMsgDlgType::None, mbOK);
+            QCOMPARE(rec.texts(), QStringList{"to the test"});
+        }
+        MessageDlg("to the real one", TMsgDlgType::None, mbOK);
+        SetRealDialogHandler(nullptr);
+        QCOMPARE(real.texts(), QStringList{"to the real one"});
     }
 
     void runGuardedShowsNonStandardError()
@@ -200,5 +186,5 @@ private slots:
     }
 };
 
-DURADIR_TEST_MAIN(TestCore)
+DURADIR_CORE_TEST_MAIN(TestCore)
 #include "tst_core.moc"

@@ -11,7 +11,7 @@
 #include "dialogrecorder.h"
 #include "files/chartfilekinds.h"
 #include "files/filecommands.h"
-#include "modules/spinbuttons.h"
+#include "ui/spinbuttons.h"
 #include "files/viewer_f.h"
 #include "shell/startup.h"
 #include "programrig.h"

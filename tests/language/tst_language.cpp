@@ -1,4 +1,5 @@
 #include "core/language.h"
+#include "ui/formtranslation.h"
 #include "core/notices.h"
 #include "core/uitext.h"
 #include "dialogrecorder.h"

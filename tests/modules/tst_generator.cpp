@@ -9,7 +9,7 @@
 #include "dialogrecorder.h"
 #include "modules/generatorcontrols.h"
 #include "modules/sine_f.h"
-#include "modules/spinbuttons.h"
+#include "ui/spinbuttons.h"
 #include "shell/startup.h"
 #include "programrig.h"
 #include "testmain.h"

@@ -4,7 +4,7 @@
 // is done, then prints "waiting" and waits for the next tick that never
 // comes, the way a logger spends most of its time, until it is killed.
 
-#include "core/application.h"
+#include "ui/application.h"
 #include "modules/yt_f.h"
 
 #include <QSlider>

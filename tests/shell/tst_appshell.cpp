@@ -1,7 +1,7 @@
 // The application shell's services: styles, the manual, the version and
 // about box, and the clean end on signals.
 
-#include "analysis/audio_basics.h"
+#include "ui/levellight.h"
 #include "dialogrecorder.h"
 #include "shell/about.h"
 #include "shell/help.h"

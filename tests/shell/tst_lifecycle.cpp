@@ -4,6 +4,7 @@
 #include "acquisition/driverlisting.h"
 #include "acquisition/signalsimulator.h"
 #include "core/language.h"
+#include "ui/formtranslation.h"
 #include "dialogrecorder.h"
 #include "scope/main_f.h"
 #include "shell/mainsettings.h"

@@ -4,7 +4,7 @@
 
 #include "shell/profilefile.h"
 #include "shell/settingsfile.h"
-#include "testmain.h"
+#include "coretestmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -677,5 +677,5 @@ private slots:
     }
 };
 
-DURADIR_TEST_MAIN(TestSettingsFile)
+DURADIR_CORE_TEST_MAIN(TestSettingsFile)
 #include "tst_settingsfile.moc"

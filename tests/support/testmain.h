@@ -1,9 +1,9 @@
 #pragma once
-// main() for a test program: the program's own application object (so that
+// main() for a test of the windows: the program's own application object (so that
 // the default error box path is the real one) and masked floating-point
 // exceptions, as in the program.
 
-#include "core/application.h"
+#include "ui/application.h"
 #include "core/fpu.h"
 
 #include <QTest>

@@ -1,17 +1,10 @@
 #pragma once
-// The application object. Its notify() is the one place where an error that a
-// handler raised and did not catch ends up: the handler has ended, the error
-// is shown in the default error box, and the program goes on.
+// Errors that a handler raised and did not catch end in the default error
+// box (core/notices.h), and the program goes on. The application object
+// (ui/application.h) does this for every event; these are for the rest.
 
-#include <QApplication>
 #include <exception>
 #include <utility>
-
-class TApplication : public QApplication {
-public:
-    TApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
 
 // Shows the text of the exception currently being handled in the default
 // error box. Call only from inside a catch block.

@@ -1,24 +1,9 @@
-#include "application.h"
+#include "guarded.h"
 
 #include "notices.h"
 
 #include <QString>
 #include <stdexcept>
-
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        ReportCurrentException();
-        return true;
-    }
-}
 
 void ReportCurrentException() noexcept
 {

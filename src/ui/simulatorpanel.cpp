@@ -1,4 +1,4 @@
-#include "acquisition/simulatorpanel.h"
+#include "ui/simulatorpanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "modulewindow.h"
 
 #include "chart/tchart.h"
-#include "core/language.h"
+#include "ui/formtranslation.h"
 #include "core/notices.h"
 
 #include <QCloseEvent>

@@ -1,0 +1,5 @@
+#include "analysis/levels.h"
+
+#include <QLabel>
+#include "core/seam.h"
+#include <cmath>

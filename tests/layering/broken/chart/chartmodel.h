@@ -1,0 +1,4 @@
+#pragma once
+
+#include "acquisition/wakeup.h"
+#include "core/types.h"
