@@ -157,7 +157,7 @@ int main(int argc, char** argv)
             frames, [](int) {},
             [&](int) {
                 x += 1;
-                if (!journal.Append(YtCsvLine(x, TYtMode::Urms, {35.4f, 17.8f})))
+                if (!journal.Append(YtJournalLine(x, TYtMode::Urms, {35.4f, 17.8f}, QDateTime::currentDateTime())))
                     std::printf("journal: %s\n", qPrintable(journal.ErrorString()));
             });
         report("yt journal: one line written and synced", QSize(), f, 0);

@@ -2,6 +2,8 @@
 
 #include "core/localenum.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <climits>
 
@@ -49,18 +51,53 @@ double niceStepUp(double raw)
     return m * base;
 }
 
-// Decimals that show the step exactly (up to 9).
+// The most decimals a label is written with; finer steps are written in
+// exponent form.
+constexpr int kMaxDecimals = 9;
+
+// Decimals that show the step exactly (up to kMaxDecimals; one more when it
+// needs more than that).
 int decimalsFor(double step)
 {
     step = std::abs(step);
     if (!(step > 0) || !std::isfinite(step))
         return 0;
-    for (int d = 0; d < 9; ++d) {
+    for (int d = 0; d <= kMaxDecimals; ++d) {
         const double s = step * std::pow(10.0, d);
         if (std::abs(s - std::nearbyint(s)) <= 1e-6 * s)
             return d;
     }
-    return 9;
+    return kMaxDecimals + 1;
+}
+
+// How labels are written: fixed with `decimals` decimals, or, where steps
+// are too fine for kMaxDecimals decimals (a range of 1e-9), in exponent
+// form with `exponentDigits` digits after the point, as many as keep
+// labels a step apart distinct.
+struct TLabelForm {
+    int decimals = 0;
+    int exponentDigits = -1; // -1: fixed
+};
+
+// The form for labels `step` apart on a range whose largest magnitude is
+// `largest`; `decimals` as the step needs them, `extraDigits` significant
+// digits of a step beyond its first.
+TLabelForm labelForm(int decimals, double step, double largest, int extraDigits)
+{
+    if (decimals <= kMaxDecimals)
+        return {decimals, -1};
+    const double top = std::max(std::abs(largest), std::abs(step));
+    const int digits = int(std::floor(std::log10(top))) - int(std::floor(std::log10(std::abs(step)))) + extraDigits;
+    return {0, std::clamp(digits, 0, 16)};
+}
+
+QString formatLabel(double v, const TLabelForm& form)
+{
+    if (form.exponentDigits < 0)
+        return FormatLocaleNumber(v, form.decimals);
+    if (v == 0)
+        return QStringLiteral("0");
+    return QLocale().toString(v, 'e', form.exponentDigits);
 }
 
 // Indexes k of the multiples k * step within the range.
@@ -111,12 +148,14 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
         return ticks;
 
     const int decimals = wholeNumbers ? 0 : decimalsFor(step);
+    const TLabelForm form =
+        labelForm(decimals, step, std::max(std::abs(range.Minimum), std::abs(range.Maximum)), 0);
     // Counted in whole steps: near the limits of double precision k0 + 1
     // may equal k0.
     const int count = int(k1 - k0) + 1;
     for (int i = 0; i < count; ++i) {
         const double v = noNegativeZero((k0 + i) * step, step);
-        ticks.push_back({v, FormatLocaleNumber(v, decimals), true});
+        ticks.push_back({v, formatLabel(v, form), true});
     }
 
     // A symmetric range (a scope channel at +-v) shows both ends, also where
@@ -126,23 +165,23 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
     if (!symmetric || ticks.empty())
         return ticks;
     const double pixelsPerUnit = pixelLength / span;
-    auto endDecimals = [&](double v) {
-        return wholeNumbers ? 0 : std::max(decimals, std::min(decimalsFor(v), decimals + 3));
+    auto endLabel = [&](double v) {
+        if (form.exponentDigits >= 0)
+            return formatLabel(v, {0, std::min(form.exponentDigits + 3, 16)});
+        return FormatLocaleNumber(
+            v, wholeNumbers ? 0 : std::max(decimals, std::min({decimalsFor(v), decimals + 3, kMaxDecimals})));
     };
     if (wholeNumbers && range.Maximum != std::nearbyint(range.Maximum))
         return ticks; // an end a whole-number label cannot show
     if (std::abs(ticks.front().value - range.Minimum) > kOnEnd * step) {
         if ((ticks.front().value - range.Minimum) * pixelsPerUnit < spacing)
             ticks.front().label.clear();
-        ticks.insert(ticks.begin(), {range.Minimum,
-                                     FormatLocaleNumber(range.Minimum, endDecimals(range.Minimum)),
-                                     true});
+        ticks.insert(ticks.begin(), {range.Minimum, endLabel(range.Minimum), true});
     }
     if (std::abs(range.Maximum - ticks.back().value) > kOnEnd * step) {
         if ((range.Maximum - ticks.back().value) * pixelsPerUnit < spacing)
             ticks.back().label.clear();
-        ticks.push_back({range.Maximum, FormatLocaleNumber(range.Maximum, endDecimals(range.Maximum)),
-                         true});
+        ticks.push_back({range.Maximum, endLabel(range.Maximum), true});
     }
     return ticks;
 }
@@ -174,13 +213,15 @@ std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeN
     const double roundDivision = std::nearbyint(division / quantum) * quantum;
     const int decimals = wholeNumbers
         ? 0
-        : std::clamp(std::min(decimalsFor(roundDivision), 2 - int(std::floor(std::log10(division)))), 0, 9);
+        : std::max(std::min(decimalsFor(roundDivision), 2 - int(std::floor(std::log10(division)))), 0);
+    const TLabelForm form =
+        labelForm(decimals, division, std::max(std::abs(range.Minimum), std::abs(range.Maximum)), 2);
     for (int k = 0; k <= divisions; ++k) {
         const double v = k == divisions ? range.Maximum : range.Minimum + k * division;
         QString label;
         if (k % every == 0) {
             const double shown = noNegativeZero(std::nearbyint(v / quantum) * quantum, division);
-            label = FormatLocaleNumber(shown, decimals);
+            label = formatLabel(shown, form);
         }
         ticks.push_back({v, label, true});
     }
@@ -196,8 +237,24 @@ std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double p
         return ticks;
     const int e0 = int(std::ceil(llo - 1e-9));
     const int e1 = int(std::floor(lhi + 1e-9));
-    if (e1 - e0 < 1)
-        return LinearAxisTicks(range, 0, wholeNumbers, pixelLength, minSpacing);
+    if (e1 - e0 < 1) {
+        // Zoomed in within a decade: linear steps, which crowd towards the
+        // top of a logarithmic axis. A label closer than the spacing to the
+        // one kept before it keeps its grid line and gives up its label.
+        ticks = LinearAxisTicks(range, 0, wholeNumbers, pixelLength, minSpacing);
+        const double perDecade = pixelLength / (lhi - llo);
+        double kept = -std::numeric_limits<double>::infinity();
+        for (TAxisTick& t : ticks) {
+            if (t.label.isEmpty())
+                continue;
+            const double at = t.value > 0 ? (std::log10(t.value) - llo) * perDecade : kept;
+            if (at - kept < minSpacing)
+                t.label.clear();
+            else
+                kept = at;
+        }
+        return ticks;
+    }
 
     const double perDecade = pixelLength / (lhi - llo);
     const int every = std::max(1, int(std::ceil(std::max(minSpacing, 1.0) / perDecade)));

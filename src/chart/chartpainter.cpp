@@ -16,6 +16,7 @@ namespace {
 constexpr double kPad = 6;     // space around the chart's parts
 constexpr double kTick = 4;    // length of a major tick (minor: half)
 constexpr double kLabelGap = 3;
+constexpr double kLabelEdge = 3; // room kept between a label and the chart's edge (its bevel)
 
 // A line width in logical pixels as device pixels: a width-2 trace is four
 // device pixels across on a display at twice the density.
@@ -165,11 +166,18 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
         }
     }
 
-    const double plotLeft = std::round(area.left() + margins[0]);
-    const double plotRight = std::round(area.left() + area.width() - margins[1]);
-    L.plot = QRectF(QPointF(plotLeft, std::round(plotTop)), QPointF(plotRight, std::round(plotBottom)));
-
-    if (bottomShown) {
+    // The bottom axis' labels stand centred under their ticks; the first and
+    // the last may reach beyond the plot's ends. Where one would stand out
+    // of the chart, the plot gives way by as much and the ticks are laid out
+    // again for its new width.
+    const double edge = kLabelEdge;
+    double give[2] = {0, 0}; // left, right
+    for (int round = 0; round < 3; ++round) {
+        const double plotLeft = std::round(area.left() + margins[0] + give[0]);
+        const double plotRight = std::round(area.left() + area.width() - margins[1] - give[1]);
+        L.plot = QRectF(QPointF(plotLeft, std::round(plotTop)), QPointF(plotRight, std::round(plotBottom)));
+        if (!bottomShown)
+            break;
         // Labels at least their own width and 12 pixels apart: the spacing
         // is taken from the widest label of the ticks it gives, shrunk while
         // the narrower labels still fit and grown while they do not.
@@ -188,6 +196,24 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
             a.ticks = std::move(other);
             spacing = needed;
         }
+        const TAxisScale sx(a.range, settings.Logarithmic, L.plot.left(), L.plot.right());
+        double over[2] = {0, 0};
+        for (const TAxisTick& t : a.ticks) {
+            if (!t.major || t.label.isEmpty())
+                continue;
+            const double x = sx.Map(t.value);
+            if (!(x >= L.plot.left() - 0.5 && x <= L.plot.right() + 0.5))
+                continue;
+            const double half = labels.Width(t.label) / 2;
+            over[0] = std::max(over[0], area.left() + edge - (x - half));
+            over[1] = std::max(over[1], x + half - (area.left() + area.width() - edge));
+        }
+        if (over[0] <= 0 && over[1] <= 0)
+            break;
+        give[0] += std::ceil(std::max(over[0], 0.0));
+        give[1] += std::ceil(std::max(over[1], 0.0));
+        if (L.plot.width() - give[0] - give[1] < 8)
+            break; // too narrow to give way: the drawing keeps them inside
     }
 
     at(TAxisId::Bottom).scale =
@@ -203,13 +229,20 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
     return L;
 }
 
+// A title longer than its room loses its end to an ellipsis ("CH1 (%Fs)
+// R…"), never both ends to the edges.
+QString fitted(const QPainter& q, const QString& text, double length)
+{
+    return q.fontMetrics().elidedText(text, Qt::ElideRight, int(std::max(0.0, std::floor(length))));
+}
+
 void drawRotatedText(QPainter& q, QPointF centre, double angle, double length, double lh,
                      const QString& text)
 {
     q.save();
     q.translate(centre);
     q.rotate(angle);
-    q.drawText(QRectF(-length / 2, -lh / 2, length, lh), Qt::AlignCenter, text);
+    q.drawText(QRectF(-length / 2, -lh / 2, length, lh), Qt::AlignCenter, fitted(q, text, length));
     q.restore();
 }
 
@@ -334,7 +367,7 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
         q.setPen(label);
         q.drawText(QRectF(L.area.left(), L.area.top() + kPad, L.area.width(),
                           QFontMetricsF(titleFont()).height()),
-                   Qt::AlignHCenter | Qt::AlignTop, look.Title);
+                   Qt::AlignHCenter | Qt::AlignTop, fitted(q, look.Title, L.area.width() - 2 * kPad));
     }
     if (!L.valid())
         return;
@@ -409,13 +442,18 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
                        QPointF(x, plot.bottom() + (t.major ? kTick : kTick / 2)));
             if (!t.major || t.label.isEmpty())
                 continue;
-            labels_.Draw(q, x - labels_.Width(t.label) / 2, plot.bottom() + kTick + kLabelGap + lh / 2,
-                         t.label);
+            // Whole, also where the chart is too narrow for the plot to give
+            // way: an end label moves inside rather than being cut.
+            const double w = labels_.Width(t.label);
+            const double left = std::clamp(x - w / 2, double(L.area.left()) + kLabelEdge,
+                                           std::max(double(L.area.left()) + kLabelEdge,
+                                                    L.area.left() + L.area.width() - kLabelEdge - w));
+            labels_.Draw(q, left, plot.bottom() + kTick + kLabelGap + lh / 2, t.label);
         }
         const QString& title = chart.BottomAxis().Title();
         if (!title.isEmpty())
             q.drawText(QRectF(plot.left(), plot.bottom() + kTick + kLabelGap + lh + 2, plot.width(), lh),
-                       Qt::AlignCenter, title);
+                       Qt::AlignCenter, fitted(q, title, plot.width()));
     }
 
     if (!L.legendSeries.empty()) {

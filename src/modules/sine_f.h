@@ -12,8 +12,10 @@
 #include <functional>
 
 class QEvent;
+class QLabel;
 class QPushButton;
 class QSlider;
+class QTimer;
 class TCaptureCycle;
 class TLEDDisplay;
 class TSpinButtons;
@@ -25,18 +27,31 @@ public:
     ~TSine1() override;
 
     // The window's size; its border is fixed.
-    static constexpr int FormWidth = 210;
-    static constexpr int FormHeight = 200;
+    static constexpr int FormWidth = 230;
+    static constexpr int FormHeight = 240;
+    // The gap between the main window's frame and this one's.
+    static constexpr int BesideGap = 8;
 
     // Top to bottom in one column.
     TLEDDisplay* rzLEDFrequenz = nullptr; // frequency display and entry
+    QLabel* lbHz = nullptr;               // the display's unit, on its right
     TSpinButtons* RzSpinButtons1 = nullptr;
     QSlider* tbNoiseVol = nullptr;        // level, -60 .. 0 dB
-    QPushButton* buSine = nullptr;        // on/off; down is on
+    // On/off; down is on. Its face says which: grey "OFF", green "PLAYING"
+    // while the scope runs, amber "ON" (the tone waits for the scope) while
+    // it is stopped; the level below.
+    QPushButton* buSine = nullptr;
+
+    // What the on/off button shows.
+    enum class TToneState { Off, Playing, Waiting };
+    TToneState ToneState() const;
 
     // The main window's sample-rate box, as text (installed by the start-up;
     // none: the rate reads as no number).
     std::function<QString()> SampleRateText;
+    // Whether the scope runs, so that the tone really sounds (installed by
+    // the start-up; none: taken as running).
+    std::function<bool()> ScopeRunning;
 
     // Frequency entry mode: entered and left by clicks on the display, left
     // by Enter (accepting) and Esc.
@@ -47,10 +62,16 @@ public:
     // level (its change handler runs), so that the gain in use is the stored
     // one from the start.
     void TakeStoredSettings();
-    // Opening from the main window: placed at the main window's left plus
-    // half its width and its top plus 5 (not stored), the display and the
-    // track bar from the settings, then shown.
-    void OpenBeside(const QRect& mainFrame);
+    // Opening from the main window: placed beside it (not stored), the
+    // display and the track bar from the settings, then shown.
+    void OpenBeside(const QWidget& mainWindow);
+    // Where the window's frame goes beside the main window's frame on a
+    // screen's free area: right of it at its top, else left of it, else
+    // below, else above; where none of these fits, at the screen's right
+    // edge (over the main window's controls, never its chart's middle).
+    static QPoint BesidePosition(const QRect& mainFrame, const QSize& frameSize, const QRect& screen);
+    // Brings the on/off button's face and caption up to date.
+    void UpdateSineButton();
 
     // Handlers
     void rzLEDFrequenzClick();
@@ -72,6 +93,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SetEntryMode(bool on);
@@ -80,6 +102,7 @@ private:
     void SetFrequency(int f);
 
     TCaptureCycle& capture_;
+    QTimer* stateWatch_ = nullptr; // the scope's start and stop reach the button
     bool entryMode_ = false;
     QPointer<QObject> keyPreview_;
 };

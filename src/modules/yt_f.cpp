@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -149,8 +151,34 @@ void Tyt::tiZeitbasisTimer()
     for (int ch = 0; ch < 2; ++ch)
         if (tick.HasPoint(ch))
             ChartYT->Series(ch).AddXY(tick.x, tick.value[std::size_t(ch)]);
-    if (!journal_.Append(YtCsvLine(tick.x, mode_, tick.value)))
+    if (!journal_.Append(YtJournalLine(tick.x, mode_, tick.value, WallClock())))
         noticeJournalFailure();
+}
+
+void Tyt::SetJournalPath(const QString& path)
+{
+    journal_.SetPath(path);
+    keptJournal_ = TYtJournal::KeepUnfinished(path);
+}
+
+QString Tyt::TellKeptJournal(QWidget* parent)
+{
+    if (keptJournal_.isEmpty())
+        return {};
+    const QString text =
+        QStringLiteral("The yt logger was still logging when Duradir last ended. Its journal "
+                       "was kept as\n%1\n(the last %2 such journals are kept beside it).")
+            .arg(QDir::toNativeSeparators(keptJournal_))
+            .arg(TYtJournal::KeptLimit);
+    // Not modal: the scope starts and runs while the notice stands.
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("yt logger"), text,
+                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("KeptJournalNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->show();
+    return text;
 }
 
 void Tyt::trZeitBasisChange()

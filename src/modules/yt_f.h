@@ -7,6 +7,10 @@
 #include "ui/modulewindow.h"
 #include "modules/ytlog.h"
 
+#include <QDateTime>
+
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -47,9 +51,19 @@ public:
     QString styCH1Text;
     QString styCH2Text;
 
-    // The journal's file; empty (the default) writes none.
-    void SetJournalPath(const QString& path) { journal_.SetPath(path); }
+    // The journal's file; empty (the default) writes none. Set at the
+    // program's start: a journal left there by a run that did not end with
+    // a stop is kept then (KeptJournal names it; empty when none was).
+    void SetJournalPath(const QString& path);
     const TYtJournal& Journal() const { return journal_; }
+    const QString& KeptJournal() const { return keptJournal_; }
+    // Tells the user, without waiting for an answer, where the journal kept
+    // at the start lies (nothing when none was kept). Returns the notice's
+    // text.
+    QString TellKeptJournal(QWidget* parent);
+
+    // The wall clock each journal line gets (tests set their own).
+    std::function<QDateTime()> WallClock = [] { return QDateTime::currentDateTime(); };
 
     TYtMode Mode() const { return mode_; }
     bool Logging() const;
@@ -82,5 +96,6 @@ private:
 
     TYtMode mode_ = TYtMode::Urms;
     TYtJournal journal_;
+    QString keptJournal_;
     QString lastCsvName_;
 };

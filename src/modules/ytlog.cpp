@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 double YtReading(TYtMode mode, const TmVCalData& readout)
@@ -104,6 +106,30 @@ QByteArray YtCsvLine(double seconds, TYtMode mode, const std::array<double, 2>& 
     return line;
 }
 
+QByteArray YtJournalHeader()
+{
+    return QByteArrayLiteral("seconds,mode,CH1,CH2,time\n");
+}
+
+QByteArray YtWallClockText(const QDateTime& wallClock)
+{
+    // The time as the clock gave it (local time), its offset from UTC
+    // written out: a reader sees the clock the user saw and can still place
+    // it in UTC.
+    return wallClock.toOffsetFromUtc(wallClock.offsetFromUtc()).toString(Qt::ISODate).toLatin1();
+}
+
+QByteArray YtJournalLine(double seconds, TYtMode mode, const std::array<double, 2>& values,
+                         const QDateTime& wallClock)
+{
+    QByteArray line = YtCsvLine(seconds, mode, values);
+    line.chop(1);
+    line.append(',');
+    line.append(YtWallClockText(wallClock));
+    line.append('\n');
+    return line;
+}
+
 QByteArray YtCsvFromSeries(TYtMode mode, const TChartSeries& ch1, const TChartSeries& ch2)
 {
     struct Entry {
@@ -171,15 +197,108 @@ QString TYtJournal::PreviousPath(const QString& path)
                                + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
 }
 
+QString TYtJournal::RunningMarkerPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".running"));
+}
+
+QString TYtJournal::KeptPath(const QString& path, const QDateTime& lastLine, int counter)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    QString name = info.completeBaseName() + QLatin1Char('-')
+        + lastLine.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (counter > 1)
+        name += QLatin1Char('-') + QString::number(counter);
+    if (!suffix.isEmpty())
+        name += QLatin1Char('.') + suffix;
+    return info.dir().filePath(name);
+}
+
+QStringList TYtJournal::KeptJournals(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QRegularExpression pattern(
+        QStringLiteral("^%1-(\\d{8}-\\d{6})(?:-(\\d+))?%2$")
+            .arg(QRegularExpression::escape(info.completeBaseName()),
+                 suffix.isEmpty() ? QString() : QRegularExpression::escape(QLatin1Char('.') + suffix)));
+    struct Entry {
+        QString time;
+        long long counter;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        if (m.hasMatch())
+            entries.push_back({m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toLongLong(), name});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.time != b.time ? a.time < b.time : a.counter < b.counter;
+    });
+    QStringList files;
+    for (const Entry& e : entries)
+        files << info.dir().filePath(e.name);
+    return files;
+}
+
+bool TYtJournal::HasPoints(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    file.readLine(); // the header
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        // seconds,mode,CH1,CH2[,time]: a value in either channel's field.
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if ((fields.size() > 2 && !fields[2].isEmpty()) || (fields.size() > 3 && !fields[3].isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+QString TYtJournal::KeepUnfinished(const QString& path)
+{
+    const QString marker = RunningMarkerPath(path);
+    if (path.isEmpty() || !QFileInfo::exists(marker))
+        return {};
+    QString kept;
+    const QFileInfo info(path);
+    if (info.exists() && HasPoints(path)) {
+        const QDateTime last = info.lastModified();
+        int counter = 1;
+        QString name = KeptPath(path, last, counter);
+        while (QFileInfo::exists(name))
+            name = KeptPath(path, last, ++counter);
+        // Left where it is (marker and all) when it cannot be moved: the
+        // next start tries again, and nothing is lost meanwhile.
+        if (!QFile::rename(path, name))
+            return {};
+        kept = name;
+        QStringList all = KeptJournals(path);
+        while (all.size() > KeptLimit)
+            QFile::remove(all.takeFirst());
+    }
+    // A journal without a point holds nothing to keep; the next one replaces it.
+    QFile::remove(marker);
+    return kept;
+}
+
 void TYtJournal::SetPath(const QString& path)
 {
     file_.close();
+    clearRunning();
     path_ = path;
 }
 
 void TYtJournal::StartAfresh()
 {
     file_.close();
+    clearRunning();
     freshDue_ = true;
     // A new journal: its failures are told about anew.
     failed_ = false;
@@ -199,6 +318,7 @@ bool TYtJournal::Resume()
 void TYtJournal::Pause()
 {
     file_.close();
+    clearRunning();
 }
 
 bool TYtJournal::Append(const QByteArray& line)
@@ -235,14 +355,19 @@ bool TYtJournal::begin()
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("cannot create the folder %1")
                         .arg(QDir::toNativeSeparators(info.absolutePath())));
-    // The journal before is kept, once: after a crash the first new Start
-    // must not wipe out the log it holds.
-    if (info.exists() && info.size() > 0) {
+    // The journal before: one that ended without a stop is kept under its
+    // time (the program's start does this already; this catches a path set
+    // without it); a stopped one with points as the previous journal; one
+    // without a point is simply replaced.
+    KeepUnfinished(path_);
+    if (info.exists() && HasPoints(path_)) {
         const QString previous = PreviousPath(path_);
         QFile::remove(previous);
         if (!QFile::rename(path_, previous))
             return fail(QStringLiteral("cannot keep the journal before as %1")
                             .arg(QDir::toNativeSeparators(previous)));
+    } else if (QFileInfo::exists(path_) && !QFile::remove(path_)) {
+        return fail(QStringLiteral("cannot replace the journal before"));
     }
     // From here on the old journal is safe: a failure below is retried by
     // reopening, never by moving the new journal aside.
@@ -255,12 +380,36 @@ bool TYtJournal::open()
     file_.setFileName(path_);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return fail(file_.errorString());
+    // The marker first, on the disk with its folder entry: a journal that a
+    // power cut ends must be found as unfinished.
+    if (!marked_) {
+        const QString marker = RunningMarkerPath(path_);
+        QFile mark(marker);
+        if (!mark.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("cannot write %1: %2")
+                            .arg(QDir::toNativeSeparators(marker), mark.errorString()));
+        mark.close();
+        const int folder = ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        marked_ = true;
+    }
     if (file_.size() == 0) {
-        const QByteArray header = YtCsvHeader();
+        const QByteArray header = YtJournalHeader();
         if (file_.write(header) != header.size() || !file_.flush())
             return fail(file_.errorString());
     }
     return true;
+}
+
+void TYtJournal::clearRunning()
+{
+    if (marked_)
+        QFile::remove(RunningMarkerPath(path_));
+    marked_ = false;
 }
 
 bool TYtJournal::fail(const QString& text)

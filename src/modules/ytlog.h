@@ -9,13 +9,17 @@
 // elapsed seconds, "Urms" or "Freq", the CH1 and CH2 values; a channel
 // without a point at that tick leaves its field empty. Numbers are written
 // with a decimal point, in the fewest digits that read back to the same
-// value.
+// value. The journal adds a fifth column, "time": the wall-clock time of the
+// tick (ISO 8601, local time with its offset from UTC), so that a journal
+// found after a crash tells when each value was logged.
 
 #include "core/programstate.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -56,6 +60,12 @@ QString YtAxisTitle(TYtMode mode, bool ch1On, bool ch2On, const QString& ch1Titl
 const char* YtModeName(TYtMode mode);
 QByteArray YtCsvHeader();
 QByteArray YtCsvLine(double seconds, TYtMode mode, const std::array<double, 2>& values);
+// The journal's header and lines: the export's columns and the wall-clock
+// time in its own offset ("2024-05-01T14:03:22+02:00"; "Z" at UTC).
+QByteArray YtJournalHeader();
+QByteArray YtJournalLine(double seconds, TYtMode mode, const std::array<double, 2>& values,
+                         const QDateTime& wallClock);
+QByteArray YtWallClockText(const QDateTime& wallClock);
 // The whole log the two series hold, one line per time that either has a
 // point at, in the order of time.
 QByteArray YtCsvFromSeries(TYtMode mode, const TChartSeries& ch1, const TChartSeries& ch2);
@@ -65,17 +75,41 @@ void WriteTextFile(const QString& fileName, const QByteArray& text);
 
 // The journal: the log's CSV lines appended to a file as they come, each
 // written, flushed and synced to the disk before the tick ends. A journal
-// starts afresh (the older one is kept under PreviousPath) at the first
-// Resume after the program's start or after StartAfresh; otherwise Resume
-// continues the journal as it stands. A failure never stops the logging:
-// the calls return false and the failure is noticed once per journal.
+// starts afresh at the first Resume after the program's start or after
+// StartAfresh; otherwise Resume continues the journal as it stands. A
+// failure never stops the logging: the calls return false and the failure
+// is noticed once per journal.
+//
+// What becomes of the journal before: while a journal is open for logging a
+// marker file (RunningMarkerPath) lies beside it, removed when the user
+// stops (Pause, StartAfresh). A journal whose marker is still there ended
+// without that stop (a crash, a kill, a power cut, the program ended while
+// it logged): it is kept under a name with the time of its last line
+// (KeptPath), the newest KeptLimit of them. A journal that was stopped is
+// kept under PreviousPath until the next one replaces it. A journal without
+// a single point is never kept: it would push out one with points.
 class TYtJournal {
 public:
     // Duradir/yt-journal.csv in the user's configuration folder
     // ($XDG_CONFIG_HOME, by default ~/.config).
     static QString DefaultPath();
-    // Where a journal's predecessor is kept: yt-journal-previous.csv beside it.
+    // Where a stopped journal is kept: yt-journal-previous.csv beside it.
     static QString PreviousPath(const QString& path);
+    // The marker of a journal being logged: yt-journal.running beside it.
+    static QString RunningMarkerPath(const QString& path);
+    // Where a journal that ended without a stop is kept:
+    // yt-journal-20240501-140322.csv beside it (the time in local time; a
+    // second journal of the same second gets "-2" and so on).
+    static QString KeptPath(const QString& path, const QDateTime& lastLine, int counter = 1);
+    static constexpr int KeptLimit = 10;
+    // The kept journals beside path, oldest first.
+    static QStringList KeptJournals(const QString& path);
+    // Whether a journal file holds at least one point (a line with a value).
+    static bool HasPoints(const QString& fileName);
+    // At the program's start: a journal at path that ended without a stop
+    // is kept (when it holds a point) and the older kept ones beyond the
+    // limit removed. Returns the file it was kept as, or an empty text.
+    static QString KeepUnfinished(const QString& path);
 
     TYtJournal() = default;
     TYtJournal(const TYtJournal&) = delete;
@@ -106,10 +140,12 @@ private:
     bool begin();
     bool open();
     bool fail(const QString& text);
+    void clearRunning();
 
     QString path_;
     QFile file_;
     bool freshDue_ = true;
+    bool marked_ = false; // this journal's running marker is on the disk
     bool failed_ = false;
     bool noticed_ = false;
     QString error_;

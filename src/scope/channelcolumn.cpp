@@ -3,13 +3,92 @@
 #include "core/uitext.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// The range list: its entries in columns of three rows, side by side. Where
+// the widest entries do not fit beside each other in the list's width
+// ("10000" beside "1000" at a calibrated full scale), they are written in a
+// smaller font, so that every entry shows whole.
+class TRangeList final : public QListWidget {
+public:
+    static constexpr int Rows = 3;
+
+    explicit TRangeList(QWidget* parent)
+        : QListWidget(parent)
+    {
+        connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { fit(); });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QListWidget::resizeEvent(e);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        const int n = count();
+        const QRect room = viewport()->rect();
+        if (n == 0 || room.width() <= 0)
+            return;
+        // The item's text margins on both sides, and a little for the
+        // rounding of text widths between measuring and drawing.
+        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+        const int columns = (n + Rows - 1) / Rows;
+        auto widths = [&](const QFont& f) {
+            const QFontMetrics fm(f);
+            std::vector<int> w(std::size_t(columns), 0);
+            for (int i = 0; i < n; ++i) {
+                int& c = w[std::size_t(i / Rows)];
+                c = std::max(c, fm.horizontalAdvance(item(i)->text()) + margin);
+            }
+            return w;
+        };
+        auto total = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
+        QFont f = font();
+        std::vector<int> w = widths(f);
+        bool smaller = false;
+        for (int step = 0; step < 16 && total(w) > room.width(); ++step) {
+            if (f.pointSizeF() > 0) {
+                if (f.pointSizeF() <= 5)
+                    break;
+                f.setPointSizeF(f.pointSizeF() * 0.94);
+            } else {
+                if (f.pixelSize() <= 7)
+                    break;
+                f.setPixelSize(f.pixelSize() - 1);
+            }
+            w = widths(f);
+            smaller = true;
+        }
+        // Rows as high as the list's own font makes them, whatever the
+        // entries' font: three to a column.
+        const int rowHeight = std::max(1, room.height() / Rows);
+        for (int i = 0; i < n; ++i) {
+            QListWidgetItem* it = item(i);
+            it->setData(Qt::FontRole, smaller ? QVariant(f) : QVariant());
+            it->setSizeHint(QSize(w[std::size_t(i / Rows)], rowHeight));
+        }
+    }
+};
+
+} // namespace
 
 QToolButton* ScopeSpeedButton(const QString& text, QWidget* parent, bool checkable)
 {
@@ -43,7 +122,7 @@ TChannelColumn::TChannelColumn(int index, QLabel* inputName, QWidget* parent)
     Unit = new QComboBox(this);
     Unit->addItems({QStringLiteral("%Fs"), QStringLiteral("mVac")});
     Unit->setCurrentIndex(0);
-    Ranges = new QListWidget(this);
+    Ranges = new TRangeList(this);
     Ranges->setViewMode(QListView::ListMode);
     Ranges->setSelectionMode(QAbstractItemView::SingleSelection);
     Ranges->setFlow(QListView::TopToBottom);

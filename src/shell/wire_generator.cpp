@@ -17,13 +17,14 @@ void WireGenerator(TProgramWindows& windows)
     TFMAnalyzer& main = *windows;
     TSine1* sine = windows.Add(std::make_unique<TSine1>(main.State, main.Capture));
     sine->SampleRateText = [&main] { return main.cbSampletate->currentText(); };
+    sine->ScopeRunning = [&main] { return main.asiohost && main.asiohost->Active(); };
     main.Generator.ButtonDown = [sine] { return sine->buSine->isChecked(); };
     main.Generator.DisplayText = [sine] { return sine->rzLEDFrequenz->Text(); };
     main.Generator.LevelChange = [sine] { sine->tbNoiseVolChange(); };
     // The main window has read the settings by now.
     sine->TakeStoredSettings();
     QObject::connect(main.acGenerator, &QAction::triggered, sine,
-                     [sine, &main] { sine->OpenBeside(main.frameGeometry()); });
+                     [sine, &main] { sine->OpenBeside(main); });
     main.acGenerator->setEnabled(true);
     // After a style change the re-read settings set the display again.
     if (windows.Styles)

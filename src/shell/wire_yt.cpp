@@ -6,12 +6,17 @@
 #include "shell/programwindows.h"
 
 #include <QAction>
+#include <QTimer>
 
 void WireYT(TProgramWindows& windows)
 {
     Tyt* yt = windows.Add(std::make_unique<Tyt>(windows->State));
     yt->SetJournalPath(TYtJournal::DefaultPath());
     TFMAnalyzer* main = windows.Main.get();
+    // A journal kept from a run that did not end with a stop is told of once
+    // the main window stands, in a notice that waits for nobody.
+    if (!yt->KeptJournal().isEmpty())
+        QTimer::singleShot(0, main, [main, yt] { yt->TellKeptJournal(main); });
     QObject::connect(windows->acYT, &QAction::triggered, yt, [main, yt] {
         yt->styCH1Text = main->AnalyserChart->LeftAxis().Title();
         yt->styCH2Text = main->AnalyserChart->RightAxis().Title();

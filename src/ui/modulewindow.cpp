@@ -40,15 +40,17 @@ void TModuleWindow::OpenWindow()
 
 void TModuleWindow::StorePlacement()
 {
-    const QRect g = geometry();
+    // The position is the frame's (title bar and border included), the size
+    // the window's inside: what RestorePlacement gives back.
+    const QPoint at = frameGeometry().topLeft();
     if (placement_.left)
-        *placement_.left = g.left();
+        *placement_.left = at.x();
     if (placement_.top)
-        *placement_.top = g.top();
+        *placement_.top = at.y();
     if (placement_.width)
-        *placement_.width = g.width();
+        *placement_.width = width();
     if (placement_.height)
-        *placement_.height = g.height();
+        *placement_.height = height();
 }
 
 void TModuleWindow::RestorePlacement()
@@ -56,16 +58,20 @@ void TModuleWindow::RestorePlacement()
     // A window that keeps no placement stays where it was put.
     if (!placement_.left && !placement_.top && !placement_.width && !placement_.height)
         return;
-    QRect g = geometry();
-    if (placement_.left)
-        g.moveLeft(*placement_.left);
-    if (placement_.top)
-        g.moveTop(*placement_.top);
+    QSize size = this->size();
     if (placement_.width && *placement_.width > 0)
-        g.setWidth(std::max(*placement_.width, minimumWidth_));
+        size.setWidth(std::max(*placement_.width, minimumWidth_));
     if (placement_.height && *placement_.height > 0)
-        g.setHeight(std::max(*placement_.height, minimumHeight_));
-    setGeometry(g);
+        size.setHeight(std::max(*placement_.height, minimumHeight_));
+    resize(size);
+    // move() places the frame: a window stored at the screen's top keeps its
+    // title bar on the screen.
+    QPoint at = frameGeometry().topLeft();
+    if (placement_.left)
+        at.setX(*placement_.left);
+    if (placement_.top)
+        at.setY(*placement_.top);
+    move(at);
 }
 
 void TModuleWindow::closeEvent(QCloseEvent* event)

@@ -52,9 +52,11 @@ public:
     // FormShow.
     void OpenWindow();
     // Writes the window's placement into the settings record (on close and
-    // at the program's end).
+    // at the program's end): the frame's left and top (title bar and border
+    // included), the inside's width and height.
     void StorePlacement();
-    // Applies the stored placement.
+    // Applies the stored placement: the frame's top left at the stored
+    // left and top.
     void RestorePlacement();
 
     // The chart commands. SaveChart shows this window's own save dialog

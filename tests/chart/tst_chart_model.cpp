@@ -573,6 +573,80 @@ private slots:
         QCOMPARE(labels(LogAxisTicks({1000, 1003}, true, 300, 40)), (QStringList{"1000", "1001", "1002", "1003"}));
     }
 
+    // Ranges too small for nine decimals (a range of 1e-9): every label its
+    // own, and each reads back to its tick's value within half a step.
+    void tinyRangesHaveDistinctLabels_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<int>("divisions"); // 0: linear steps
+        QTest::newRow("0 .. 1e-9") << 0.0 << 1e-9 << 0;
+        QTest::newRow("1 .. 1 + 1e-9") << 1.0 << 1.0 + 1e-9 << 0;
+        QTest::newRow("symmetric 5e-10") << -5e-10 << 5e-10 << 0;
+        QTest::newRow("0 .. 3e-12") << 0.0 << 3e-12 << 0;
+        QTest::newRow("10 divisions of 1e-9") << 0.0 << 1e-9 << 10;
+        QTest::newRow("10 divisions of 1e-9 at 2e-9") << 2e-9 << 3e-9 << 10;
+        QTest::newRow("10 divisions, 3.3e-10") << 0.0 << 3.3333e-10 << 10;
+    }
+    void tinyRangesHaveDistinctLabels()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(int, divisions);
+        QLocale::setDefault(QLocale::c());
+        const std::vector<TAxisTick> ticks = divisions > 0 ? DivisionTicks({lo, hi}, divisions, false, 600, 40)
+                                                           : LinearAxisTicks({lo, hi}, 0, false, 600, 40);
+        QVERIFY(ticks.size() >= 3);
+        const double step = (hi - lo) / double(ticks.size() - 1);
+        QStringList shown;
+        for (const TAxisTick& t : ticks) {
+            if (t.label.isEmpty())
+                continue;
+            QVERIFY2(!shown.contains(t.label), qPrintable(t.label));
+            shown << t.label;
+            bool ok = false;
+            const double read = t.label.toDouble(&ok);
+            QVERIFY2(ok, qPrintable(t.label));
+            QVERIFY2(std::abs(read - t.value) <= 0.5 * step, qPrintable(t.label));
+        }
+        QVERIFY(shown.size() >= 3);
+        // The ranges of everyday use keep their fixed-point labels.
+        QCOMPARE(labels(LinearAxisTicks({0, 1e-6}, 0, false, 300, 40)).first(), QStringLiteral("0.0000000"));
+    }
+
+    // Zoomed in on a logarithmic axis within a decade: linear steps, but no
+    // two labels closer than the spacing where the decade's top crowds them.
+    void zoomedLogAxisLabelsApart_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("pixels");
+        QTest::newRow("150 .. 1200 Hz") << 150.0 << 1200.0 << 500.0;
+        QTest::newRow("20 .. 95 Hz") << 20.0 << 95.0 << 300.0;
+        QTest::newRow("1100 .. 9000 Hz") << 1100.0 << 9000.0 << 700.0;
+        QTest::newRow("2 .. 19, narrow") << 2.0 << 19.0 << 160.0;
+    }
+    void zoomedLogAxisLabelsApart()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(double, pixels);
+        const double spacing = 40;
+        const std::vector<TAxisTick> ticks = LogAxisTicks({lo, hi}, true, pixels, spacing);
+        const TAxisScale scale({lo, hi}, true, 0, pixels);
+        double previous = -1e300;
+        int labelled = 0;
+        for (const TAxisTick& t : ticks) {
+            if (t.label.isEmpty())
+                continue;
+            const double at = scale.Map(t.value);
+            QVERIFY2(at - previous >= spacing - 1e-9, qPrintable(t.label));
+            previous = at;
+            ++labelled;
+        }
+        QVERIFY(labelled >= 2);
+    }
+
     void pixelLogarithm()
     {
         for (double v : {4.9e-324, 1e-310, 1e-300, 0.001, 0.7, 1.0, 1.4142135623730951, 2.0, 10.0,

@@ -10,7 +10,9 @@
 #include "core/localenum.h"
 #include "testmain.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QLocale>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -209,6 +211,98 @@ private slots:
         const double yZero = between(plot.bottom(), plot.top(), 0.5);
         const QRectF column(std::floor(between(plot.left(), plot.right(), 0.25)), std::floor(yZero) - 3, 1, 7);
         QCOMPARE(countColor(image, column, s.SeriesColor()), 2);
+    }
+
+    // The bottom axis' labels stand whole inside the chart, the last one too
+    // ("52.117" at the right end of the XY window's axis, "1000" at the end
+    // of a logarithmic one), at the sizes the windows open at and narrower.
+    void bottomLabelsStayWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("XY +-52.117") << int(TChartKind::ChartPhase) << -52.117 << 52.117 << QSize(300, 300) << "52.117";
+        QTest::newRow("XY +-52.117, wide") << int(TChartKind::ChartPhase) << -52.117 << 52.117 << QSize(600, 500) << "52.117";
+        QTest::newRow("FFT 10 .. 1000 Hz") << int(TChartKind::ChartFFT) << 10.0 << 1000.0 << QSize(400, 200) << "1000";
+        QTest::newRow("FFT 20 .. 100000 Hz") << int(TChartKind::ChartFFT) << 20.0 << 100000.0 << QSize(600, 300) << "100000";
+        QTest::newRow("yt 0 .. 10000 s") << int(TChartKind::ChartYT) << 0.0 << 10000.0 << QSize(500, 300) << "10000";
+        QTest::newRow("yt, very narrow") << int(TChartKind::ChartYT) << 0.0 << 10000.0 << QSize(90, 200) << "10000";
+    }
+    void bottomLabelsStayWhole()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(QSize, size);
+        QFETCH(QString, last);
+        QLocale::setDefault(QLocale::c());
+        TChartModel chart;
+        SetupChart(chart, TChartKind(kind));
+        chart.BottomAxis().SetAutomatic(false);
+        chart.BottomAxis().SetMinMax(lo, hi);
+        chart.LeftAxis().SetAutomatic(false);
+        chart.LeftAxis().SetMinMax(-100, 100);
+        TChartPainter painter;
+        const QImage image = paint(painter, chart, size);
+        const TChartLayout& L = painter.Layout();
+        const TAxisLayout& bottom = L.axes[std::size_t(TAxisId::Bottom)];
+        const QFontMetricsF fm(ChartLabelFont());
+        QString lastShown;
+        double lastAt = -1e300;
+        for (const TAxisTick& t : bottom.ticks) {
+            const double x = bottom.scale.Map(t.value);
+            if (!t.major || t.label.isEmpty() || x < L.plot.left() - 0.5 || x > L.plot.right() + 0.5)
+                continue;
+            const double w = fm.horizontalAdvance(t.label);
+            if (size.width() >= 200) { // room enough: centred under its tick, inside the chart
+                QVERIFY2(x - w / 2 >= L.area.left() && x + w / 2 <= L.area.right(), qPrintable(t.label));
+            }
+            if (x > lastAt) {
+                lastAt = x;
+                lastShown = t.label;
+            }
+        }
+        QCOMPARE(lastShown, last);
+        // Drawn: no ink of it in the chart's last columns.
+        const QRgb back = image.pixel(L.area.right() - 2, L.area.bottom() - 3);
+        for (int y = int(L.plot.bottom()) + 5; y < int(L.plot.bottom()) + 5 + int(fm.height()); ++y)
+            QCOMPARE(image.pixel(L.area.right() - 2, y) & 0xFFFFFF, back & 0xFFFFFF);
+    }
+
+    // Axis titles longer than their room are shortened with an ellipsis at
+    // the end, never cut at both ends ("1 (%Fs) R" for "CH1 (%Fs) RMS").
+    void longTitlesElided_data()
+    {
+        QTest::addColumn<bool>("bottom");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("value axis, low chart") << false << QSize(600, 110);
+        QTest::newRow("value axis, very low chart") << false << QSize(600, 95);
+        QTest::newRow("bottom axis, narrow chart") << true << QSize(150, 300);
+    }
+    void longTitlesElided()
+    {
+        QFETCH(bool, bottom);
+        QFETCH(QSize, size);
+        const QString title = bottom ? QStringLiteral("Frequency of the tone under test (Hz)")
+                                     : QStringLiteral("CH1 (%Fs) RMS");
+        TChartModel chart;
+        SetupChart(chart, TChartKind::ChartFFT);
+        chart.LeftAxis().SetAutomatic(false);
+        chart.LeftAxis().SetMinMax(0, 100);
+        chart.Axis(bottom ? TAxisId::Bottom : TAxisId::Left).SetTitle(title);
+        TChartPainter painter;
+        const QImage drawn = paint(painter, chart, size);
+        const QRectF plot = painter.Layout().plot;
+        const QString elided = QFontMetrics(ChartLabelFont())
+                                   .elidedText(title, Qt::ElideRight, int(bottom ? plot.width() : plot.height()));
+        QVERIFY(elided != title && elided.endsWith(QChar(0x2026)));
+        // The same picture as that of the shortened title, which fits.
+        chart.Axis(bottom ? TAxisId::Bottom : TAxisId::Left).SetTitle(elided);
+        TChartPainter other;
+        QVERIFY(paint(other, chart, size) == drawn);
+        QCOMPARE(other.Layout().plot, plot);
     }
 
     void logarithmicAxisPlacesDecades()

@@ -652,17 +652,20 @@ private slots:
         writeChart(yt, name);
         rig.open(name, TChartFileKind::Logger);
         TViewer1& v = *rig.viewer;
-        QCOMPARE(v.geometry(), QRect(40, 50, 610, 320));
-        v.setGeometry(70, 80, 640, 330);
+        // The stored position is the frame's (title bar included).
+        QCOMPARE(QRect(v.frameGeometry().topLeft(), v.size()), QRect(40, 50, 610, 320));
+        v.move(70, 80);
+        v.resize(640, 330);
         // Open again: an open viewer stays where it is.
         rig.open(name, TChartFileKind::Logger);
-        QCOMPARE(v.geometry(), QRect(70, 80, 640, 330));
+        QCOMPARE(QRect(v.frameGeometry().topLeft(), v.size()), QRect(70, 80, 640, 330));
         v.Close1->trigger();
         QVERIFY(v.isHidden());
         QCOMPARE((QList<int>{ini.iViewerleft, ini.iViewertop, ini.iViewerWidth, ini.iViewerHeight}),
                  (QList<int>{70, 80, 640, 330}));
         rig.open(name, TChartFileKind::Logger);
-        v.setGeometry(90, 95, 600, 310);
+        v.move(90, 95);
+        v.resize(600, 310);
         rig.windows.StorePlacements(); // at the program's end
         QCOMPARE((QList<int>{ini.iViewerleft, ini.iViewertop, ini.iViewerWidth, ini.iViewerHeight}),
                  (QList<int>{90, 95, 600, 310}));

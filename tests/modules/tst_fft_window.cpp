@@ -166,7 +166,7 @@ private slots:
         QVERIFY(f.isVisible());
         QCOMPARE(m.cbTimeBase->currentText(), QStringLiteral("10ms/div"));
         QVERIFY(rig.dialogs.notices.isEmpty()); // no timebase warning for the opening itself
-        QCOMPARE(f.geometry(), QRect(40, 50, 520, 330));
+        QCOMPARE(QRect(f.frameGeometry().topLeft(), f.size()), QRect(40, 50, 520, 330)); // the frame at the stored place
 
         QVERIFY(!f.sbFFTCh1Active->isChecked());
         QVERIFY(f.sbFFTCh2Active->isChecked());
@@ -660,7 +660,8 @@ private slots:
         QVERIFY(!f.isVisible());
         QCOMPARE(rig.fft, &f);
         const TIniData& ini = rig.main().tinidata;
-        QCOMPARE(QRect(ini.iFFTleft, ini.iFFTtop, ini.iFFTWidth, ini.iFFTheigth), QRect(70, 80, 610, 420));
+        QCOMPARE(QRect(ini.iFFTleft, ini.iFFTtop, ini.iFFTWidth, ini.iFFTheigth),
+                 QRect(f.frameGeometry().topLeft(), QSize(610, 420)));
         f.setGeometry(0, 0, 500, 300);
         rig.open();
         QCOMPARE(f.geometry(), QRect(70, 80, 610, 420));

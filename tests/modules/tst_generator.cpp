@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -103,7 +105,7 @@ private slots:
         QVERIFY(rig.main().acGenerator->isEnabled());
 
         QCOMPARE(s.tbNoiseVol->value(), -54);
-        QCOMPARE(s.buSine->text(), QStringLiteral("Sine -54dB"));
+        QCOMPARE(s.buSine->text(), QStringLiteral("OFF\nSine -54dB"));
         QCOMPARE(rig.main().GeneratorGain.load(), GeneratorGainFor(-54));
         QVERIFY(rig.main().SampleRatePending);
         QVERIFY(rig.start());
@@ -121,16 +123,17 @@ private slots:
         QVERIFY(rig.dialogs.notices.isEmpty());
     }
 
-    // Ctrl+G on the main window: beside it at left + width div 2, top + 5,
-    // with the display and the track bar from the program state; the button
-    // takes the focus. The position is not kept: the next opening follows
-    // the main window again.
+    // Ctrl+G on the main window: beside it, never over it (right of it at its
+    // top, else left of it, else below), with the display and the track bar
+    // from the program state; the button takes the focus. The position is
+    // not kept: the next opening follows the main window again.
     void opensBesideMainWindow()
     {
         GeneratorRig rig;
         TFMAnalyzer& w = rig.main();
         TSine1& s = *rig.sine;
-        w.setGeometry(100, 60, 771, 500);
+        const QRect screen = w.screen()->availableGeometry();
+        w.setGeometry(screen.left() + 20, screen.top() + 40, 400, 300);
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -139,20 +142,103 @@ private slots:
         QTest::keyClick(w.windowHandle(), Qt::Key_G, Qt::ControlModifier);
         QVERIFY(s.isVisible());
         QRect frame = w.frameGeometry();
-        QCOMPARE(s.frameGeometry().topLeft(), QPoint(frame.left() + frame.width() / 2, frame.top() + 5));
+        QVERIFY(!s.frameGeometry().intersects(frame));
+        QVERIFY(screen.contains(s.frameGeometry()));
+        QCOMPARE(s.frameGeometry().topLeft(), TSine1::BesidePosition(frame, s.frameGeometry().size(), screen));
         QCOMPARE(s.rzLEDFrequenz->Text(), QStringLiteral("0150"));
         QCOMPARE(s.tbNoiseVol->value(), -20);
-        QCOMPARE(s.buSine->text(), QStringLiteral("Sine -20dB"));
+        QCOMPARE(s.buSine->text(), QStringLiteral("OFF\nSine -20dB"));
         QTRY_VERIFY(s.buSine->hasFocus());
 
         s.close();
         QVERIFY(!s.isVisible());
         QVERIFY(rig.windows.Modules.size() >= 1); // hidden, not destroyed
-        w.move(300, 200);
+        // The main window elsewhere: the next opening follows it.
+        w.move(screen.left(), screen.bottom() + 1 - frame.height());
         frame = w.frameGeometry();
         w.acGenerator->trigger();
         QVERIFY(s.isVisible());
-        QCOMPARE(s.frameGeometry().topLeft(), QPoint(frame.left() + frame.width() / 2, frame.top() + 5));
+        QVERIFY(!s.frameGeometry().intersects(frame));
+        QVERIFY(screen.contains(s.frameGeometry()));
+        QCOMPARE(s.frameGeometry().topLeft(), TSine1::BesidePosition(frame, s.frameGeometry().size(), screen));
+        QVERIFY(rig.dialogs.notices.isEmpty());
+    }
+
+    // Where the frame goes for a main window anywhere on a screen.
+    void besidePosition_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QPoint>("at");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("room on the right") << QRect(100, 60, 800, 520) << QPoint(908, 60);
+        QTest::newRow("room on the left only") << QRect(400, 60, 870, 520) << QPoint(162, 60);
+        QTest::newRow("low main window: the top stays on the screen")
+            << QRect(100, 700, 800, 520) << QPoint(908, 800 - 240);
+        QTest::newRow("wide, room below") << QRect(0, 0, 1280, 500) << QPoint(1280 - 230, 508);
+        QTest::newRow("wide and low, room above") << QRect(0, 300, 1280, 500) << QPoint(1280 - 230, 52);
+        QTest::newRow("the whole screen: its right edge") << screen << QPoint(1280 - 230, 0);
+    }
+    void besidePosition()
+    {
+        QFETCH(QRect, main);
+        QFETCH(QPoint, at);
+        const QRect screen(0, 0, 1280, 800);
+        const QPoint got = TSine1::BesidePosition(main, QSize(230, 240), screen);
+        QCOMPARE(got, at);
+        QVERIFY(screen.contains(QRect(got, QSize(230, 240))));
+    }
+
+    // On and off look different at a glance, in words and colour: grey
+    // "OFF"; amber "ON" while the scope is stopped (the tone waits for it);
+    // green "PLAYING" while it runs. The display shows its unit.
+    void stateIsUnmistakable()
+    {
+        GeneratorRig rig;
+        TSine1& s = *rig.sine;
+        rig.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        auto face = [&] {
+            // Inside the border, beside the caption.
+            return s.buSine->grab().toImage().pixelColor(6, 6);
+        };
+        auto isGreen = [](const QColor& c) { return c.green() > 140 && c.red() < 60 && c.blue() < 60; };
+        auto isGrey = [](const QColor& c) {
+            return c.value() < 110 && std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12;
+        };
+        auto isAmber = [](const QColor& c) { return c.red() > 200 && c.green() > 120 && c.green() < 200 && c.blue() < 60; };
+        const QColor off = face();
+        QVERIFY2(isGrey(off), qPrintable(off.name()));
+        QVERIFY(s.buSine->text().startsWith(QStringLiteral("OFF\n")));
+
+        QTest::mouseClick(s.buSine, Qt::LeftButton);
+        QVERIFY(!rig.main().asiohost->Active());
+        QVERIFY2(isAmber(face()), qPrintable(face().name()));
+        QCOMPARE(s.buSine->text(), QStringLiteral("ON: scope stopped\nSine -54dB"));
+
+        QVERIFY(rig.start());
+        QTRY_COMPARE(s.buSine->text(), QStringLiteral("PLAYING\nSine -54dB"));
+        QVERIFY2(isGreen(face()), qPrintable(face().name()));
+        s.tbNoiseVol->setValue(-10);
+        QCOMPARE(s.buSine->text(), QStringLiteral("PLAYING\nSine -10dB"));
+
+        rig.main().rzBtStartScope->click(); // the scope stops
+        QTRY_COMPARE(s.buSine->text(), QStringLiteral("ON: scope stopped\nSine -10dB"));
+        QTest::mouseClick(s.buSine, Qt::LeftButton);
+        QCOMPARE(s.buSine->text(), QStringLiteral("OFF\nSine -10dB"));
+        QCOMPARE(face(), off);
+
+        // "Hz" on the display's right, inside its black box.
+        QLabel* unit = nullptr;
+        for (QLabel* l : s.findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Hz") && l->isVisible())
+                unit = l;
+        QVERIFY(unit);
+        const QRect display(s.rzLEDFrequenz->mapTo(&s, QPoint(0, 0)), s.rzLEDFrequenz->size());
+        const QRect hz(unit->mapTo(&s, QPoint(0, 0)), unit->size());
+        QVERIFY(hz.left() >= display.right());
+        QVERIFY(hz.top() >= display.top() - 4 && hz.bottom() <= display.bottom() + 4);
+        const QImage picture = s.grab().toImage();
+        QCOMPARE(picture.pixelColor(hz.center().x(), hz.top() + 1), QColor(Qt::black));
         QVERIFY(rig.dialogs.notices.isEmpty());
     }
 
@@ -308,7 +394,7 @@ private slots:
         QVERIFY(silent(0) && silent(1));
 
         s.tbNoiseVol->setValue(-60);
-        QCOMPARE(s.buSine->text(), QStringLiteral("Sine -60dB"));
+        QCOMPARE(s.buSine->text(), QStringLiteral("OFF\nSine -60dB"));
         QCOMPARE(rig.main().State.GeneratorLevel, -60);
         QVERIFY(std::fabs(rig.main().GeneratorGain.load() - 0.001f) < 1e-8f);
         QTest::mouseClick(s.buSine, Qt::LeftButton);

@@ -313,12 +313,12 @@ private slots:
         w.Close1->trigger();
         QVERIFY(!w.isVisible());
         QVERIFY(!w.WantsFrames());
-        QCOMPARE(state_.tinidata.ixyleft, w.geometry().left());
-        QCOMPARE(state_.tinidata.ixytop, w.geometry().top());
+        QCOMPARE(state_.tinidata.ixyleft, w.frameGeometry().left()); // the frame's, title bar included
+        QCOMPARE(state_.tinidata.ixytop, w.frameGeometry().top());
         // Opened again: at that place, with the last plot.
         w.move(0, 0);
         w.OpenWindow();
-        QCOMPARE(w.geometry().topLeft(), QPoint(state_.tinidata.ixyleft, state_.tinidata.ixytop));
+        QCOMPARE(w.frameGeometry().topLeft(), QPoint(state_.tinidata.ixyleft, state_.tinidata.ixytop));
         QCOMPARE(w.ChartPhase->Series(Tphase::PointSeries).Count(), 204);
         QCOMPARE(w.size(), QSize(Tphase::FixedWidth, Tphase::FixedHeight));
         w.close();

@@ -6,6 +6,8 @@
 #include "chart/tchart.h"
 #include "core/language.h"
 #include "dialogrecorder.h"
+#include "chart/chartpainter.h"
+#include "modules/fft_f.h"
 #include "modules/phase_f.h"
 #include "modules/yt_f.h"
 #include "shell/startup.h"
@@ -13,8 +15,10 @@
 #include "testmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -72,6 +76,59 @@ private slots:
         QVERIFY(!rig.xy->isVisible() && !rig.yt->isVisible());
         QVERIFY(rig.windows->acXY->isEnabled() && rig.windows->acYT->isEnabled());
         QCOMPARE(rig.yt->Journal().Path(), config_.filePath("Duradir/yt-journal.csv"));
+    }
+
+    // The FFT, XY and yt windows at the size they first open at (the
+    // settings' defaults), fed by the scope: every chart shows its title and
+    // its axis titles whole (no ellipsis needed) and its bottom axis' labels,
+    // the last one too, inside the chart.
+    void modulesOpenWhole()
+    {
+        WiredRig rig;
+        Tfftt* fft = rig.windows.Find<Tfftt>();
+        QVERIFY(fft);
+        rig.windows->show();
+        rig.windows->acFFT->trigger();
+        rig.windows->acXY->trigger();
+        rig.windows->acYT->trigger();
+        rig.start();
+        QVERIFY(rig.capture());
+        QVERIFY(rig.capture());
+        rig.yt->sbytCh2Active->click();
+        rig.yt->sbYTStart->click();
+        for (int i = 0; i < 20; ++i)
+            rig.yt->tiZeitbasisTimer();
+        rig.yt->sbYTStart->click();
+        QVERIFY(QTest::qWaitForWindowExposed(fft) && QTest::qWaitForWindowExposed(rig.xy)
+                && QTest::qWaitForWindowExposed(rig.yt));
+        QApplication::processEvents();
+        const QFontMetricsF fm(ChartLabelFont());
+        int checked = 0;
+        for (TChart* chart : {fft->ChartFFT, rig.xy->ChartPhase, rig.yt->ChartYT}) {
+            const QString name = chart->objectName();
+            const TChartLayout& L = chart->CurrentLayout();
+            QVERIFY2(L.valid(), qPrintable(name));
+            const TChartModel& m = chart->Model();
+            for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom}) {
+                const TAxisLayout& a = L.axes[std::size_t(id)];
+                const QString& title = m.Axis(id).Title();
+                if (!a.shown || title.isEmpty())
+                    continue;
+                const double room = id == TAxisId::Bottom ? L.plot.width() : L.plot.height();
+                QVERIFY2(fm.horizontalAdvance(title) <= room, qPrintable(name + ": " + title));
+                ++checked;
+            }
+            const TAxisLayout& bottom = L.axes[std::size_t(TAxisId::Bottom)];
+            for (const TAxisTick& t : bottom.ticks) {
+                const double x = bottom.scale.Map(t.value);
+                if (t.label.isEmpty() || x < L.plot.left() - 0.5 || x > L.plot.right() + 0.5)
+                    continue;
+                const double w = fm.horizontalAdvance(t.label);
+                QVERIFY2(x - w / 2 >= L.area.left() && x + w / 2 <= L.area.right(), qPrintable(name + ": " + t.label));
+            }
+        }
+        QVERIFY(checked >= 5);
+        QVERIFY(!rig.yt->ChartYT->Model().LeftAxis().Title().isEmpty());
     }
 
     // Ctrl+X with the focus in an editable box opens the XY window, which

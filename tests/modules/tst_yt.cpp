@@ -8,12 +8,15 @@
 #include "testmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -37,6 +40,59 @@ QByteArray readAll(const QString& fileName)
 {
     QFile f(fileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The wall clock the tests give the logger, and its text in the journal.
+const QDateTime Wall(QDate(2024, 5, 1), QTime(14, 3, 22), Qt::OffsetFromUTC, 7200);
+const QByteArray WallText = "2024-05-01T14:03:22+02:00";
+
+// A journal line of the tests' clock: "5,Urms,35.4," gives
+// "5,Urms,35.4,,2024-05-01T14:03:22+02:00\n".
+QByteArray jl(const QByteArray& exportColumns)
+{
+    return exportColumns + "," + WallText + "\n";
+}
+const QByteArray JournalHeader = "seconds,mode,CH1,CH2,time\n";
+
+// A logger (the journal test's child) that logs `ticks` ticks of CH1 35.4
+// and CH2 17.8 at a 3 s clock into the journal at path, and is then killed
+// while it waits for the next.
+bool logAndKill(const QString& path, int ticks)
+{
+    QProcess child;
+    child.setProgram(QStringLiteral(YT_JOURNAL_CHILD));
+    child.setArguments({path, QString::number(ticks)});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start();
+    if (!child.waitForStarted())
+        return false;
+    QByteArray out;
+    while (!out.contains("waiting\n")) {
+        if (!child.waitForReadyRead(20000))
+            return false;
+        out += child.readAllStandardOutput();
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    return child.waitForFinished(10000) && child.exitStatus() == QProcess::CrashExit;
+}
+
+// The lines of the child's log (without the wall clock) that any file in
+// the folder holds, by file.
+QMap<QString, int> childLinesByFile(const QString& folder)
+{
+    QMap<QString, int> found;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        int n = 0;
+        for (const QByteArray& line : readAll(file).split('\n'))
+            n += line.contains(",Urms,35.4,17.8");
+        if (n > 0)
+            found[QFileInfo(file).fileName()] = n;
+    }
+    return found;
 }
 
 } // namespace
@@ -68,6 +124,7 @@ private slots:
         state_ = TProgramState();
         dir_ = std::make_unique<QTemporaryDir>();
         w_ = std::make_unique<Tyt>(state_);
+        w_->WallClock = [] { return Wall; };
         setReadouts(35.4f, 17.8f);
     }
     void cleanup()
@@ -303,7 +360,8 @@ private slots:
         QVERIFY(w_->isVisible());
         QCOMPARE(dialogs.texts(), QStringList{"yt logger still active! Press \"Stop\" to quit"});
         QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Information);
-        QCOMPARE(state_.tinidata.iytleft, 40);
+        // The frame's position (title bar included), the inside's size.
+        QCOMPARE(state_.tinidata.iytleft, w_->frameGeometry().left());
         QCOMPARE(state_.tinidata.iytWidth, 420);
         QCOMPARE(series(0).Count(), 3);
         QVERIFY(w_->tiZeitbasis->isActive());
@@ -317,8 +375,8 @@ private slots:
         w_->close();
         QVERIFY(!w_->isVisible());
         QCOMPARE(dialogs.notices.size(), 1);
-        QCOMPARE(state_.tinidata.iytleft, 60);
-        QCOMPARE(state_.tinidata.iyttop, 70);
+        QCOMPARE(state_.tinidata.iytleft, w_->frameGeometry().left());
+        QCOMPARE(state_.tinidata.iyttop, w_->frameGeometry().top());
         QCOMPARE(state_.tinidata.iytWidth, 500);
         QCOMPARE(state_.tinidata.iytheigth, 320);
         // Stopped (not cleared): closes and keeps the curves.
@@ -330,6 +388,30 @@ private slots:
         w_->close();
         QVERIFY(!w_->isVisible());
         QCOMPARE(series(0).Count(), 1);
+    }
+
+    // The stored position is the frame's: a window stored at the screen's
+    // top left opens with its title bar there, on the screen; closing keeps
+    // the frame's position, so the next opening puts it back exactly.
+    void placesItsFrame()
+    {
+        const QRect screen = w_->screen()->availableGeometry();
+        state_.tinidata.iytleft = screen.left();
+        state_.tinidata.iyttop = screen.top();
+        state_.tinidata.iytWidth = 520;
+        state_.tinidata.iytheigth = 360;
+        w_->OpenWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        QVERIFY(w_->frameGeometry() != w_->geometry()); // the platform gives the window a frame
+        QCOMPARE(w_->frameGeometry().topLeft(), screen.topLeft());
+        QVERIFY(screen.contains(w_->frameGeometry().topLeft()));
+        QCOMPARE(w_->size(), QSize(520, 360));
+        w_->move(screen.left() + 30, screen.top() + 20);
+        const QRect inside = w_->geometry();
+        w_->close();
+        QCOMPARE(QPoint(state_.tinidata.iytleft, state_.tinidata.iyttop), screen.topLeft() + QPoint(30, 20));
+        w_->OpenWindow();
+        QCOMPARE(w_->geometry(), inside);
     }
 
     void sizeRule()
@@ -408,9 +490,9 @@ private slots:
                  QByteArray("86400,Urms,,\n"));
     }
 
-    // The journal: every tick as it comes; Stop and Start continue it; Clear,
-    // Urms/Freq and the first Start after them begin a new one, the one
-    // before kept beside it.
+    // The journal: every tick as it comes, with the wall-clock time; Stop and
+    // Start continue it; Clear, Urms/Freq and the first Start after them
+    // begin a new one, the one before kept beside it.
     void journal()
     {
         const QString path = dir_->filePath("config/Duradir/yt-journal.csv");
@@ -421,43 +503,49 @@ private slots:
         {
             QFile old(path);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("seconds,mode,CH1,CH2\n1,Urms,5,\n"); // a run before the program's start
+            old.write("seconds,mode,CH1,CH2\n1,Urms,5,\n"); // a run stopped before the program's start
         }
         w_->SetJournalPath(path);
+        QVERIFY(w_->KeptJournal().isEmpty()); // it was stopped: nothing to tell
         w_->trZeitBasis->setValue(5);
         w_->sbYTStart->click();
         QCOMPARE(readAll(previous), QByteArray("seconds,mode,CH1,CH2\n1,Urms,5,\n"));
-        QCOMPARE(readAll(path), QByteArray("seconds,mode,CH1,CH2\n"));
+        QCOMPARE(readAll(path), JournalHeader);
         tick();
-        QCOMPARE(readAll(path), QByteArray("seconds,mode,CH1,CH2\n5,Urms,35.4,\n"));
+        QCOMPARE(readAll(path), JournalHeader + jl("5,Urms,35.4,"));
         w_->sbytCh1Active->click();
         tick(); // a tick without points is a line too
         w_->sbYTStart->click();
         w_->sbYTStart->click();
         w_->sbytCh1Active->click();
         tick();
-        const QByteArray firstRun = "seconds,mode,CH1,CH2\n5,Urms,35.4,\n10,Urms,,\n15,Urms,35.4,\n";
+        const QByteArray firstRun = JournalHeader + jl("5,Urms,35.4,") + jl("10,Urms,,") + jl("15,Urms,35.4,");
         QCOMPARE(readAll(path), firstRun);
 
         w_->sbYtFreq->click(); // while logging: a new journal at once
         QCOMPARE(readAll(previous), firstRun);
         tick();
-        QCOMPARE(readAll(path), QByteArray("seconds,mode,CH1,CH2\n5,Freq,1000,\n"));
+        QCOMPARE(readAll(path), JournalHeader + jl("5,Freq,1000,"));
 
         w_->Clear1->trigger(); // the journal stays until the next Start
-        QCOMPARE(readAll(path), QByteArray("seconds,mode,CH1,CH2\n5,Freq,1000,\n"));
+        QCOMPARE(readAll(path), JournalHeader + jl("5,Freq,1000,"));
         w_->sbYTStart->click();
-        QCOMPARE(readAll(previous), QByteArray("seconds,mode,CH1,CH2\n5,Freq,1000,\n"));
+        QCOMPARE(readAll(previous), JournalHeader + jl("5,Freq,1000,"));
+        // The clock as it goes: each line has the time it was logged at.
+        w_->WallClock = [] { return Wall.addSecs(3600 * 24 + 5); };
         tick();
-        QCOMPARE(readAll(path), QByteArray("seconds,mode,CH1,CH2\n5,Freq,1000,\n"));
+        QCOMPARE(readAll(path), JournalHeader + "5,Freq,1000,,2024-05-02T14:03:27+02:00\n");
         w_->sbYTStart->click();
 
         w_->sbYTUrms->click(); // stopped: the new journal begins at Start
-        QCOMPARE(readAll(path), QByteArray("seconds,mode,CH1,CH2\n5,Freq,1000,\n"));
+        QCOMPARE(readAll(path), JournalHeader + "5,Freq,1000,,2024-05-02T14:03:27+02:00\n");
+        w_->WallClock = [] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC); };
         w_->sbYTStart->click();
         tick();
-        QCOMPARE(readAll(path), QByteArray("seconds,mode,CH1,CH2\n5,Urms,35.4,\n"));
+        QCOMPARE(readAll(path), JournalHeader + "5,Urms,35.4,,2024-01-02T03:04:05Z\n");
         QVERIFY(w_->Journal().ErrorString().isEmpty());
+        // None of these runs ended without a stop: nothing kept by time.
+        QVERIFY(TYtJournal::KeptJournals(path).isEmpty());
     }
 
     // A journal that cannot be written: said once, and logging goes on.
@@ -483,40 +571,162 @@ private slots:
         w_->sbYTStart->click();
         tick();
         QCOMPARE(dialogs.notices.size(), 1);
-        QCOMPARE(readAll(blocker + "/yt-journal.csv"), QByteArray("seconds,mode,CH1,CH2\n1,Urms,35.4,\n"));
+        QCOMPARE(readAll(blocker + "/yt-journal.csv"), JournalHeader + jl("1,Urms,35.4,"));
     }
 
     // A logger killed while it logs leaves every tick it made in its
-    // journal, whole, the last one too.
+    // journal, whole, the last one too, each with the wall-clock time.
     void journalSurvivesKill()
     {
         const QString path = dir_->filePath("kill/yt-journal.csv");
         const int ticks = 200;
-        QProcess child;
-        child.setProgram(QStringLiteral(YT_JOURNAL_CHILD));
-        child.setArguments({path, QString::number(ticks)});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(env);
-        child.start();
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        while (!out.contains("waiting\n")) {
-            QVERIFY2(child.waitForReadyRead(20000), out.right(200).constData());
-            out += child.readAllStandardOutput();
-        }
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished(10000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QVERIFY(logAndKill(path, ticks));
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
-        QByteArray expected = "seconds,mode,CH1,CH2\n";
-        QByteArray reported;
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QCOMPARE(lines.size(), ticks + 2); // the header, the ticks, nothing after the last newline
+        QCOMPARE(lines.front() + "\n", JournalHeader);
+        QVERIFY(lines.back().isEmpty());
         for (int i = 1; i <= ticks; ++i) {
-            expected += QByteArray::number(i * 3) + ",Urms,35.4,17.8\n";
-            reported += QByteArray::number(i) + "\n";
+            const QList<QByteArray> fields = lines[i].split(',');
+            QCOMPARE(fields.size(), 5);
+            QCOMPARE(fields.mid(0, 4).join(','), QByteArray::number(i * 3) + ",Urms,35.4,17.8");
+            const QDateTime t = QDateTime::fromString(QString::fromLatin1(fields[4]), Qt::ISODate);
+            QVERIFY2(t.isValid() && t >= before && t <= after, fields[4].constData());
         }
-        QCOMPARE(out, reported + "waiting\n");
-        QCOMPARE(readAll(path), expected);
+    }
+
+    // A journal that ended without a stop outlives any number of new runs:
+    // the next start keeps it under its time and says where, without waiting
+    // for an answer; "Clear" and "Start" never replace it.
+    void killedJournalIsKept()
+    {
+        const QString folder = dir_->filePath("config/Duradir");
+        const QString path = folder + "/yt-journal.csv";
+        QVERIFY(logAndKill(path, 4));
+        QCOMPARE(childLinesByFile(folder), (QMap<QString, int>{{"yt-journal.csv", 4}}));
+        const QDateTime lastLine = QFileInfo(path).lastModified();
+
+        // The next start, and a user who starts, clears and starts again.
+        w_->SetJournalPath(path);
+        w_->sbYTStart->click();
+        tick(2);
+        w_->Clear1->trigger();
+        w_->sbYTStart->click();
+        tick();
+        w_->Clear1->trigger();
+        w_->sbYTStart->click();
+        tick();
+        w_->sbYTStart->click();
+        const QMap<QString, int> found = childLinesByFile(folder);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first(), 4);
+
+        const QString kept = TYtJournal::KeptPath(path, lastLine);
+        QCOMPARE(w_->KeptJournal(), kept);
+        QCOMPARE(found.firstKey(), QFileInfo(kept).fileName());
+        QVERIFY(QFileInfo(kept).fileName().contains(lastLine.toString("yyyyMMdd-HHmmss")));
+        QCOMPARE(TYtJournal::KeptJournals(path), QStringList{kept});
+        QVERIFY(!QFile::exists(TYtJournal::RunningMarkerPath(path))); // this run was stopped
+
+        // The notice: the file named, and nobody waits on it.
+        QWidget parent;
+        const QString text = w_->TellKeptJournal(&parent);
+        QVERIFY(text.contains(QDir::toNativeSeparators(kept)));
+        QMessageBox* box = parent.findChild<QMessageBox*>("KeptJournalNotice");
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowModality(), Qt::NonModal);
+        QCOMPARE(box->text(), text);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // A start after a stopped run tells of nothing.
+        Tyt again(state_);
+        again.SetJournalPath(path);
+        QVERIFY(again.KeptJournal().isEmpty());
+        QVERIFY(again.TellKeptJournal(&parent).isEmpty());
+        QCOMPARE(parent.findChildren<QMessageBox*>().size(), 1);
+    }
+
+    // A journal without a point never pushes one with points out: a run of 6
+    // points killed, one killed right after Start, then a third start: the
+    // 6 points are still there. The same for stopped runs and the previous
+    // journal.
+    void emptyJournalKeepsNothingOut()
+    {
+        const QString folder = dir_->filePath("config/Duradir");
+        const QString path = folder + "/yt-journal.csv";
+        QVERIFY(logAndKill(path, 6));
+        QVERIFY(logAndKill(path, 0)); // header only
+        w_->SetJournalPath(path);
+        w_->sbYTStart->click();
+        QCOMPARE(childLinesByFile(folder).values(), QList<int>{6});
+        QVERIFY(w_->KeptJournal().isEmpty()); // the empty one: nothing kept, nothing to tell
+        QCOMPARE(TYtJournal::KeptJournals(path).size(), 1);
+
+        // Stopped runs: 2 points, then a Start without a tick, then another.
+        const QString previous = TYtJournal::PreviousPath(path);
+        tick(2);
+        w_->Clear1->trigger();
+        w_->sbYTStart->click();
+        w_->Clear1->trigger();
+        QCOMPARE(readAll(previous), JournalHeader + jl("1,Urms,35.4,") + jl("2,Urms,35.4,"));
+        w_->sbYTStart->click();
+        w_->Clear1->trigger();
+        w_->sbYTStart->click();
+        QCOMPARE(readAll(previous), JournalHeader + jl("1,Urms,35.4,") + jl("2,Urms,35.4,"));
+        QCOMPARE(childLinesByFile(folder).values(), QList<int>{6});
+    }
+
+    // The last ten journals that ended without a stop are kept, the newest by
+    // the time of their last line; two of the same second are both kept.
+    void keptJournalsLimit()
+    {
+        const QString path = dir_->filePath("yt-journal.csv");
+        const QDateTime t0(QDate(2024, 3, 4), QTime(10, 0, 0));
+        auto leaveUnfinished = [&](const QDateTime& last, const QByteArray& body) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(JournalHeader + body);
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(last, QFileDevice::FileModificationTime));
+            f.close();
+            QFile marker(TYtJournal::RunningMarkerPath(path));
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+        };
+        QStringList kept;
+        for (int i = 0; i < 12; ++i) {
+            // Out of order in time: the order of the names decides, not that of the runs.
+            const QDateTime last = t0.addSecs(i == 5 ? -60 : i * 90);
+            leaveUnfinished(last, QByteArray::number(i) + ",Freq,,50," + WallText + "\n");
+            kept << TYtJournal::KeepUnfinished(path);
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(!QFile::exists(TYtJournal::RunningMarkerPath(path)));
+        }
+        QCOMPARE(kept.first(), dir_->filePath("yt-journal-20240304-100000.csv"));
+        QCOMPARE(kept[1], dir_->filePath("yt-journal-20240304-100130.csv"));
+        kept.removeAt(5); // the oldest
+        kept.removeFirst(); // the next
+        QCOMPARE(TYtJournal::KeptJournals(path), kept);
+        QCOMPARE(QDir(dir_->path()).entryList({"yt-journal-*.csv"}).size(), 10);
+        QCOMPARE(readAll(kept.back()), JournalHeader + "11,Freq,,50," + WallText + "\n");
+
+        // Two in the same second.
+        const QDateTime last = t0.addSecs(7200);
+        leaveUnfinished(last, jl("3,Urms,1,"));
+        const QString a = TYtJournal::KeepUnfinished(path);
+        leaveUnfinished(last, jl("6,Urms,2,"));
+        const QString b = TYtJournal::KeepUnfinished(path);
+        QCOMPARE(a, dir_->filePath("yt-journal-20240304-120000.csv"));
+        QCOMPARE(b, dir_->filePath("yt-journal-20240304-120000-2.csv"));
+        QCOMPARE(TYtJournal::KeptJournals(path).mid(8), (QStringList{a, b}));
+        QCOMPARE(readAll(b), JournalHeader + jl("6,Urms,2,"));
+        // No marker: the journal was stopped, and stays for the next Start.
+        QFile::remove(TYtJournal::RunningMarkerPath(path));
+        leaveUnfinished(last, jl("9,Urms,3,"));
+        QFile::remove(TYtJournal::RunningMarkerPath(path));
+        QVERIFY(TYtJournal::KeepUnfinished(path).isEmpty());
+        QVERIFY(QFile::exists(path));
     }
 };
 

@@ -365,6 +365,41 @@ private slots:
         QCOMPARE(w.tbTriggerLEvel->value(), -20);
     }
 
+    // Every entry of the range list shows whole, the widest ("10000" beside
+    // "1000", "100000" beside "10000") too: the list never cuts one at its
+    // right edge.
+    void rangeListShowsEntriesWhole_data()
+    {
+        QTest::addColumn<float>("fullScale");
+        QTest::addColumn<QString>("widest");
+        QTest::newRow("100 %Fs") << 100.0f << "100";
+        QTest::newRow("calibrated 5665 mV") << 5665.0f << "10000";
+        QTest::newRow("calibrated 100000 mV") << 100000.0f << "100000";
+    }
+    void rangeListShowsEntriesWhole()
+    {
+        QFETCH(float, fullScale);
+        QFETCH(QString, widest);
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.FillRangeList(w.lvX1, fullScale);
+        QCOMPARE(w.lvX1->item(5)->text(), widest);
+        QApplication::processEvents();
+        const QRect room = w.lvX1->viewport()->rect();
+        for (int i = 0; i < w.lvX1->count(); ++i) {
+            const QListWidgetItem* item = w.lvX1->item(i);
+            const QRect r = w.lvX1->visualItemRect(item);
+            QVERIFY2(room.contains(r), qPrintable(item->text()));
+            const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : w.lvX1->font();
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(item->text()) < r.width(), qPrintable(item->text()));
+            QVERIFY2(QFontMetrics(font).height() <= r.height(), qPrintable(item->text()));
+        }
+        // Three rows to a column.
+        QCOMPARE(w.lvX1->visualItemRect(w.lvX1->item(3)).top(), w.lvX1->visualItemRect(w.lvX1->item(0)).top());
+    }
+
     void unitChange()
     {
         ScopeRig rig;

@@ -122,13 +122,13 @@ const char* const DefaultFile =
     "[FFT]\n"
     "left=1\n"
     "top=1\n"
-    "height=300\n"
-    "width=600\n"
+    "height=480\n"
+    "width=640\n"
     "[YT]\n"
     "left=10\n"
     "top=10\n"
-    "height=300\n"
-    "width=600\n"
+    "height=450\n"
+    "width=700\n"
     "[Viewer]\n"
     "left=10\n"
     "top=10\n"
@@ -483,8 +483,8 @@ private slots:
         QCOMPARE(v.itrCH1Offset, 10);
         QCOMPARE(v.itrCH2Offset, -10);
         QCOMPARE(v.bStyleindex, std::uint8_t(0));
-        QCOMPARE(QRect(v.iFFTleft, v.iFFTtop, v.iFFTWidth, v.iFFTheigth), QRect(1, 1, 600, 300));
-        QCOMPARE(QRect(v.iytleft, v.iyttop, v.iytWidth, v.iytheigth), QRect(10, 10, 600, 300));
+        QCOMPARE(QRect(v.iFFTleft, v.iFFTtop, v.iFFTWidth, v.iFFTheigth), QRect(1, 1, 640, 480));
+        QCOMPARE(QRect(v.iytleft, v.iyttop, v.iytWidth, v.iytheigth), QRect(10, 10, 700, 450));
         QCOMPARE(QRect(v.iViewerleft, v.iViewertop, v.iViewerWidth, v.iViewerHeight), QRect(10, 10, 550, 300));
         QCOMPARE(QPoint(v.ixyleft, v.ixytop), QPoint(20, 20));
         // An empty file is the same.
