@@ -1,5 +1,6 @@
 #include "acquisition/rtaudiodriver.h"
 
+#include "acquisition/buffersizebox.h"
 #include "acquisition/signalsimulator.h"
 
 #include <QDialog>
@@ -360,11 +361,7 @@ void TRtAudioDriver::ControlPanel(QWidget* parent)
     panel.setWindowTitle(name_);
     auto* layout = new QVBoxLayout(&panel);
     auto* form = new QFormLayout;
-    auto* size = new QSpinBox;
-    size->setObjectName(QStringLiteral("edBufferSize"));
-    size->setRange(DriverBufferMinimum, DriverBufferMaximum);
-    size->setSuffix(QStringLiteral(" samples"));
-    size->setValue(requested_);
+    QSpinBox* size = NewBufferSizeBox(requested_);
     form->addRow(QStringLiteral("Buffer size:"), size);
     layout->addLayout(form);
     if (IsJack()) {
@@ -375,7 +372,10 @@ void TRtAudioDriver::ControlPanel(QWidget* parent)
         layout->addWidget(new QLabel(QStringLiteral("A new buffer size takes effect at the next start.")));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &panel, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &panel, [&panel, size] {
+        if (!size->isEnabled() || CheckBufferSizeBox(size))
+            panel.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &panel, &QDialog::reject);
     layout->addWidget(buttons);
     if (panel.exec() != QDialog::Accepted || IsJack())

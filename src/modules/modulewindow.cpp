@@ -3,6 +3,7 @@
 #include "chart/tchart.h"
 #include "core/language.h"
 #include "core/notices.h"
+#include "core/screenplace.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -65,7 +66,7 @@ void TModuleWindow::RestorePlacement()
         g.setWidth(std::max(*placement_.width, minimumWidth_));
     if (placement_.height && *placement_.height > 0)
         g.setHeight(std::max(*placement_.height, minimumHeight_));
-    setGeometry(g);
+    setGeometry(PlaceOnScreens(g));
 }
 
 void TModuleWindow::closeEvent(QCloseEvent* event)

@@ -54,7 +54,8 @@ public:
     // Writes the window's placement into the settings record (on close and
     // at the program's end).
     void StorePlacement();
-    // Applies the stored placement.
+    // Applies the stored placement (moved onto the nearest screen when it
+    // lies off every screen).
     void RestorePlacement();
 
     // The chart commands. SaveChart shows this window's own save dialog
