@@ -6,6 +6,7 @@
 // the next start, never in a box that waits.
 
 #include "acquisition/signalsimulator.h"
+#include "modules/fft_f.h"
 #include "modules/modulewindow.h"
 #include "modules/sine_f.h"
 #include "modules/yt_f.h"
@@ -73,7 +74,7 @@ int RunChild(int argc, char** argv)
                 if (scene.contains(QStringLiteral("fft"))) {
                     main.acFFT->trigger();
                     // A place the end must keep.
-                    all.Find<Tfftt>()->move(123, 77);
+                    all.Find<Tfftt>()->setGeometry(123, 77, 640, 360);
                 }
                 if (scene.contains(QStringLiteral("xy")))
                     main.acXY->trigger();
@@ -175,7 +176,12 @@ public:
         return program_.exitStatus() == QProcess::NormalExit && program_.exitCode() == 0;
     }
 
-    QString Errors() { return QString::fromLocal8Bit(program_.readAllStandardError()); }
+    // All the program wrote to stderr so far (kept: reading takes it).
+    QString Errors()
+    {
+        errors_ += QString::fromLocal8Bit(program_.readAllStandardError());
+        return errors_;
+    }
     QString Output()
     {
         output_ << QString::fromUtf8(program_.readAllStandardOutput());
@@ -191,6 +197,7 @@ public:
 private:
     QProcess program_;
     QStringList output_;
+    QString errors_;
 };
 
 bool writeAll(const QString& fileName, const QByteArray& bytes)
