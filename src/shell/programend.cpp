@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSaveFile>
@@ -153,12 +152,6 @@ void ShowEndNote(QMainWindow& window, const QString& note)
 {
     if (note.isEmpty())
         return;
-    const QString text = QStringLiteral("Settings not saved at the last end: ") + note;
-    auto* label = new QLabel(window.statusBar());
-    label->setObjectName(QStringLiteral("lbEndNote"));
-    label->setToolTip(text);
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, 360));
-    label->setStyleSheet(QStringLiteral("color: #b00000;"));
-    window.statusBar()->addPermanentWidget(label);
-    QTimer::singleShot(60000, label, &QObject::deleteLater);
+    // The whole line for a while; the readouts then come back.
+    window.statusBar()->showMessage(QStringLiteral("Settings not saved at the last end: ") + note, EndNoteMs);
 }

@@ -39,6 +39,8 @@ void ReportUnsavedSettings(const QString& why);
 // The note the last end left (empty when there is none); the note is gone
 // afterwards.
 QString TakeEndNote();
-// Shows the note in the window's status bar (a panel on its right, the whole
-// text in its tooltip, for a minute).
+// How long the note shows.
+inline constexpr int EndNoteMs = 15000;
+// Shows the note in the window's status bar: the whole line, in place of the
+// panels, for EndNoteMs.
 void ShowEndNote(QMainWindow& window, const QString& note);

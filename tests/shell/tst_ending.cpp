@@ -22,7 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
+#include <QStatusBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -51,8 +51,8 @@ int RunChild(int argc, char** argv)
     const QStringList scene = qEnvironmentVariable("DURADIR_END_SCENE").split(QLatin1Char(','), Qt::SkipEmptyParts);
     return RunDuradir(argc, argv, [scene](TProgramWindows& windows) {
         TFMAnalyzer& w = *windows;
-        if (auto* note = w.findChild<QLabel*>(QStringLiteral("lbEndNote")))
-            say(QStringLiteral("note: ") + note->toolTip());
+        if (!w.statusBar()->currentMessage().isEmpty())
+            say(QStringLiteral("note: ") + w.statusBar()->currentMessage());
         if (scene.contains(QStringLiteral("modal"))) {
             auto* poll = new QTimer(&w);
             QObject::connect(poll, &QTimer::timeout, poll, [poll] {
