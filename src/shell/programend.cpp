@@ -105,12 +105,6 @@ bool ProgramEndRequested()
     return g_endRequested;
 }
 
-void ResetProgramEnd()
-{
-    g_endRequested = false;
-    delete g_dismisser;
-}
-
 void EndWhenClosed(QWidget* mainWindow)
 {
     mainWindow->installEventFilter(new TEndOnClose(mainWindow));

@@ -22,8 +22,6 @@ class QWidget;
 void RequestProgramEnd();
 // Whether the end has been asked for.
 bool ProgramEndRequested();
-// Forgets a request (tests that run more than one program in a process).
-void ResetProgramEnd();
 
 // The end follows each close of mainWindow that the window accepts.
 void EndWhenClosed(QWidget* mainWindow);
