@@ -1,6 +1,7 @@
 #include "mainsettings.h"
 
 #include "ui/application.h"
+#include "ui/screenplace.h"
 #include "core/uitext.h"
 #include "scope/channelcolumn.h"
 #include "scope/main_f.h"
@@ -80,9 +81,11 @@ void SelectStoredDriver(TFMAnalyzer& w, const TSettingsValues& v, bool afterWait
 
 void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
 {
-    // 1 - 4: placement, through the window's own size rule.
-    w.move(v.iLeft, v.iTop);
-    w.resize(std::max(v.iWidth, TFMAnalyzer::MinimumWidth), std::max(v.iHeight, TFMAnalyzer::MinimumHeight));
+    // 1 - 4: placement, through the window's own size rule; a place off
+    // every screen moves onto the nearest one.
+    const QSize size(std::max(v.iWidth, TFMAnalyzer::MinimumWidth), std::max(v.iHeight, TFMAnalyzer::MinimumHeight));
+    w.move(PlaceOnScreens(QRect(QPoint(v.iLeft, v.iTop), size)).topLeft());
+    w.resize(size);
     // 5
     w.tinidata.bStyleindex = v.bStyleindex;
     // 6: the driver. A stored driver that is not there today is kept for the

@@ -10,8 +10,15 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -370,10 +377,42 @@ void TProfileFile::UpdateFile() const
     // in the old one's place when the disk is full.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EProfileWriteError(fileName_);
+    // Held until the file is in place (QSaveFile keeps the descriptor open
+    // through the rename): RemoveStaleTempFiles leaves a locked one alone.
+    ::flock(file.handle(), LOCK_EX | LOCK_NB);
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         throw EProfileWriteError(fileName_);
     }
     if (!file.commit())
         throw EProfileWriteError(fileName_);
+}
+
+int RemoveStaleTempFiles(const QString& fileName)
+{
+    const QFileInfo target(fileName);
+    const QDir folder = target.absoluteDir();
+    if (target.fileName().isEmpty() || !folder.exists())
+        return 0;
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    int removed = 0;
+    const QStringList names = folder.entryList({target.fileName() + QStringLiteral(".??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        // Never through a link, never a device or pipe, only our own.
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st = {};
+        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+        // A write in progress holds the lock.
+        if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }

@@ -95,6 +95,9 @@ public:
     // Writes the file; creates its folder when missing. Throws
     // EProfileWriteError when the file cannot be written, and leaves the
     // previous file as it was.
+    // While it is written, the temporary file beside it ("<file name>.XXXXXX",
+    // six letters or digits) is locked (flock), so that another Duradir
+    // tells it from one a kill left behind.
     void UpdateFile() const;
 
 private:
@@ -126,3 +129,9 @@ std::optional<double> ParseProfileFloat(const QString& text);
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252. A leading UTF-8
 // byte-order mark is dropped (and reported through byteOrderMark).
 QString DecodeProfileText(const QByteArray& bytes, bool* byteOrderMark = nullptr);
+
+// Removes the temporary files that writes of fileName cut short by a kill
+// left in its folder: exactly "<name>.XXXXXX" (six letters or digits),
+// regular files of this user, and only those no write holds locked now.
+// Returns how many were removed.
+int RemoveStaleTempFiles(const QString& fileName);

@@ -227,3 +227,8 @@ QString SettingsFileName()
 {
     return SettingsFileName(QCoreApplication::applicationDirPath());
 }
+
+QString DriverSettingsFileName(const QString& settingsFileName)
+{
+    return QFileInfo(settingsFileName).absoluteDir().filePath(QStringLiteral("drivers.ini"));
+}

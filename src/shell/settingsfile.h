@@ -112,3 +112,8 @@ void SaveSettingsValues(const TSettingsValues& values, const QString& fileName);
 QString SettingsFileName(const QString& programFolder);
 // The same for the running program.
 QString SettingsFileName();
+
+// The drivers' own settings (the simulator's signals, the buffer sizes):
+// "drivers.ini" beside the settings file settingsFileName, so that a
+// portable copy keeps both beside the program.
+QString DriverSettingsFileName(const QString& settingsFileName);

@@ -1,7 +1,7 @@
 #include "signalend.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include "programend.h"
+
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -52,22 +52,13 @@ bool EndOnSignals(QWidget* mainWindow)
     if (!mainWindow || !installHandlers())
         return false;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, mainWindow);
-    QPointer<QWidget> window(mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [window, notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [notifier] {
         char bytes[16];
         while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (window && !window->close()) {
-            // The window refused to close, as it may refuse File > "Close":
-            // the program goes on, and the next signal asks again.
-            g_handlersArmed = false;
-            installHandlers();
-            return;
-        }
         notifier->setEnabled(false);
-        // Also ends a loop that a modal box runs, and the program when the
-        // window was never shown.
-        QCoreApplication::quit();
+        // Not through the window's close: nothing may refuse this end.
+        RequestProgramEnd();
     });
     return true;
 }

@@ -9,6 +9,7 @@
 #include "shell/help.h"
 #include "shell/mainsettings.h"
 #include "shell/styles.h"
+#include "programend.h"
 #include "signalend.h"
 #include "splash.h"
 
@@ -228,13 +229,21 @@ TProgramWindows CreateProgramWindows(std::unique_ptr<TDriverListing> listing, QS
 void EndProgram(TProgramWindows& windows)
 {
     // The driver stops before the settings are written, so the next start
-    // finds the scope stopped; every open window keeps its placement.
+    // finds the scope stopped; every open window keeps its placement and
+    // then closes with the main window.
     windows.StorePlacements();
+    for (const auto& module : windows.Modules)
+        module->hide();
     windows->FormDestroy();
-    RunGuarded([&windows] { SaveSettings(*windows); });
+    // No box at the end: nobody may be there to answer it.
+    try {
+        SaveSettings(*windows);
+    } catch (const std::exception& error) {
+        ReportUnsavedSettings(QString::fromLocal8Bit(error.what()));
+    }
 }
 
-int RunDuradir(int argc, char** argv)
+int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)>& whenShown)
 {
     MaskFloatingPointExceptions();
     // No display name: the window system would append it to every caption,
@@ -265,9 +274,12 @@ int RunDuradir(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    // Temporary files of settings writes that a kill cut short.
+    RemoveStaleTempFiles(CurrentSettingsFileName());
     // The devices are listed while the windows are made; the driver list and
-    // the stored driver's selection follow when the listing has ended.
-    const auto systemDrivers = [] { return CreateSystemDrivers(DefaultDriverSettingsPath()); };
+    // the stored driver's selection follow when the listing has ended. The
+    // drivers' own settings lie beside the settings file.
+    const auto systemDrivers = [] { return CreateSystemDrivers(DriverSettingsFileName(CurrentSettingsFileName())); };
     TProgramWindows windows = CreateProgramWindows(std::make_unique<TDriverListing>(systemDrivers));
     TFMAnalyzer& window = *windows;
     if (options.printMenus) {
@@ -281,9 +293,15 @@ int RunDuradir(int argc, char** argv)
         return 0;
     }
     InstallFirstPaintProbe(window);
-    EndOnSignals(&window); // SIGTERM, SIGINT and SIGHUP end as File > "Close" does
+    // Closing the main window ends the program, whatever else is open;
+    // SIGTERM, SIGINT and SIGHUP end it the same way.
+    EndWhenClosed(&window);
+    EndOnSignals(&window);
     window.asiohost->DriverSource = systemDrivers;
     window.show();
+    ShowEndNote(window, TakeEndNote());
+    if (whenShown)
+        whenShown(windows);
 
     // The options that name a driver or start the scope wait for the list
     // (and the stored driver's selection before them).
@@ -324,7 +342,8 @@ int RunDuradir(int argc, char** argv)
             TApplication::exit(0);
         });
     }
-    const int status = TApplication::exec();
+    // An end asked for while a box ran before the loop: no loop.
+    const int status = ProgramEndRequested() ? 0 : TApplication::exec();
     if (unknownDriver)
         return 2;
     // No driver to work with: the end was asked for when the list came.

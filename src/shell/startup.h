@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct StartupOptions {
     QString screenshotFile; // when set: save a picture of the main window and end
     int screenshotDelayMs = 2000;
@@ -32,9 +34,13 @@ TProgramWindows CreateProgramWindows(TDriverList drivers, QStringList* log = nul
 TProgramWindows CreateProgramWindows(std::unique_ptr<TDriverListing> listing, QStringList* log = nullptr);
 
 // The program's end, once the message loop has ended: placements kept, the
-// host stopped, the settings written (an error is shown in the error box).
+// other windows closed, the host stopped, the settings written. A settings
+// file that cannot be written shows no box: the error goes to stderr and
+// into the next start's status bar (programend.h).
 void EndProgram(TProgramWindows& windows);
 
 // The program's main routine: creates the application and the windows and
-// runs the message loop. Returns the process exit code.
-int RunDuradir(int argc, char** argv);
+// runs the message loop. Returns the process exit code. whenShown runs once
+// the main window is shown, before the message loop (tests drive the
+// program from there).
+int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)>& whenShown = {});

@@ -1,5 +1,6 @@
 #include "driverpanels.h"
 
+#include "buffersizebox.h"
 #include "simulatorpanel.h"
 
 #include <QDialogButtonBox>
@@ -14,11 +15,7 @@ TBufferSizeDialog::TBufferSizeDialog(const TBufferSizePanel& panel, QWidget* par
     setWindowTitle(panel.DriverName);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    edBufferSize = new QSpinBox;
-    edBufferSize->setObjectName(QStringLiteral("edBufferSize"));
-    edBufferSize->setRange(DriverBufferMinimum, DriverBufferMaximum);
-    edBufferSize->setSuffix(QStringLiteral(" samples"));
-    edBufferSize->setValue(panel.Requested);
+    edBufferSize = NewBufferSizeBox(panel.Requested);
     form->addRow(QStringLiteral("Buffer size:"), edBufferSize);
     layout->addLayout(form);
     if (panel.ServerSets) {
@@ -30,7 +27,10 @@ TBufferSizeDialog::TBufferSizeDialog(const TBufferSizePanel& panel, QWidget* par
         layout->addWidget(new QLabel(QStringLiteral("A new buffer size takes effect at the next start.")));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (!edBufferSize->isEnabled() || CheckBufferSizeBox(edBufferSize))
+            accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

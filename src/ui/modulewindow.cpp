@@ -3,6 +3,7 @@
 #include "chart/tchart.h"
 #include "ui/formtranslation.h"
 #include "core/notices.h"
+#include "ui/screenplace.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -66,12 +67,12 @@ void TModuleWindow::RestorePlacement()
     resize(size);
     // move() places the frame: a window stored at the screen's top keeps its
     // title bar on the screen.
-    QPoint at = frameGeometry().topLeft();
+    QRect frame = frameGeometry();
     if (placement_.left)
-        at.setX(*placement_.left);
+        frame.moveLeft(*placement_.left);
     if (placement_.top)
-        at.setY(*placement_.top);
-    move(at);
+        frame.moveTop(*placement_.top);
+    move(PlaceOnScreens(frame).topLeft());
 }
 
 void TModuleWindow::closeEvent(QCloseEvent* event)

@@ -56,7 +56,8 @@ public:
     // included), the inside's width and height.
     void StorePlacement();
     // Applies the stored placement: the frame's top left at the stored
-    // left and top.
+    // left and top, moved onto the nearest screen when it lies off every
+    // screen.
     void RestorePlacement();
 
     // The chart commands. SaveChart shows this window's own save dialog

@@ -1,5 +1,7 @@
 #include "ui/simulatorpanel.h"
 
+#include "ui/buffersizebox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -39,11 +41,7 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
     auto* layout = new QVBoxLayout(this);
 
     auto* general = new QFormLayout;
-    edBufferSize = new QSpinBox;
-    edBufferSize->setObjectName(QStringLiteral("edBufferSize"));
-    edBufferSize->setRange(DriverBufferMinimum, DriverBufferMaximum);
-    edBufferSize->setSuffix(QStringLiteral(" samples"));
-    edBufferSize->setValue(settings.BufferSize);
+    edBufferSize = NewBufferSizeBox(settings.BufferSize);
     general->addRow(QStringLiteral("Buffer size:"), edBufferSize);
     edNoise = NumberBox(SimNoiseOff, 0.0, 1, QStringLiteral(" dBFS"), settings.NoiseDb);
     edNoise->setObjectName(QStringLiteral("edNoise"));
@@ -82,7 +80,10 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
     note->setWordWrap(true);
     layout->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (CheckBufferSizeBox(edBufferSize))
+            accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

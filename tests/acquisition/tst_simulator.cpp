@@ -5,11 +5,15 @@
 #include "acquisition/rtaudiodriver.h"
 #include "acquisition/signalsimulator.h"
 #include "ui/simulatorpanel.h"
+#include "dialogrecorder.h"
 #include "testmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QSettings>
@@ -320,8 +324,13 @@ private slots:
             QCOMPARE(shown.Inputs[1].LevelDb, -12.0);
             QCOMPARE(shown.Inputs[1].PhaseDeg, 90.0);
             QVERIFY(shown.Inputs[0].Loopback);
-            QCOMPARE(panel.edBufferSize->minimum(), 256);
-            QCOMPARE(panel.edBufferSize->maximum(), 8192);
+            // The arrows stay within 256 .. 8192.
+            panel.edBufferSize->setValue(8192);
+            panel.edBufferSize->stepUp();
+            QCOMPARE(panel.edBufferSize->value(), 8192);
+            panel.edBufferSize->setValue(256);
+            panel.edBufferSize->stepDown();
+            QCOMPARE(panel.edBufferSize->value(), 256);
         }
         bool seen = false;
         QTimer::singleShot(0, [&seen] {
@@ -353,6 +362,49 @@ private slots:
         });
         sim.ControlPanel(nullptr);
         QCOMPARE(sim.Settings().BufferSize, 512);
+    }
+
+    // A size typed beyond the range is kept as typed and refused on OK with
+    // the valid range; the panel stays open until the size is valid.
+    void typedBufferSizeOutsideTheRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("taken"); // 0: refused
+        QTest::newRow("100000") << "100000" << 0;
+        QTest::newRow("8193") << "8193" << 0;
+        QTest::newRow("255") << "255" << 0;
+        QTest::newRow("8192") << "8192" << 8192;
+        QTest::newRow("256") << "256" << 256;
+    }
+    void typedBufferSizeOutsideTheRange()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, taken);
+        DialogRecorder dialogs;
+        TSignalSimulator sim(Pumped());
+        TSimulatorPanel panel(sim.Name(), sim.Shape().InputNames, sim.Settings());
+        panel.show();
+        QLineEdit* edit = panel.edBufferSize->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        panel.edBufferSize->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed + QStringLiteral(" samples"));
+        // OK with the mouse: the box loses the focus first.
+        auto* buttons = panel.findChild<QDialogButtonBox*>();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        if (taken) {
+            QVERIFY(dialogs.notices.isEmpty());
+            QCOMPARE(panel.result(), int(QDialog::Accepted));
+            QCOMPARE(panel.Result().BufferSize, taken);
+            return;
+        }
+        QCOMPARE(dialogs.notices.size(), 1);
+        QCOMPARE(dialogs.notices[0].text,
+                 QStringLiteral("The buffer size must lie between 256 and 8192 samples (%1 entered).").arg(typed));
+        QVERIFY(panel.isVisible());
+        QVERIFY(panel.result() != QDialog::Accepted);
+        QCOMPARE(edit->text(), typed + QStringLiteral(" samples"));
     }
 
     // A new buffer size while streaming asks for a reset; while stopped it

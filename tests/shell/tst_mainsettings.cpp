@@ -9,11 +9,14 @@
 #include "core/uitext.h"
 #include "shell/mainsettings.h"
 #include "shell/profilefile.h"
+#include "shell/programend.h"
 #include "shell/startup.h"
 #include "shell/styles.h"
 #include "testmain.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -237,7 +240,8 @@ private slots:
     }
 
     // The end stops the host first and writes every value; a failed write
-    // shows the error and leaves the previous file whole.
+    // shows no box (nobody may be there to answer it): it leaves the
+    // previous file whole and a note for the next start.
     void endWritesSettings()
     {
         DialogRecorder dialogs;
@@ -259,16 +263,60 @@ private slots:
         // A settings file whose folder is a regular file cannot be written.
         const QString blocked = dir_.filePath(QStringLiteral("Duradir.INI/Duradir.INI"));
         SetSettingsFileName(blocked);
+        QTemporaryDir state;
+        const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
         {
             TProgramWindows windows = CreateProgramWindows(Simulators());
             dialogs.clear();
             EndProgram(windows);
         }
-        QCOMPARE(dialogs.notices.size(), 1);
-        QVERIFY2(dialogs.notices[0].text.startsWith("Unable to write to"), qPrintable(dialogs.notices[0].text));
+        QVERIFY(dialogs.notices.isEmpty());
+        QCOMPARE(EndNoteFileName(), state.filePath(QStringLiteral("Duradir/last-end.txt")));
+        QCOMPARE(TakeEndNote(), QStringLiteral("Unable to write to ") + blocked);
+        QVERIFY(!QFile::exists(EndNoteFileName()));
+        QCOMPARE(TakeEndNote(), QString());
+        qputenv("XDG_STATE_HOME", savedState);
         QFile f(file_);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // A stored place off every screen (a monitor gone) moves onto the
+    // nearest screen, for the main window and the windows beside it; a
+    // place on a screen stays.
+    void placesOffEveryScreenComeBack()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        WriteFile(file_, QStringLiteral("[Layout]\nLeft=%1\nTop=%2\nWidth=760\nHeight=480\n"
+                                        "[FFT]\nleft=%3\ntop=%4\nwidth=600\nheight=300\n"
+                                        "[XY]\nleft=-30000\ntop=-30000\n")
+                             .arg(screen.right() + 5000)
+                             .arg(screen.top() + 40)
+                             .arg(screen.left() + 10)
+                             .arg(screen.bottom() + 9000)
+                             .toUtf8());
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators());
+        TFMAnalyzer& w = *windows;
+        const QRect main(w.pos(), w.size());
+        QVERIFY2(screen.intersects(main), qPrintable(QStringLiteral("%1,%2").arg(main.x()).arg(main.y())));
+        QCOMPARE(main.top(), screen.top() + 40); // moved across only
+        w.acFFT->trigger();
+        w.acXY->trigger();
+        int open = 0;
+        for (const auto& module : windows.Modules) {
+            if (!module->isVisible())
+                continue;
+            ++open;
+            // The stored left and top are the frame's.
+            const QRect placed = module->frameGeometry();
+            QVERIFY2(screen.contains(placed.topLeft()), qPrintable(module->objectName()));
+            // The FFT window keeps its left edge, moved up only.
+            if (module->objectName() == QStringLiteral("fftt"))
+                QCOMPARE(placed.left(), screen.left() + 10);
+        }
+        QCOMPARE(open, 2);
     }
 
     // The real program, ended by SIGTERM while the scope runs, writes its

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -454,6 +456,42 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
     }
 
+    // Temporary files that writes cut short by a kill left behind go; only
+    // ours, by their exact name, and none that a write holds now.
+    void staleTemporaryFilesGo()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("Duradir.INI");
+        QVERIFY(writeAll(name, "[Layout]\nStyle=1\n"));
+        const QStringList stale{"Duradir.INI.aB3xZ9", "Duradir.INI.123456"};
+        const QStringList kept{"Duradir.INI.abc12", "Duradir.INI.abc1234", "Duradir.INI.ab-123", "duradir.ini.abcdef",
+                               "Other.INI.abcdef", "Duradir.INI.abcdef.bak", "Duradir.INI.Held01"};
+        for (const QString& file : stale + kept)
+            QVERIFY(writeAll(dir.filePath(file), "[Layout]\n"));
+        // A folder and a link of the pattern are never ours to remove.
+        QVERIFY(QDir(dir.path()).mkdir("Duradir.INI.Folder"));
+        QVERIFY(QFile::link(dir.filePath("Other.INI.abcdef"), dir.filePath("Duradir.INI.Link01")));
+        // A write under way holds its file locked.
+        const int held = ::open(QFile::encodeName(dir.filePath("Duradir.INI.Held01")).constData(), O_RDONLY);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+
+        QCOMPARE(RemoveStaleTempFiles(name), 2);
+        ::close(held);
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        QStringList expected = kept + QStringList{"Duradir.INI", "Duradir.INI.Folder", "Duradir.INI.Link01"};
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readAll(name), QByteArray("[Layout]\nStyle=1\n"));
+
+        // Once the write has let go, its file counts as stale.
+        QCOMPARE(RemoveStaleTempFiles(name), 1);
+        QVERIFY(!QFile::exists(dir.filePath("Duradir.INI.Held01")));
+        // No folder: nothing to do.
+        QCOMPARE(RemoveStaleTempFiles(dir.filePath("none/Duradir.INI")), 0);
+    }
+
     // ---- The settings record ----------------------------------------------
 
     void noFileGivesEveryDefault()
@@ -661,6 +699,9 @@ private slots:
         // A file beside the program wins (a portable install).
         QVERIFY(writeAll(program + "/Duradir.INI", "[Layout]\nStyle=1\n"));
         QCOMPARE(SettingsFileName(program), program + "/Duradir.INI");
+        // The drivers' settings lie beside the settings file, wherever it is.
+        QCOMPARE(DriverSettingsFileName(SettingsFileName(program)), program + "/drivers.ini");
+        QCOMPARE(DriverSettingsFileName(inConfig), dir.filePath("xdg/Duradir/drivers.ini"));
         QCOMPARE(LoadSettingsValues(SettingsFileName(program)).bStyleindex, std::uint8_t(1));
         if (savedXdg.isNull())
             qunsetenv("XDG_CONFIG_HOME");

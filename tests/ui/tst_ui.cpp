@@ -6,6 +6,7 @@
 #include "testmain.h"
 #include "ui/driverpanels.h"
 #include "ui/levellight.h"
+#include "ui/screenplace.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -52,6 +53,36 @@ void AnswerModal(bool& seen, Fn answer)
 class TestUi : public QObject {
     Q_OBJECT
 private slots:
+    // A stored window place among today's screens: one a left screen of
+    // 1920 x 1040 and a right one of 1280 x 1024 beside it.
+    void placeOnScreens_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QPoint>("placed");
+        QTest::newRow("on the left screen") << QRect(100, 50, 770, 500) << QPoint(100, 50);
+        QTest::newRow("on the right screen") << QRect(2000, 100, 600, 300) << QPoint(2000, 100);
+        QTest::newRow("across both") << QRect(1600, 100, 600, 300) << QPoint(1600, 100);
+        QTest::newRow("a grip's worth on screen") << QRect(-738, 10, 770, 500) << QPoint(-738, 10);
+        QTest::newRow("less than a grip") << QRect(-745, 10, 770, 500) << QPoint(0, 10);
+        QTest::newRow("a third screen gone, right of them") << QRect(3500, 200, 600, 300) << QPoint(2600, 200);
+        QTest::newRow("below the right screen") << QRect(2100, 3000, 600, 300) << QPoint(2100, 724);
+        QTest::newRow("above the left one, far") << QRect(-5000, -5000, 770, 500) << QPoint(0, 0);
+        QTest::newRow("larger than its screen") << QRect(1950, 5000, 1400, 1200) << QPoint(1920, 0);
+        QTest::newRow("small window, whole on") << QRect(5, 5, 20, 20) << QPoint(5, 5);
+        QTest::newRow("small window, half off") << QRect(-10, -10, 20, 20) << QPoint(0, 0);
+    }
+    void placeOnScreens()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QPoint, placed);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
+        const QRect result = PlaceOnScreens(stored, screens);
+        QCOMPARE(result.topLeft(), placed);
+        QCOMPARE(result.size(), stored.size());
+        // Without a screen nothing moves.
+        QCOMPARE(PlaceOnScreens(stored, {}), stored);
+    }
+
     // An error raised in an event handler and not caught there ends that
     // handler, is shown once in the default error box, and the program goes on.
     void uncaughtErrorInClickHandler()
@@ -134,8 +165,14 @@ private slots:
         bool enabled = false;
         AnswerModal<TBufferSizeDialog>(seen, [&](TBufferSizeDialog* panel) {
             shown = panel->edBufferSize->value();
-            lowest = panel->edBufferSize->minimum();
-            highest = panel->edBufferSize->maximum();
+            // The arrows step within the valid range (a typed size is
+            // checked on OK).
+            panel->edBufferSize->setValue(DriverBufferMinimum);
+            panel->edBufferSize->stepDown();
+            lowest = panel->edBufferSize->value();
+            panel->edBufferSize->setValue(DriverBufferMaximum);
+            panel->edBufferSize->stepUp();
+            highest = panel->edBufferSize->value();
             enabled = panel->edBufferSize->isEnabled();
             panel->edBufferSize->setValue(2048);
             panel->accept();
