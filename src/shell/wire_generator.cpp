@@ -15,11 +15,11 @@
 void WireGenerator(TProgramWindows& windows)
 {
     TFMAnalyzer& main = *windows;
-    TSine1* sine = windows.Add(std::make_unique<TSine1>(main.State, main.Capture));
-    sine->SampleRateText = [&main] { return main.cbSampletate->currentText(); };
-    main.Generator.ButtonDown = [sine] { return sine->buSine->isChecked(); };
-    main.Generator.DisplayText = [sine] { return sine->rzLEDFrequenz->Text(); };
-    main.Generator.LevelChange = [sine] { sine->tbNoiseVolChange(); };
+    TSine1* sine = windows.Add(std::make_unique<TSine1>(main.State, main.Engine.Capture));
+    sine->SampleRateText = [&main] { return main.Device->cbSampletate->currentText(); };
+    main.Engine.Generator.ButtonDown = [sine] { return sine->buSine->isChecked(); };
+    main.Engine.Generator.DisplayText = [sine] { return sine->rzLEDFrequenz->Text(); };
+    main.Engine.Generator.LevelChange = [sine] { sine->tbNoiseVolChange(); };
     // The main window has read the settings by now.
     sine->TakeStoredSettings();
     QObject::connect(main.acGenerator, &QAction::triggered, sine,
