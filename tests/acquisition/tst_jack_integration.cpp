@@ -151,6 +151,10 @@ private slots:
     {
         DialogRecorder dialogs;
         TFMAnalyzer w(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        // Tries on a lost device after 0.1 s, 0.2 s, 0.4 s, ... up to every
+        // 0.4 s (the program's waits are ten times as long).
+        w.Engine.DeviceRetryFirstMs = 100;
+        w.Engine.DeviceRetryMaximumMs = 400;
         QStringList names;
         for (int i = 0; i < w.Device->DriverCombo->count(); ++i)
             names << w.Device->DriverCombo->itemText(i);
@@ -200,9 +204,9 @@ private slots:
         QCOMPARE(w.StatusText(5), QStringLiteral("The scope starts again when it returns."));
         QVERIFY(w.Trigger->paTriggerOk->styleSheet().contains(QStringLiteral("#c0c0c0")));
         qInfo("Lost: %s", qPrintable(w.Status->StatusPanel[4]->toolTip()));
-        QTest::qWait(3500); // tries at 1 s and 3 s find no server
+        QTest::qWait(800); // tries at 0.1 s, 0.3 s and 0.7 s find no server
 
-        // Back: the scope starts again by itself (next try 4 s later).
+        // Back: the scope starts again by itself (a try every 0.4 s).
         QString error;
         QVERIFY2(server_->Start(error), qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(w.Engine.asiohost->Active(), 15000);
