@@ -12,45 +12,28 @@
 // 90th percentile and fastest, in milliseconds; saves the last repaint of
 // the FFT charts of part 2 when a picture file is given)
 
-#include "acquisition/signalsimulator.h"
+#include "scopebenchrig.h"
+
 #include "analysis/Oversampling.h"
 #include "chart/chartpainter.h"
 #include "chart/tchart.h"
-#include "ui/application.h"
-#include "core/fpu.h"
 #include "modules/fft_f.h"
-#include "scope/main_f.h"
 #include "shell/startup.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QSlider>
 #include <QToolButton>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <numbers>
-#include <vector>
+
+using namespace benchrig;
 
 namespace {
-
-struct Figures {
-    double median, p90, fastest;
-};
-
-Figures figures(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.front()};
-}
 
 // Both charts repainted the way the screen does it: each into its place in
 // one 1200 x 700 image, through its own painter (frame image cached).
@@ -61,30 +44,16 @@ void repaint(Tfftt& f, QImage& image)
             c->render(&image, c->mapTo(&f, QPoint(0, 0)), QRegion(), QWidget::RenderFlags());
 }
 
-double timed(const std::function<void()>& fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    MaskFloatingPointExceptions();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareProcess();
     TApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
 
-    TSimulatorShape shape;
-    shape.Threaded = false;
-    auto owned = std::make_unique<TSignalSimulator>(shape);
-    TSignalSimulator* sim = owned.get();
-    TDriverList drivers;
-    drivers.push_back(std::move(owned));
-    TProgramWindows windows = CreateProgramWindows(std::move(drivers));
+    TSignalSimulator* sim = nullptr;
+    TProgramWindows windows = CreateProgramWindows(Simulator(sim));
     TFMAnalyzer& w = *windows;
     Tfftt* fft = windows.Find<Tfftt>();
     if (!fft) {
@@ -120,8 +89,8 @@ int main(int argc, char** argv)
             std::vector<double> total, draw;
             for (int i = -5; i < rounds; ++i) {
                 double zeige = 0;
-                const double ms = timed([&] {
-                    zeige = timed([&] { f.ZeigeFFT(spectra[0], spectra[1], float(rate), n / 2); });
+                const double ms = TimedMs([&] {
+                    zeige = TimedMs([&] { f.ZeigeFFT(spectra[0], spectra[1], float(rate), n / 2); });
                     repaint(f, image);
                 });
                 if (i >= 0) {
@@ -129,42 +98,40 @@ int main(int argc, char** argv)
                     draw.push_back(zeige);
                 }
             }
-            const Figures t = figures(total), z = figures(draw);
+            const TFigures t = Figures(total), z = Figures(draw);
             std::printf("ZeigeFFT + repaint, 2 x 8192 points, %s: median %.2f ms  p90 %.2f ms  fastest %.2f ms"
                         "  (ZeigeFFT alone %.2f ms; target 5 ms: %s)\n",
-                        qPrintable(unit->text()), t.median, t.p90, t.fastest, z.median,
-                        t.median <= 5 ? "met" : "MISSED");
+                        qPrintable(unit->text()), t.Median, t.P90, t.Fastest, z.Median,
+                        t.Median <= 5 ? "met" : "MISSED");
         }
         f.mV1->trigger();
         f.close();
     }
 
     // ---- 2. One capture end to end with the window open.
-    w.cbSampletate->setCurrentIndex(3); // 192000 Hz
-    w.rzBtStartScope->click();
-    w.acFFT->trigger();                 // sets 10ms/div, opens the window
+    TScopeEngine& e = w.Engine;
+    StartScope(w, Rate192k, Timebase10ms);
+    w.acFFT->trigger();                 // sets 10ms/div (set already), opens the window
     f.resize(1200, 700);
     if (!f.sbFFTCh2Active->isChecked())
         f.sbFFTCh2Active->click();
     app.processEvents();
     w.TimerParameterTimer();
-    while (w.CaptureState.load() != CaptureReady)
-        sim->Pump(1);
+    PumpUntilReady(*sim, e);
     std::printf("rate %.0f Hz, %s, %zu samples per capture, FFT window shown: %d, two charts: %d\n",
-                w.asiohost->SampleRate(), qPrintable(w.cbTimeBase->currentText()),
-                w.Capture.CaptureLength(w.asiohost->BufferSize()), int(f.isVisible()), int(!f.ChartFFT2->isHidden()));
+                e.asiohost->SampleRate(), qPrintable(w.Timebase->cbTimeBase->currentText()),
+                e.Capture.CaptureLength(e.asiohost->BufferSize()), int(f.isVisible()), int(!f.ChartFFT2->isHidden()));
 
-    const TFloatArray raw[2] = {w.InputCapture[0].ArrInputSingleChannel, w.InputCapture[1].ArrInputSingleChannel};
+    const TRawCapture raw(e);
     QImage scopeImage(1200, 700, QImage::Format_RGB32);
     QImage fftImage(1200, 700, QImage::Format_RGB32);
     TChartPainter scopePainter;
     std::vector<double> total, processing;
     for (int i = -5; i < rounds; ++i) {
-        w.InputCapture[0].ArrInputSingleChannel = raw[0];
-        w.InputCapture[1].ArrInputSingleChannel = raw[1];
+        raw.Restore(e);
         double processed = 0;
-        const double ms = timed([&] {
-            processed = timed([&] { w.ProcessCapture(); });
+        const double ms = TimedMs([&] {
+            processed = TimedMs([&] { e.ProcessCapture(); });
             {
                 QPainter p(&scopeImage);
                 scopePainter.Paint(p, w.AnalyserChart->Model(), scopeImage.rect());
@@ -180,19 +147,18 @@ int main(int argc, char** argv)
     f.hide();
     std::vector<double> hidden;
     for (int i = -5; i < rounds; ++i) {
-        w.InputCapture[0].ArrInputSingleChannel = raw[0];
-        w.InputCapture[1].ArrInputSingleChannel = raw[1];
-        const double ms = timed([&] { w.ProcessCapture(); });
+        raw.Restore(e);
+        const double ms = TimedMs([&] { e.ProcessCapture(); });
         if (i >= 0)
             hidden.push_back(ms);
     }
     f.show();
-    std::printf("ProcessCapture with the FFT window hidden: median %.2f ms\n", figures(hidden).median);
+    std::printf("ProcessCapture with the FFT window hidden: median %.2f ms\n", Figures(hidden).Median);
     std::printf("points: CH1 %d, CH2 %d in the FFT charts\n", f.Series1->Count(), f.LineSeries1->Count());
-    const Figures t = figures(total), p = figures(processing);
+    const TFigures t = Figures(total), p = Figures(processing);
     std::printf("capture to images, FFT window open: median %.2f ms  p90 %.2f ms  fastest %.2f ms"
                 "  (ProcessCapture with ZeigeFFT %.2f ms; target 12 ms: %s)\n",
-                t.median, t.p90, t.fastest, p.median, t.median <= 12 ? "met" : "MISSED");
+                t.Median, t.P90, t.Fastest, p.Median, t.Median <= 12 ? "met" : "MISSED");
     if (argc > 2)
         fftImage.save(QString::fromLocal8Bit(argv[2]));
     std::printf("%s\n", qPrintable(f.lbReadout[0]->text()));

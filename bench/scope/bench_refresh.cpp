@@ -5,19 +5,16 @@
 //
 // Usage: bench_refresh [seconds per case]   (default 3)
 
+#include "scopebenchrig.h"
+
 #include "chart/tchart.h"
-#include "ui/application.h"
-#include "core/fpu.h"
-#include "scope/main_f.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QElapsedTimer>
-#include <QPushButton>
-#include <QSlider>
 
 #include <cstdio>
 #include <cstdlib>
+
+using namespace benchrig;
 
 namespace {
 
@@ -36,15 +33,12 @@ public:
 
 int main(int argc, char** argv)
 {
-    MaskFloatingPointExceptions();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareProcess();
     TApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
-    TFMAnalyzer w;
-    const int simulator = w.DriverCombo->findText(QStringLiteral("Signal Simulator"));
-    w.DriverCombo->setCurrentIndex(simulator);
-    w.cbSampletate->setCurrentIndex(3); // 192000 Hz
+    TSignalSimulator* sim = nullptr;
+    TFMAnalyzer w(Simulator(sim, true));
     w.show();
     PaintCounter counter;
     w.AnalyserChart->installEventFilter(&counter);
@@ -57,25 +51,24 @@ int main(int argc, char** argv)
     const Case cases[] = {{"1ms/div, Standard", 7, false}, {"1ms/div, Fast", 7, true},
                           {"100us/div, Standard", 4, false}, {"100us/div, Fast", 4, true}};
     for (const Case& c : cases) {
-        w.tbTimeBase->setValue(c.timebase);
         w.SetRefreshFast(c.fast);
-        w.rzBtStartScope->click();
+        StartScope(w, Rate192k, c.timebase);
         // Let the capture sizing run, then count.
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 600)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         counter.paints = 0;
-        const int beats = w.HeartbeatCounter;
+        const int beats = w.Engine.HeartbeatCounter;
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < seconds * 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const double s = double(t.elapsed()) / 1000.0;
-        const int captures = (w.HeartbeatCounter - beats + 101) % 101;
+        const int captures = (w.Engine.HeartbeatCounter - beats + 101) % 101;
         std::printf("%-22s %5.1f repaints/s  (%d captures processed in %.1f s, %d buffers per capture)\n", c.name,
-                    counter.paints / s, captures, s, w.BuffersPerCapture.load());
-        w.rzBtStartScope->click();
+                    counter.paints / s, captures, s, w.Engine.Capture.BuffersPerCapture.load());
+        w.Device->rzBtStartScope->click();
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What the scope hands on after each capture, and to whom. The main window
+// What the scope hands on after each capture, and to whom. The scope engine
 // keeps a list of sinks that the program's start-up registers; it knows the
 // interface, never the windows behind it. Each sink is asked first whether it
 // wants frames at all (a hidden window does not), so that no work is done

@@ -138,6 +138,17 @@ TChannelColumn::TChannelColumn(int index, QLabel* inputName, QWidget* parent)
     Trigger = ScopeSpeedButton(QStringLiteral("Trigger"), this, true);
     for (QToolButton* b : {On, Trigger, Zero, Calculate})
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The program's names of the controls.
+    const QString n = QString::number(index + 1);
+    setObjectName(QStringLiteral("paCH") + n);
+    On->setObjectName(QStringLiteral("buX%1On").arg(n));
+    Offset->setObjectName(QStringLiteral("trX%1Offset").arg(n));
+    Unit->setObjectName(QStringLiteral("cbX%1Unit").arg(n));
+    Ranges->setObjectName(QStringLiteral("lvX") + n);
+    Calibration->setObjectName(QStringLiteral("edKalYmVCH") + n);
+    Zero->setObjectName(QStringLiteral("sbX%1NullOffset").arg(n));
+    Calculate->setObjectName(QStringLiteral("sbCalculatemVCH") + n);
+    Trigger->setObjectName(QStringLiteral("BBTriggerCH") + n);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(2, 2, 2, 2);

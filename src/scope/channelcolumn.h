@@ -1,8 +1,10 @@
 #pragma once
 // One channel's column at the right edge of the scope: on button, input
 // name, offset bar, unit box, range list, calibration field, "0" and "=",
-// and its trigger button. The main window builds two and handles them by
-// index.
+// and its trigger button. The channel panel holds two; the main window
+// handles them by index. The controls carry the program's names as their
+// object names (buX1On, trX1Offset, cbX1Unit, lvX1, edKalYmVCH1,
+// sbX1NullOffset, sbCalculatemVCH1, BBTriggerCH1; the column paCH1).
 
 #include <QFrame>
 

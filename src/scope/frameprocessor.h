@@ -1,8 +1,8 @@
 #pragma once
 // The scope's work on one finished capture, apart from any widget: scaling
 // to display units, frequencies and spectra, the Hi-Res gate, the levels and
-// the screen of trace points. The main window snapshots its controls into a
-// TFrameInput, calls Process, and shows the result.
+// the screen of trace points. The scope engine fills a TFrameInput from its
+// settings record, calls Process, and hands the result on.
 //
 // Every reading comes from the samples of the capture it belongs to: the
 // working copies hold the current capture followed by silence, never what an

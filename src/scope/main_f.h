@@ -1,43 +1,39 @@
 #pragma once
-// The main window: the scope.
+// The main window: the scope. It owns the scope engine (scopeengine.h) and
+// shows what it emits; the menu bar, the chart and the panels are its own:
+// the timebase strip under the chart, the trigger column right of it, the
+// channel panel at the right edge, the device strip along the bottom and the
+// status readouts. The panels write the engine's settings record; the
+// window's handlers wire the panels to each other and to the chart.
+//
+// Files: main_f.cpp (construction and wiring), main_f_lifecycle.cpp (menu,
+// creation, activation, the driver list, the end), main_f_device.cpp (driver
+// and rate boxes, start and stop, a lost device), main_f_controls.cpp
+// (timebase, trigger and channel handlers, units and calibration),
+// main_f_display.cpp (a processed capture on the chart and in the readouts).
 
-#include "acquisition/asiohost.h"
-#include "acquisition/capturecycle.h"
-#include "acquisition/wakeup.h"
-#include "core/framesink.h"
 #include "core/programstate.h"
-#include "scope/frameprocessor.h"
-#include "scope/tracebuilder.h"
-#include "scope/units.h"
+#include "scope/channelpanel.h"
+#include "scope/devicestrip.h"
+#include "scope/scopeengine.h"
+#include "scope/statusreadouts.h"
+#include "scope/timebasestrip.h"
+#include "scope/triggercolumn.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
-class TChannelColumn;
-class QFrame;
-class QLineEdit;
 class QListWidget;
 class QMenu;
-class QSlider;
-class QToolButton;
 class TChart;
-class QCheckBox;
-class QComboBox;
-class QHBoxLayout;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QTimer;
-class QVBoxLayout;
+struct TraceResult;
 
 class TFMAnalyzer : public QMainWindow {
     Q_OBJECT
@@ -55,66 +51,67 @@ public:
     TFMAnalyzer(std::unique_ptr<TDriverListing> listing, TSettingsReader loadSettings, QWidget* parent = nullptr);
     ~TFMAnalyzer() override;
 
-    // ===================================================================
-    // Layout (main_f_setup.cpp builds the frame). The central widget holds
-    // paScopeArea above the bottom strip paBottomStrip. paScopeArea's row
-    // layScopeArea ends with paRightColumn (186 pixels), whose column
-    // layRightColumn ends with the Hi-Res box and CHannelbox; the chart,
-    // the trigger column and the channel columns go in front of them.
-    // ===================================================================
-    QWidget* paScopeArea = nullptr;
-    QHBoxLayout* layScopeArea = nullptr;
-    QWidget* paRightColumn = nullptr;
-    QVBoxLayout* layRightColumn = nullptr;
-    QWidget* paBottomStrip = nullptr;
-
-    // ===================================================================
-    // Life of the window (main_f_lifecycle.cpp)
-    // ===================================================================
     static constexpr int MinimumWidth = 700;
     static constexpr int MinimumHeight = 400;
+
+    // The program-wide values (readouts and calibration, the settings
+    // record, the generator's last tone, the dialogs' folder).
+    TProgramState State;
+    // The audio host, the capture cycle and the per-capture processing.
+    TScopeEngine Engine;
+
+    // ===================================================================
+    // The chart and the panels
+    // ===================================================================
+    TChart* AnalyserChart = nullptr;
+    TTimebaseStrip* Timebase = nullptr;
+    TTriggerColumn* Trigger = nullptr;
+    TChannelPanel* Channels = nullptr;
+    TDeviceStrip* Device = nullptr;
+    TStatusReadouts* Status = nullptr;
+
+    // ===================================================================
     // Main menu; items whose windows do not exist yet are disabled.
+    // ===================================================================
     QMenu* mnFile = nullptr;
-    QMenu* mnModules = nullptr;
-    QAction* Style1 = nullptr;
-    QMenu* mnHelp = nullptr;
     QAction* acSave = nullptr;
     QAction* acOpen = nullptr;
     QAction* acExport = nullptr;
     QAction* acClipboard = nullptr;
+    QAction* acClose = nullptr; // "Close"
     QAction* acGenerator = nullptr;
+    QMenu* mnModules = nullptr;
     QAction* acYT = nullptr;
     QAction* acXY = nullptr;
     QAction* acFFT = nullptr;
-    QAction* acHelp = nullptr;
+    QMenu* mnMath = nullptr;
+    QAction* CH1MCH2 = nullptr;
+    QAction* CH2MCH1 = nullptr;
+    QAction* CH1PCH2 = nullptr;
+    QAction* Clear1 = nullptr;
+    QAction* ZoomOut = nullptr;
     QMenu* mnRefresh = nullptr;
     QAction* acRefreshStandard = nullptr;
     QAction* acRefreshFast = nullptr;
-    // The pause between a capture and the next: Timer1's interval.
-    static constexpr int RefreshStandardMs = 100;
-    static constexpr int RefreshFastMs = 15;
-    void SetRefreshFast(bool fast);
-    bool RefreshFast() const;
+    QAction* Style1 = nullptr;
+    QMenu* mnHelp = nullptr;
+    QAction* acHelp = nullptr;
     QAction* acInfo = nullptr;
-    // The program-wide values; the names below are its parts under the
-    // names the program uses.
-    TProgramState State;
-    std::array<TmVCalData, 2>& ChannelReadout = State.ChannelReadout;
-    TIniData& tinidata = State.tinidata;
-    // Starting folder of the file dialogs, set at the first activation.
-    QString& DialogFolder = State.DialogFolder;
+
     // The style and settings step of the first activation (the start-up
     // installs it).
     std::function<void()> OnFirstActivation;
-    // A driver the settings file named that is not there today: written back
-    // at the end unless the user chooses another driver meanwhile.
-    QString StoredDriverName;
+    // The first activation of the window has run.
+    bool MainWindowActivated = false;
     // No driver could be listed: the program ends once its loop runs.
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
     static std::function<void()> ProgramEnd;
 
-    void FormCreate();
+    // ===================================================================
+    // Life of the window (main_f_lifecycle.cpp)
+    // ===================================================================
+    void FormCreate(const TSettingsReader& loadSettings = {});
     void FormActivate();
     void FormResize();
     void FormDestroy();
@@ -122,77 +119,63 @@ public:
     static QString ProgramFolder();
     static QString DefaultDialogFolder();
 
-    // ===================================================================
-    // Scope: chart, timebase, trigger, channel columns, units and the
-    // per-capture processing (main_f_scope.cpp)
-    // ===================================================================
-    TChart* AnalyserChart = nullptr;
-    QLabel* lbTime = nullptr;
-    QComboBox* cbTimeBase = nullptr;
-    QToolButton* sbAutoXAchse = nullptr;
-    QSlider* tbTimeBase = nullptr;
-    QLabel* lbTrigger = nullptr;
-    QSlider* tbTriggerLEvel = nullptr;
-    QToolButton* sbTriggerPlus = nullptr;
-    QToolButton* sbTriggerMinus = nullptr;
-    QToolButton* sbTriggerAutoSetLevel = nullptr;
-    QLabel* paTriggerOk = nullptr;
-    // The two channel columns, CH1 first; the names below are their controls.
-    std::array<TChannelColumn*, 2> Columns = {nullptr, nullptr};
-    QFrame* paCH1 = nullptr;
-    QFrame* paCH2 = nullptr;
-    QToolButton* buX1On = nullptr;
-    QToolButton* buX2On = nullptr;
-    QSlider* trX1Offset = nullptr;
-    QSlider* trX2Offset = nullptr;
-    QComboBox* cbX1Unit = nullptr;
-    QComboBox* cbX2Unit = nullptr;
-    QListWidget* lvX1 = nullptr;
-    QListWidget* lvX2 = nullptr;
-    QLineEdit* edKalYmVCH1 = nullptr;
-    QLineEdit* edKalYmVCH2 = nullptr;
-    QToolButton* sbX1NullOffset = nullptr;
-    QToolButton* sbX2NullOffset = nullptr;
-    QToolButton* sbCalculatemVCH1 = nullptr;
-    QToolButton* sbCalculatemVCH2 = nullptr;
-    QToolButton* BBTriggerCH1 = nullptr;
-    QToolButton* BBTriggerCH2 = nullptr;
-    QMenu* mnMath = nullptr;
-    QAction* CH1MCH2 = nullptr;
-    QAction* CH2MCH1 = nullptr;
-    QAction* CH1PCH2 = nullptr;
-    QAction* Clear1 = nullptr;
-    QAction* ZoomOut = nullptr;
-    QLabel* StatusPanel[6] = {};
+    // "Refresh": the pause between a capture and the next.
+    void SetRefreshFast(bool fast);
+    bool RefreshFast() const;
 
-    // The first activation of the window has run.
-    bool MainWindowActivated = false;
+    // The driver list is still being made (the window was made with a
+    // listing under way), or it has come and what waits for it waits for
+    // the window's first drawing: no driver is selected yet.
+    bool DriverListPending() const;
+    // Runs step at once when the driver list is there, otherwise once it
+    // has come (after the window's first drawing when it is on screen then),
+    // in the order asked. A step given a key replaces the step waiting under
+    // that key (in its place).
+    void WhenDriversListed(std::function<void()> step, const QString& key = {});
+    // Waits for the driver list (the box about to open, a caller that needs
+    // it now); the waiting steps have run when it returns.
+    void WaitForDriverList();
+
+    // The panels' settings as one record, handed to the engine. Runs on
+    // every change of a panel; a caller that changed controls with their
+    // signals blocked runs it itself.
+    void SettingsChanged();
 
     // The text of a status bar panel (0 .. 5), whole even where the panel
     // shows it shortened.
     QString StatusText(int panel) const;
 
-    // The per-capture work: the pure part and its working copies.
-    TFrameProcessor Frames;
-    std::array<TFloatArray, 2>& ScopeSignal = Frames.ScopeSignal;
     // Whom each processed capture is handed to (the module windows, through
     // the start-up's wiring). Not owned.
-    void AddFrameSink(TFrameSink* sink);
+    void AddFrameSink(TFrameSink* sink) { Engine.AddFrameSink(sink); }
 
+    // ===================================================================
+    // The device strip and the trigger channel (main_f_device.cpp)
+    // ===================================================================
+    void DriverComboChange();
+    // The driver box is about to open its list.
+    void DriverComboDropDown();
+    void cbSampletateChange();
+    void CHannelboxChange();
+    void StartStopScope(bool start);
+    void rzBtStartScopeClick();
+    void acStartScopeExecute();
+    void Bt_CPClick();
+    void asiozeigecontrol();
+    void acCloseExecute();
+    // One-line forwards to the engine's capture cycle.
+    void Timer1Timer() { Engine.Timer1Timer(); }
+    void TimerParameterTimer() { Engine.TimerParameterTimer(); }
+    void TimerDeviceRetryTimer() { Engine.TimerDeviceRetryTimer(); }
+    // The device went away while the scope ran and the scope waits for it
+    // (button down, "Stop"; a click ends the wait).
+    bool WaitingForDevice() const { return Engine.WaitingForDevice(); }
+
+    // ===================================================================
+    // Timebase, trigger, channels, units (main_f_controls.cpp)
+    // ===================================================================
+    // The timebase's screen time; sets the time axis' step.
     float ScreenSeconds();
-    // One ready capture: snapshot the controls, process, show, hand on.
-    void ProcessCapture();
-    // The controls the processing reads, as a plain record.
-    TFrameInput FrameInputFromControls();
-    // Shows a processed capture: level lights, heartbeat, Hi-Res box,
-    // traces, trigger panel and status bar.
-    void ShowFrame(TFrameResult& frame);
-    void DrawScopeTraces(TraceResult& r);
-    float ApplyUnitScale(int UnitIndex, std::uint8_t Channel);
-    void FillRangeList(QListWidget* list, float FullScale);
-    // Whether a frame sink wants spectra (the FFT window is open).
-    bool FFTVisible() const;
-
     void tbTimeBaseChange();
     void cbTimeBaseChange();
     void sbAutoXAchseClick();
@@ -213,116 +196,16 @@ public:
     void Clear1Click();
     void cbOversamplingModeClick();
     void ZoomOutExecute();
+    float ApplyUnitScale(int UnitIndex, std::uint8_t Channel);
+    void FillRangeList(QListWidget* list, float FullScale);
 
     // ===================================================================
-    // Audio host and capture cycle (main_f_setup.cpp)
+    // What the engine emits, shown (main_f_display.cpp)
     // ===================================================================
-    std::unique_ptr<TASIOHost> asiohost;
-    // The capture cycle and the tone generator; the names below are its
-    // parts under their program-wide names.
-    TCaptureCycle Capture;
-    std::array<TArrInput, 2>& InputCapture = Capture.InputCapture;
-    std::atomic<std::uint8_t>& CaptureState = Capture.CaptureState;
-    std::uint16_t& CaptureBufferIndex = Capture.CaptureBufferIndex;
-    std::atomic<std::int32_t>& BuffersPerCapture = Capture.BuffersPerCapture;
-    TSingleBlock& GeneratorBlock = Capture.GeneratorBlock;
-    std::atomic<bool>& GeneratorOn = Capture.GeneratorOn;
-    std::atomic<float>& GeneratorGain = Capture.GeneratorGain;
-    TASIOGeneratorTone& FSine = Capture.FSine;
-
-    // The trigger channel and the channel of the Hi-Res view: 0 = CH1,
-    // 1 = CH2, never anything else.
-    std::int32_t fChannelNr = 0;
-    // The driver or the sample rate changed; PrepareCapture applies the rate.
-    bool SampleRatePending = false;
-    // The heartbeat ProgressBar1 shows: ProcessCapture counts it, each start
-    // sets it to 0.
-    int HeartbeatCounter = 0;
-
-    // The generator window as the capture preparation reads it; the start-up
-    // installs the window's own. Without it the tone is off, the display
-    // shows "1000" and no level handler runs.
-    struct TGeneratorHooks {
-        std::function<bool()> ButtonDown = [] { return false; };                    // buSine is down
-        std::function<QString()> DisplayText = [] { return QStringLiteral("1000"); }; // rzLEDFrequenz's text
-        std::function<void()> LevelChange;                                           // tbNoiseVolChange
-    };
-    TGeneratorHooks Generator;
-
-    // Bottom strip
-    QLabel* lbLevel = nullptr;
-    QLabel* paLevelCH1 = nullptr;
-    QLabel* paLevelCH2 = nullptr;
-    QLabel* Label2 = nullptr;
-    // Chosen from its list, never typed into; the list is read again from
-    // the system each time it opens while the scope is stopped.
-    QComboBox* DriverCombo = nullptr;
-    QLabel* lb_channel = nullptr;
-    // A rate chosen from the list or set by the program applies at once; a
-    // typed one on Enter or when the box loses focus.
-    QComboBox* cbSampletate = nullptr;
-    QLabel* lbASIOBufferSize = nullptr;
-    QPushButton* Bt_CP = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* rzBtStartScope = nullptr;
-    // Under the CH1 and CH2 buttons of the channel columns.
-    QLabel* lbCH1AudioInterfaceEingang = nullptr;
-    QLabel* lbCH2AudioInterfaceEingang = nullptr;
-    // Right column, below the channel columns.
-    QCheckBox* cbOversamplingMode = nullptr;
-    QComboBox* CHannelbox = nullptr; // chosen from its list, never typed into
-
-    QAction* acStartScope = nullptr; // Ctrl+M
-    QAction* acClose = nullptr;      // File, "Close"
-
-    QTimer* Timer1 = nullptr;         // 100 ms, one-shot, armed by the capture cycle
-    QTimer* TimerParameter = nullptr; // 250 ms, capture sizing
-    // One-shot: the next try to start again on a lost device. The waits grow
-    // 1 s, 2 s, 4 s, ... up to 10 s; they go on growing when the device is
-    // lost again within 5 s of starting again by itself.
-    QTimer* TimerDeviceRetry = nullptr;
-    static constexpr int DeviceRetryFirstMs = 1000;
-    static constexpr int DeviceRetryMaximumMs = 10000;
-
-    // The driver list is still being made (the window was made with a
-    // listing under way), or it has come and what waits for it waits for
-    // the window's first drawing: no driver is selected yet.
-    bool DriverListPending() const;
-    // Runs step at once when the driver list is there, otherwise once it
-    // has come (after the window's first drawing when it is on screen then),
-    // in the order asked. A step given a key replaces the step waiting under
-    // that key (in its place).
-    void WhenDriversListed(std::function<void()> step, const QString& key = {});
-    // Waits for the driver list (the box about to open, a caller that needs
-    // it now); the waiting steps have run when it returns.
-    void WaitForDriverList();
-
-    // Handlers of the interface setup
-    void DriverComboChange();
-    // The driver box is about to open its list.
-    void DriverComboDropDown();
-    double SetSampleRate(bool& success);
-    void cbSampletateChange();
-    void CHannelboxChange();
-    void StartStopScope(bool start);
-    void rzBtStartScopeClick();
-    void acStartScopeExecute();
-    void Bt_CPClick();
-    void asiozeigecontrol();
-    void acCloseExecute();
-
-    // The capture cycle
-    void AsioHostBufferSwitch32(TASIOHost& sender, const TASIOBufferSwitch& buffers) noexcept;
-    void Timer1Timer();
-    void TimerParameterTimer();
-    bool PrepareCapture();
-    void TimerDeviceRetryTimer();
-    // Milliseconds until a capture started now is complete.
-    int CaptureDueMs() const;
-
-    // The device went away while the scope ran and the scope waits for it
-    // (button down, "Stop"; a click ends the wait).
-    bool WaitingForDevice() const { return waitingForDevice_; }
+    // A processed capture: level lights, heartbeat, Hi-Res box, traces,
+    // trigger panel and status bar.
+    void ShowFrame(TScopeFrame& frame);
+    void DrawScopeTraces(TraceResult& r, int triggerChannel);
 
 protected:
     bool event(QEvent* e) override;
@@ -330,45 +213,26 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void InitWindow(std::unique_ptr<TDriverListing> listing, const TSettingsReader& loadSettings);
+    void BuildPanels();
     void BuildMainMenu();
-    void CreateScopeControls();
+    void WirePanels();
+    void WireEngine();
     void BBTriggerClick(int channel);
     MathTrace SelectedMath() const;
-    void SetupAcquisition(TDriverList drivers);
-    void InitWindow(TDriverList drivers, std::unique_ptr<TDriverListing> listing);
     void DriverListArrived();
     void RunListedSteps();
-    QWidget* BuildBottomStrip();
-    void BuildRightColumn();
-    void SetDriverControlsEnabled(bool enabled);
-    bool StartCapture();
     void ApplySampleRateBox();
-    void ShowRatePosition(int position);
-    QString OfferedRatesText() const;
+    void DeselectBoxes();
     void ShowScopeStopped();
-    void AudioDeviceLost();
-    void EndDeviceWait();
     void ShowDeviceLost(bool waiting);
-    void ClearDeviceLost();
-    int TriggerChannelFromBox() const;
 
-    std::unique_ptr<TCrossThreadWakeUp> wakeTimer1_;
-    TSettingsReader loadSettings_;
-    std::vector<TFrameSink*> frameSinks_;
-    // What waits for the driver list: steps in order, with their keys.
-    std::vector<std::pair<QString, std::function<void()>>> listedSteps_;
-    // The steps that wait for the driver list have been let go.
-    bool driversListed_ = false;
-    // The window has been drawn once.
-    bool drawn_ = false;
-    // The rate text the sample-rate box last applied.
-    QString appliedRateText_;
-    // Set while the scope waits for its lost device; ended by any start or
-    // stop of the user, and by a driver, rate or panel change.
-    bool waitingForDevice_ = false;
-    // The status bar and the trigger panel tell of a lost device.
-    bool deviceLostShown_ = false;
-    int retryDelayMs_ = DeviceRetryFirstMs;
-    // Runs from the last start the scope made by itself.
-    QElapsedTimer sinceAutoRestart_;
+    // What waits for the driver list: steps in order with their keys, whether
+    // they have been let go, and whether the window has been drawn once.
+    struct TDriverListWait {
+        std::vector<std::pair<QString, std::function<void()>>> Steps;
+        bool Listed = false;
+        bool Drawn = false;
+    };
+    TDriverListWait driverList_;
 };

@@ -1,5 +1,5 @@
 // The main window's life: the main menu, creation, first activation, the
-// size rule and the end.
+// driver list, the size rule and the end.
 
 #include "main_f.h"
 
@@ -9,6 +9,9 @@
 #include "ui/formtranslation.h"
 #include "core/notices.h"
 #include "core/uitext.h"
+#include "scope/channelpanel.h"
+#include "scope/devicestrip.h"
+#include "scope/timebasestrip.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -74,6 +77,9 @@ void TFMAnalyzer::BuildMainMenu()
     acExport = menuItem(mnFile, QStringLiteral("Export as BMP"), 110, {}, false);
     acClipboard = menuItem(mnFile, QStringLiteral("Clipboard"), 104, {}, false);
     mnFile->addSeparator();
+    acClose = new QAction(GetUIText(QStringLiteral("Close"), 105), this);
+    acClose->setObjectName(QStringLiteral("acClose"));
+    SetTag(acClose, 105);
     mnFile->addAction(acClose);
 
     acGenerator = bar->addAction(QStringLiteral("Generator"));
@@ -86,6 +92,20 @@ void TFMAnalyzer::BuildMainMenu()
     acXY = menuItem(mnModules, QStringLiteral("XY"), 0, QKeySequence(Qt::CTRL | Qt::Key_X), false);
     acFFT = menuItem(mnModules, QStringLiteral("FFT"), 0, QKeySequence(Qt::CTRL | Qt::Key_F), false);
 
+    // Math menu and zoom.
+    mnMath = new QMenu(QStringLiteral("Math"), this);
+    mnMath->setObjectName(QStringLiteral("Math1"));
+    CH1MCH2 = mnMath->addAction(QStringLiteral("CH1-CH2"));
+    CH2MCH1 = mnMath->addAction(QStringLiteral("CH2-CH1"));
+    CH1PCH2 = mnMath->addAction(QStringLiteral("CH1+CH2"));
+    for (QAction* a : {CH1MCH2, CH2MCH1, CH1PCH2})
+        a->setCheckable(true);
+    mnMath->addSeparator();
+    Clear1 = mnMath->addAction(QStringLiteral("Reset"));
+    SetTag(Clear1, 107);
+    ZoomOut = new QAction(QStringLiteral("ZoomOut"), this);
+    ZoomOut->setObjectName(QStringLiteral("ZoomOut"));
+    ZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     bar->addMenu(mnMath);
     bar->addAction(ZoomOut);
 
@@ -117,16 +137,16 @@ void TFMAnalyzer::BuildMainMenu()
 
 void TFMAnalyzer::SetRefreshFast(bool fast)
 {
-    Timer1->setInterval(fast ? RefreshFastMs : RefreshStandardMs);
     (fast ? acRefreshFast : acRefreshStandard)->setChecked(true);
+    SettingsChanged();
 }
 
 bool TFMAnalyzer::RefreshFast() const
 {
-    return Timer1->interval() == RefreshFastMs;
+    return Engine.Settings().RefreshFast;
 }
 
-void TFMAnalyzer::FormCreate()
+void TFMAnalyzer::FormCreate(const TSettingsReader& loadSettings)
 {
     // The language file, on a German system.
     if (LoadUserLanguage(ProgramFolder())) {
@@ -134,71 +154,76 @@ void TFMAnalyzer::FormCreate()
         TranslateForm(this);
     }
 
-    TimerParameter->start();
+    Engine.TimerParameter->start();
 
     // Units "%Fs" with their ranges; scale factors 1; trigger on CH1.
-    for (QComboBox* unit : {cbX1Unit, cbX2Unit}) {
+    for (QComboBox* unit : {Channels->cbX1Unit(), Channels->cbX2Unit()}) {
         const QSignalBlocker block(unit);
         unit->setCurrentIndex(0);
     }
-    FillRangeList(lvX1, 100);
-    FillRangeList(lvX2, 100);
-    for (TmVCalData& r : ChannelReadout) {
+    FillRangeList(Channels->lvX1(), 100);
+    FillRangeList(Channels->lvX2(), 100);
+    for (TmVCalData& r : State.ChannelReadout) {
         r.siYChartfaktor = 1.0f;
         // What the settings file gives when it holds no calibration.
         r.siKalmVMaxY = 100.0f;
         r.stKalmVWert = QStringLiteral("100");
     }
-    fChannelNr = 0;
+    TScopeSettings settings = Engine.Settings();
+    settings.Trigger.Channel = 0;
+    Engine.SetSettings(settings);
 
     // The driver list: filled now, or when the listing under way has ended.
+    QComboBox* drivers = Device->DriverCombo;
     {
-        const QSignalBlocker block(DriverCombo);
-        DriverCombo->clear();
-        DriverCombo->setCurrentIndex(-1);
-        DriverCombo->setEditText(QStringLiteral("Select an audio interface"));
+        const QSignalBlocker block(drivers);
+        drivers->clear();
+        drivers->setCurrentIndex(-1);
+        drivers->setEditText(QStringLiteral("Select an audio interface"));
     }
-    if (!asiohost->DriverListPending())
+    if (!Engine.asiohost->DriverListPending())
         DriverListArrived();
 
     // The settings: the start-up's reader, or, without one, the driver box's
     // default text, from which the driver selection picks the first driver
     // (both wait for the driver list).
-    if (loadSettings_)
-        loadSettings_(*this);
+    if (loadSettings)
+        loadSettings(*this);
     else
         WhenDriversListed([this] { DriverComboChange(); });
 
-    tbTimeBase->setRange(0, cbTimeBase->count() - 1);
-    tbTimeBase->setValue(cbTimeBase->currentIndex());
+    Timebase->tbTimeBase->setRange(0, Timebase->cbTimeBase->count() - 1);
+    Timebase->tbTimeBase->setValue(Timebase->cbTimeBase->currentIndex());
+    // What the settings set without the controls' handlers.
+    SettingsChanged();
 }
 
 bool TFMAnalyzer::DriverListPending() const
 {
-    return !driversListed_;
+    return !driverList_.Listed;
 }
 
 void TFMAnalyzer::WhenDriversListed(std::function<void()> step, const QString& key)
 {
-    if (driversListed_) {
+    if (driverList_.Listed) {
         RunGuarded(step);
         return;
     }
     if (!key.isEmpty()) {
-        for (auto& waiting : listedSteps_) {
+        for (auto& waiting : driverList_.Steps) {
             if (waiting.first == key) {
                 waiting.second = std::move(step);
                 return;
             }
         }
     }
-    listedSteps_.emplace_back(key, std::move(step));
+    driverList_.Steps.emplace_back(key, std::move(step));
 }
 
 void TFMAnalyzer::WaitForDriverList()
 {
-    asiohost->WaitForDriverList();
-    if (!driversListed_)
+    Engine.asiohost->WaitForDriverList();
+    if (!driverList_.Listed)
         RunListedSteps();
 }
 
@@ -206,18 +231,19 @@ void TFMAnalyzer::DriverListArrived()
 {
     // The box keeps the text it shows (the stored driver's name) for the
     // selection that follows.
-    const QStringList drivers = asiohost->DriverList();
+    const QStringList drivers = Engine.asiohost->DriverList();
     {
-        const QSignalBlocker block(DriverCombo);
-        const QString text = DriverCombo->currentText();
-        DriverCombo->clear();
-        DriverCombo->addItems(drivers);
-        DriverCombo->setCurrentIndex(-1);
-        DriverCombo->setEditText(text);
+        QComboBox* box = Device->DriverCombo;
+        const QSignalBlocker block(box);
+        const QString text = box->currentText();
+        box->clear();
+        box->addItems(drivers);
+        box->setCurrentIndex(-1);
+        box->setEditText(text);
     }
     if (drivers.isEmpty()) {
         // A source that failed ends the program without a message.
-        if (!asiohost->DriverListFailed())
+        if (!Engine.asiohost->DriverListFailed())
             MessageDlg(QStringLiteral("No ASIO driver detected! Install first the ASIO driver of your audio interface. "
                                       "Software are terminated!\n\n"
                                       "Kein ASIO-Treiber erkannt! Installieren Sie zunächst den ASIO-Treiber Ihres "
@@ -234,20 +260,20 @@ void TFMAnalyzer::DriverListArrived()
         RunListedSteps();
         return;
     }
-    if (drawn_)
+    if (driverList_.Drawn)
         QTimer::singleShot(0, this, [this] {
-            if (!driversListed_)
+            if (!driverList_.Listed)
                 RunListedSteps();
         });
 }
 
 void TFMAnalyzer::RunListedSteps()
 {
-    driversListed_ = true;
+    driverList_.Listed = true;
     // In order; each may ask for more.
-    while (!listedSteps_.empty()) {
-        const std::function<void()> step = std::move(listedSteps_.front().second);
-        listedSteps_.erase(listedSteps_.begin());
+    while (!driverList_.Steps.empty()) {
+        const std::function<void()> step = std::move(driverList_.Steps.front().second);
+        driverList_.Steps.erase(driverList_.Steps.begin());
         RunGuarded(step);
     }
 }
@@ -260,9 +286,9 @@ void TFMAnalyzer::FormActivate()
     if (OnFirstActivation)
         OnFirstActivation();
     CHannelboxChange();
-    DialogFolder = DefaultDialogFolder();
-    edKalYmVCH1->setText(ChannelReadout[0].stKalmVWert);
-    edKalYmVCH2->setText(ChannelReadout[1].stKalmVWert);
+    State.DialogFolder = DefaultDialogFolder();
+    Channels->edKalYmVCH1()->setText(State.ChannelReadout[0].stKalmVWert);
+    Channels->edKalYmVCH2()->setText(State.ChannelReadout[1].stKalmVWert);
 }
 
 QString TFMAnalyzer::DefaultDialogFolder()
@@ -285,13 +311,13 @@ bool TFMAnalyzer::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
     const bool handled = QMainWindow::event(e);
-    if (e->type() == QEvent::Paint && !drawn_) {
-        drawn_ = true;
+    if (e->type() == QEvent::Paint && !driverList_.Drawn) {
+        driverList_.Drawn = true;
         // A driver list that came before it: its steps once the picture is
         // complete.
-        if (!driversListed_ && !asiohost->DriverListPending())
+        if (!driverList_.Listed && !Engine.asiohost->DriverListPending())
             QTimer::singleShot(0, this, [this] {
-                if (!driversListed_)
+                if (!driverList_.Listed)
                     RunListedSteps();
             });
     }
@@ -320,16 +346,11 @@ void TFMAnalyzer::FormResize()
     if (width() < MinimumWidth || height() < MinimumHeight)
         resize(std::max(width(), MinimumWidth), std::max(height(), MinimumHeight));
     update();
-    for (QComboBox* box : {DriverCombo, cbSampletate, CHannelbox})
-        if (box->lineEdit())
-            box->lineEdit()->deselect();
+    DeselectBoxes();
 }
 
 void TFMAnalyzer::FormDestroy()
 {
     // The driver stops before anything it touches goes.
-    if (asiohost) {
-        asiohost->SetActive(false);
-        asiohost->CloseDriver();
-    }
+    Engine.Stop();
 }

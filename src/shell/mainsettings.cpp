@@ -43,38 +43,40 @@ int DriverPosition(const QComboBox* box, const QString& name)
 // listed.
 void SelectTriggerChannel(TFMAnalyzer& w, const TSettingsValues& v)
 {
-    if (w.CHannelbox->count() == 0)
+    if (w.Channels->CHannelbox->count() == 0)
         return;
     const int channel = v.iTriggerChannel < 0 ? 0 : v.iTriggerChannel;
-    SelectQuietly(w.CHannelbox, channel);
-    (channel == 0 ? w.BBTriggerCH1 : w.BBTriggerCH2)->setChecked(true);
+    SelectQuietly(w.Channels->CHannelbox, channel);
+    (channel == 0 ? w.Channels->BBTriggerCH1() : w.Channels->BBTriggerCH2())->setChecked(true);
 }
 
 // Row 6: the stored driver selected, or the first one. After a wait for the
 // driver list also rows 7 - 10, and the rate box as it was.
 void SelectStoredDriver(TFMAnalyzer& w, const TSettingsValues& v, bool afterWait)
 {
-    const int rate = w.cbSampletate->currentIndex();
-    const QString rateText = w.cbSampletate->currentText();
-    const int position = DriverPosition(w.DriverCombo, v.stAsioDriver);
+    const int rate = w.Device->cbSampletate->currentIndex();
+    const QString rateText = w.Device->cbSampletate->currentText();
+    const int position = DriverPosition(w.Device->DriverCombo, v.stAsioDriver);
     {
-        const QSignalBlocker block(w.DriverCombo);
+        const QSignalBlocker block(w.Device->DriverCombo);
         if (position >= 0)
-            w.DriverCombo->setCurrentIndex(position);
+            w.Device->DriverCombo->setCurrentIndex(position);
         else
-            w.DriverCombo->setEditText(v.stAsioDriver);
+            w.Device->DriverCombo->setEditText(v.stAsioDriver);
     }
     RunGuarded([&w] { w.DriverComboChange(); });
-    const bool known = position >= 0 && w.DriverCombo->currentIndex() == position && w.rzBtStartScope->isEnabled();
+    const bool known = position >= 0 && w.Device->DriverCombo->currentIndex() == position && w.Device->rzBtStartScope->isEnabled();
     const QString defaultDriver = TSettingsValues().stAsioDriver;
-    w.StoredDriverName = known || v.stAsioDriver.compare(defaultDriver, Qt::CaseInsensitive) == 0 ? QString() : v.stAsioDriver;
+    w.Device->StoredDriverName = known || v.stAsioDriver.compare(defaultDriver, Qt::CaseInsensitive) == 0 ? QString() : v.stAsioDriver;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!afterWait)
         return;
     SelectTriggerChannel(w, v);
-    const QSignalBlocker block(w.cbSampletate);
-    w.cbSampletate->setCurrentIndex(rate);
-    w.cbSampletate->setEditText(rateText);
+    const QSignalBlocker block(w.Device->cbSampletate);
+    w.Device->cbSampletate->setCurrentIndex(rate);
+    w.Device->cbSampletate->setEditText(rateText);
+    // The scope reads what was set without the boxes' handlers.
+    w.SettingsChanged();
 }
 
 } // namespace
@@ -87,7 +89,7 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     w.move(PlaceOnScreens(QRect(QPoint(v.iLeft, v.iTop), size)).topLeft());
     w.resize(size);
     // 5
-    w.tinidata.bStyleindex = v.bStyleindex;
+    w.State.tinidata.bStyleindex = v.bStyleindex;
     // 6: the driver. A stored driver that is not there today is kept for the
     // next start; the selection then falls back to the first driver. While
     // the driver list is still being made, the box shows the stored name and
@@ -97,44 +99,46 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     if (selectDriver) {
         const bool later = w.DriverListPending();
         if (later) {
-            const QSignalBlocker block(w.DriverCombo);
-            w.DriverCombo->setEditText(v.stAsioDriver);
+            const QSignalBlocker block(w.Device->DriverCombo);
+            w.Device->DriverCombo->setEditText(v.stAsioDriver);
         }
         w.WhenDriversListed([&w, v, later] { SelectStoredDriver(w, v, later); }, QStringLiteral("settings"));
     }
     // 7 - 10: the trigger.
     SelectTriggerChannel(w, v);
-    w.sbTriggerPlus->setChecked(v.iTriggerPlus != 0);
-    w.sbTriggerMinus->setChecked(v.iTriggerMinus != 0);
-    w.tinidata.iTriggerOffset = v.iTriggerLevel;
+    w.Trigger->sbTriggerPlus->setChecked(v.iTriggerPlus != 0);
+    w.Trigger->sbTriggerMinus->setChecked(v.iTriggerMinus != 0);
+    w.State.tinidata.iTriggerOffset = v.iTriggerLevel;
     // 11: the timebase; the bar shows the same entry.
-    SelectQuietly(w.cbTimeBase, v.iTime);
+    SelectQuietly(w.Timebase->cbTimeBase, v.iTime);
     {
-        const QSignalBlocker block(w.tbTimeBase);
-        w.tbTimeBase->setValue(std::max(0, w.cbTimeBase->currentIndex()));
+        const QSignalBlocker block(w.Timebase->tbTimeBase);
+        w.Timebase->tbTimeBase->setValue(std::max(0, w.Timebase->cbTimeBase->currentIndex()));
     }
     // 12 - 13: the units, each with its handler.
-    SelectQuietly(w.cbX1Unit, std::max(0, v.iUnit1));
+    SelectQuietly(w.Channels->cbX1Unit(), std::max(0, v.iUnit1));
     RunGuarded([&w] { w.cbX1UnitChange(0); });
-    SelectQuietly(w.cbX2Unit, std::max(0, v.iUnit2));
+    SelectQuietly(w.Channels->cbX2Unit(), std::max(0, v.iUnit2));
     RunGuarded([&w] { w.cbX1UnitChange(1); });
     // 14 - 15: the rows the next unit choice selects.
-    SetTag(w.lvX1, v.iLvX1);
-    SetTag(w.lvX2, v.iLvX2);
+    SetTag(w.Channels->lvX1(), v.iLvX1);
+    SetTag(w.Channels->lvX2(), v.iLvX2);
     // 18 - 19
     w.State.GeneratorFrequencyText = v.GeneratorFrequencyText;
     w.State.GeneratorLevel = v.GeneratorLevel;
     // 20 - 23
-    w.ChannelReadout[0].siKalmVMaxY = v.siKalmVMaxYCH1;
-    w.ChannelReadout[1].siKalmVMaxY = v.siKalmVMaxYCH2;
-    w.ChannelReadout[0].stKalmVWert = v.stKalmVWertCH1;
-    w.ChannelReadout[1].stKalmVWert = v.stKalmVWertCH2;
+    w.State.ChannelReadout[0].siKalmVMaxY = v.siKalmVMaxYCH1;
+    w.State.ChannelReadout[1].siKalmVMaxY = v.siKalmVMaxYCH2;
+    w.State.ChannelReadout[0].stKalmVWert = v.stKalmVWertCH1;
+    w.State.ChannelReadout[1].stKalmVWert = v.stKalmVWertCH2;
     // 24 (a running scope keeps its rate)
     if (selectDriver)
-        SelectQuietly(w.cbSampletate, v.iSampleRate);
+        SelectQuietly(w.Device->cbSampletate, v.iSampleRate);
     // 16 - 17 and 25 - 38 (the settings record; the offsets after the unit
     // handlers, which move the bars).
-    StoreInIniData(v, w.tinidata);
+    StoreInIniData(v, w.State.tinidata);
+    // The scope reads what was set without the controls' handlers.
+    w.SettingsChanged();
 }
 
 TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& stored)
@@ -143,30 +147,30 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
     // No driver list yet: the driver and the trigger channel stay as stored.
     const bool listed = !w.DriverListPending();
     if (listed)
-        v.stAsioDriver = w.StoredDriverName.isEmpty() ? w.DriverCombo->currentText() : w.StoredDriverName;
-    v.iSampleRate = w.cbSampletate->currentIndex();
+        v.stAsioDriver = w.Device->StoredDriverName.isEmpty() ? w.Device->DriverCombo->currentText() : w.Device->StoredDriverName;
+    v.iSampleRate = w.Device->cbSampletate->currentIndex();
     v.iWidth = w.width();
     v.iHeight = w.height();
     v.iLeft = w.x();
     v.iTop = w.y();
-    TakeFromIniData(w.tinidata, v);
+    TakeFromIniData(w.State.tinidata, v);
     if (listed)
-        v.iTriggerChannel = w.CHannelbox->currentIndex();
-    v.iTriggerPlus = w.sbTriggerPlus->isChecked() ? 1 : 0;
-    v.iTriggerMinus = w.sbTriggerMinus->isChecked() ? 1 : 0;
-    v.iTriggerLevel = w.tbTriggerLEvel->value();
+        v.iTriggerChannel = w.Channels->CHannelbox->currentIndex();
+    v.iTriggerPlus = w.Trigger->sbTriggerPlus->isChecked() ? 1 : 0;
+    v.iTriggerMinus = w.Trigger->sbTriggerMinus->isChecked() ? 1 : 0;
+    v.iTriggerLevel = w.Trigger->tbTriggerLEvel->value();
     v.GeneratorFrequencyText = w.State.GeneratorFrequencyText;
     v.GeneratorLevel = w.State.GeneratorLevel;
-    v.iTime = w.cbTimeBase->currentIndex();
-    v.iUnit1 = w.cbX1Unit->currentIndex();
-    v.iUnit2 = w.cbX2Unit->currentIndex();
+    v.iTime = w.Timebase->cbTimeBase->currentIndex();
+    v.iUnit1 = w.Channels->cbX1Unit()->currentIndex();
+    v.iUnit2 = w.Channels->cbX2Unit()->currentIndex();
     // A list without a selected row keeps the stored value.
-    v.iLvX1 = w.lvX1->currentRow() >= 0 && w.lvX1->currentItem() && w.lvX1->currentItem()->isSelected() ? w.lvX1->currentRow() : -1;
-    v.iLvX2 = w.lvX2->currentRow() >= 0 && w.lvX2->currentItem() && w.lvX2->currentItem()->isSelected() ? w.lvX2->currentRow() : -1;
-    v.siKalmVMaxYCH1 = w.ChannelReadout[0].siKalmVMaxY;
-    v.siKalmVMaxYCH2 = w.ChannelReadout[1].siKalmVMaxY;
-    v.stKalmVWertCH1 = w.ChannelReadout[0].stKalmVWert;
-    v.stKalmVWertCH2 = w.ChannelReadout[1].stKalmVWert;
+    v.iLvX1 = w.Channels->lvX1()->currentRow() >= 0 && w.Channels->lvX1()->currentItem() && w.Channels->lvX1()->currentItem()->isSelected() ? w.Channels->lvX1()->currentRow() : -1;
+    v.iLvX2 = w.Channels->lvX2()->currentRow() >= 0 && w.Channels->lvX2()->currentItem() && w.Channels->lvX2()->currentItem()->isSelected() ? w.Channels->lvX2()->currentRow() : -1;
+    v.siKalmVMaxYCH1 = w.State.ChannelReadout[0].siKalmVMaxY;
+    v.siKalmVMaxYCH2 = w.State.ChannelReadout[1].siKalmVMaxY;
+    v.stKalmVWertCH1 = w.State.ChannelReadout[0].stKalmVWert;
+    v.stKalmVWertCH2 = w.State.ChannelReadout[1].stKalmVWert;
     return v;
 }
 
@@ -206,7 +210,7 @@ void TStyleController::CacheComboLists()
     FComboCache.emplace();
     for (QComboBox* box : w_.findChildren<QComboBox*>()) {
         // A driver list still being made fills the box meanwhile.
-        if (box == w_.DriverCombo && w_.DriverListPending())
+        if (box == w_.Device->DriverCombo && w_.DriverListPending())
             continue;
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
@@ -240,7 +244,7 @@ void TStyleController::RestoreComboLists()
 void TStyleController::StyleStep(bool advance)
 {
     CacheComboLists();
-    w_.tinidata.bStyleindex = SetStyleByIndex(w_.tinidata.bStyleindex, advance);
+    w_.State.tinidata.bStyleindex = SetStyleByIndex(w_.State.tinidata.bStyleindex, advance);
     // The timer runs once: a second click within it does not restart it.
     if (!TimerStyleChange->isActive())
         TimerStyleChange->start();
@@ -256,9 +260,9 @@ void TStyleController::TimerStyleChangeTimer()
     TimerStyleChange->stop();
     RestoreComboLists();
     // A running scope keeps running: the re-read leaves its driver alone.
-    ApplySettings(w_, LoadSettingsValues(CurrentSettingsFileName()), !w_.asiohost->Active());
+    ApplySettings(w_, LoadSettingsValues(CurrentSettingsFileName()), !w_.Engine.asiohost->Active());
     if (AfterReread)
         AfterReread();
-    w_.trX1Offset->setValue(w_.tinidata.itrCH1Offset);
-    w_.trX2Offset->setValue(w_.tinidata.itrCH2Offset);
+    w_.Channels->trX1Offset()->setValue(w_.State.tinidata.itrCH1Offset);
+    w_.Channels->trX2Offset()->setValue(w_.State.tinidata.itrCH2Offset);
 }

@@ -162,7 +162,7 @@ void WireMainWindow(TProgramWindows& windows)
     w.acInfo->setEnabled(true);
     // A driver the user chooses replaces one the settings named that is
     // not there today.
-    QObject::connect(w.DriverCombo, &QComboBox::activated, &w, [&w] { w.StoredDriverName.clear(); });
+    QObject::connect(w.Device->DriverCombo, &QComboBox::activated, &w, [&w] { w.Device->StoredDriverName.clear(); });
 }
 
 } // namespace
@@ -297,7 +297,7 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
     // SIGTERM, SIGINT and SIGHUP end it the same way.
     EndWhenClosed(&window);
     EndOnSignals(&window);
-    window.asiohost->DriverSource = systemDrivers;
+    window.Engine.asiohost->DriverSource = systemDrivers;
     window.show();
     ShowEndNote(window, TakeEndNote());
     if (whenShown)
@@ -308,22 +308,22 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
     bool unknownDriver = false;
     if (!options.driver.isEmpty()) {
         window.WhenDriversListed([&window, &options, &unknownDriver] {
-            const int index = window.DriverCombo->findText(options.driver, Qt::MatchFixedString);
+            const int index = window.Device->DriverCombo->findText(options.driver, Qt::MatchFixedString);
             if (index < 0) {
                 std::fprintf(stderr, "No audio driver named \"%s\". Drivers: %s\n", qPrintable(options.driver),
-                             qPrintable(window.asiohost->DriverList().join(QStringLiteral(", "))));
+                             qPrintable(window.Engine.asiohost->DriverList().join(QStringLiteral(", "))));
                 unknownDriver = true;
                 QTimer::singleShot(0, qApp, [] { TApplication::exit(2); });
                 return;
             }
-            window.DriverCombo->setCurrentIndex(index);
-            window.StoredDriverName.clear();
+            window.Device->DriverCombo->setCurrentIndex(index);
+            window.Device->StoredDriverName.clear();
         });
     }
     if (options.start) {
         window.WhenDriversListed([&window, &unknownDriver] {
-            if (!unknownDriver && !window.rzBtStartScope->isChecked())
-                window.rzBtStartScope->click();
+            if (!unknownDriver && !window.Device->rzBtStartScope->isChecked())
+                window.Device->rzBtStartScope->click();
         });
     }
     if (!options.chartFile.isEmpty())

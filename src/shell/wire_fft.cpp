@@ -18,17 +18,17 @@ void WireFFT(TProgramWindows& windows)
     main.AddFrameSink(fft);
 
     // The window lives no longer than the main window (it goes first).
-    fft->SetLongestTimebase = [&main] { main.tbTimeBase->setValue(main.tbTimeBase->maximum()); };
+    fft->SetLongestTimebase = [&main] { main.Timebase->tbTimeBase->setValue(main.Timebase->tbTimeBase->maximum()); };
     fft->ReadMainView = [&main] {
         TFFTMainView v;
         v.leftAxisTitle = main.AnalyserChart->LeftAxis().Title();
         v.rightAxisTitle = main.AnalyserChart->RightAxis().Title();
-        v.ch1On = main.buX1On->isChecked();
-        v.ch2On = main.buX2On->isChecked();
+        v.ch1On = main.Channels->buX1On()->isChecked();
+        v.ch2On = main.Channels->buX2On()->isChecked();
         return v;
     };
     fft->ChannelUnitText = [&main](int channel) {
-        return (channel == 1 ? main.cbX2Unit : main.cbX1Unit)->currentText();
+        return (channel == 1 ? main.Channels->cbX2Unit() : main.Channels->cbX1Unit())->currentText();
     };
 
     QObject::connect(main.acFFT, &QAction::triggered, fft, [fft] { fft->acFFTExecute(); });

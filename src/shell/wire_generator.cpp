@@ -15,12 +15,12 @@
 void WireGenerator(TProgramWindows& windows)
 {
     TFMAnalyzer& main = *windows;
-    TSine1* sine = windows.Add(std::make_unique<TSine1>(main.State, main.Capture));
-    sine->SampleRateText = [&main] { return main.cbSampletate->currentText(); };
-    sine->ScopeRunning = [&main] { return main.asiohost && main.asiohost->Active(); };
-    main.Generator.ButtonDown = [sine] { return sine->buSine->isChecked(); };
-    main.Generator.DisplayText = [sine] { return sine->rzLEDFrequenz->Text(); };
-    main.Generator.LevelChange = [sine] { sine->tbNoiseVolChange(); };
+    TSine1* sine = windows.Add(std::make_unique<TSine1>(main.State, main.Engine.Capture));
+    sine->SampleRateText = [&main] { return main.Device->cbSampletate->currentText(); };
+    sine->ScopeRunning = [&main] { return main.Engine.asiohost && main.Engine.asiohost->Active(); };
+    main.Engine.Generator.ButtonDown = [sine] { return sine->buSine->isChecked(); };
+    main.Engine.Generator.DisplayText = [sine] { return sine->rzLEDFrequenz->Text(); };
+    main.Engine.Generator.LevelChange = [sine] { sine->tbNoiseVolChange(); };
     // The main window has read the settings by now.
     sine->TakeStoredSettings();
     QObject::connect(main.acGenerator, &QAction::triggered, sine,

@@ -60,7 +60,7 @@ std::unique_ptr<TFMAnalyzer> Window(const std::vector<TSimulatorShape>& shapes, 
 
 TSignalSimulator* SimOf(TFMAnalyzer& w, int index = 0)
 {
-    return static_cast<TSignalSimulator*>(w.asiohost->Driver(index));
+    return static_cast<TSignalSimulator*>(w.Engine.asiohost->Driver(index));
 }
 
 QStringList Items(const QComboBox* box)
@@ -73,18 +73,18 @@ QStringList Items(const QComboBox* box)
 
 bool DriverControlsEnabled(const TFMAnalyzer& w)
 {
-    return w.Bt_CP->isEnabled() && w.DriverCombo->isEnabled() && w.cbSampletate->isEnabled();
+    return w.Device->Bt_CP->isEnabled() && w.Device->DriverCombo->isEnabled() && w.Device->cbSampletate->isEnabled();
 }
 
 bool Running(const TFMAnalyzer& w)
 {
-    return w.asiohost->Active() && w.rzBtStartScope->isChecked() && w.rzBtStartScope->text() == QLatin1String("Stop")
-        && !w.DriverCombo->isEnabled();
+    return w.Engine.asiohost->Active() && w.Device->rzBtStartScope->isChecked() && w.Device->rzBtStartScope->text() == QLatin1String("Stop")
+        && !w.Device->DriverCombo->isEnabled();
 }
 
 bool Stopped(const TFMAnalyzer& w)
 {
-    return !w.asiohost->Active() && !w.rzBtStartScope->isChecked() && w.rzBtStartScope->text() == QLatin1String("Start")
+    return !w.Engine.asiohost->Active() && !w.Device->rzBtStartScope->isChecked() && w.Device->rzBtStartScope->text() == QLatin1String("Start")
         && DriverControlsEnabled(w);
 }
 
@@ -92,9 +92,9 @@ bool Stopped(const TFMAnalyzer& w)
 // controls stay locked, nothing streams, the next try is scheduled.
 bool Waiting(const TFMAnalyzer& w)
 {
-    return w.WaitingForDevice() && !w.asiohost->Active() && !w.asiohost->DriverOpen() && w.rzBtStartScope->isChecked()
-        && w.rzBtStartScope->text() == QLatin1String("Stop") && !w.DriverCombo->isEnabled()
-        && w.TimerDeviceRetry->isActive();
+    return w.WaitingForDevice() && !w.Engine.asiohost->Active() && !w.Engine.asiohost->DriverOpen() && w.Device->rzBtStartScope->isChecked()
+        && w.Device->rzBtStartScope->text() == QLatin1String("Stop") && !w.Device->DriverCombo->isEnabled()
+        && w.Engine.TimerDeviceRetry->isActive();
 }
 
 QString RatesLine(const QString& rates)
@@ -116,32 +116,32 @@ private slots:
         // A single-input driver first: its selection at creation leaves
         // CH2's label as it was.
         auto w = Window({Sim(QStringLiteral("Mono Sim"), {44100.0}, {QStringLiteral("Mono")}), Sim()});
-        QCOMPARE(Items(w->DriverCombo), QStringList({QStringLiteral("Mono Sim"), QStringLiteral("Signal Simulator")}));
-        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
-        QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("Mono"));
-        QCOMPARE(w->lbCH2AudioInterfaceEingang->text(), QStringLiteral("??"));
+        QCOMPARE(Items(w->Device->DriverCombo), QStringList({QStringLiteral("Mono Sim"), QStringLiteral("Signal Simulator")}));
+        QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
+        QCOMPARE(w->Channels->lbCH1AudioInterfaceEingang()->text(), QStringLiteral("Mono"));
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->text(), QStringLiteral("??"));
 
         // Typed, in other letter case.
-        w->SampleRatePending = false;
-        w->DriverCombo->setEditText(QStringLiteral("signal SIMULATOR"));
-        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
-        QCOMPARE(w->asiohost->DriverIndex(), 1);
-        QCOMPARE(Items(w->CHannelbox), QStringList({QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")}));
-        QCOMPARE(w->CHannelbox->currentIndex(), 0);
-        QCOMPARE(w->lbCH1AudioInterfaceEingang->text(), QStringLiteral("Sim In 1"));
-        QCOMPARE(w->lbCH2AudioInterfaceEingang->text(), QStringLiteral("Sim In 2"));
-        QCOMPARE(w->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
-        QVERIFY(w->Bt_CP->isEnabled() && w->rzBtStartScope->isEnabled());
-        QVERIFY(w->SampleRatePending);
-        QVERIFY(!w->asiohost->DriverOpen());
+        w->Engine.SampleRatePending = false;
+        w->Device->DriverCombo->setEditText(QStringLiteral("signal SIMULATOR"));
+        QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w->Engine.asiohost->DriverIndex(), 1);
+        QCOMPARE(Items(w->Channels->CHannelbox), QStringList({QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")}));
+        QCOMPARE(w->Channels->CHannelbox->currentIndex(), 0);
+        QCOMPARE(w->Channels->lbCH1AudioInterfaceEingang()->text(), QStringLiteral("Sim In 1"));
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->text(), QStringLiteral("Sim In 2"));
+        QCOMPARE(w->Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
+        QVERIFY(w->Device->Bt_CP->isEnabled() && w->Device->rzBtStartScope->isEnabled());
+        QVERIFY(w->Engine.SampleRatePending);
+        QVERIFY(!w->Engine.asiohost->DriverOpen());
 
 
         // Text that names no driver selects the first at once.
-        w->DriverCombo->setEditText(QStringLiteral("x"));
-        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
-        QCOMPARE(w->asiohost->DriverIndex(), 0);
-        QCOMPARE(Items(w->CHannelbox), QStringList({QStringLiteral("Mono")}));
-        QCOMPARE(w->lbCH2AudioInterfaceEingang->text(), QStringLiteral("Sim In 2"));
+        w->Device->DriverCombo->setEditText(QStringLiteral("x"));
+        QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
+        QCOMPARE(w->Engine.asiohost->DriverIndex(), 0);
+        QCOMPARE(Items(w->Channels->CHannelbox), QStringList({QStringLiteral("Mono")}));
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->text(), QStringLiteral("Sim In 2"));
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -149,13 +149,13 @@ private slots:
     {
         DialogRecorder dialogs;
         TFMAnalyzer w{TDriverList{}};
-        QVERIFY(Items(w.DriverCombo).isEmpty());
+        QVERIFY(Items(w.Device->DriverCombo).isEmpty());
         dialogs.clear();
         w.DriverComboChange();
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Select first an audio interface")});
         QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Warning);
         QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbOK));
-        QVERIFY(!w.Bt_CP->isEnabled() && !w.rzBtStartScope->isEnabled());
+        QVERIFY(!w.Device->Bt_CP->isEnabled() && !w.Device->rzBtStartScope->isEnabled());
     }
 
     void driverThatCannotBeLoaded()
@@ -163,8 +163,8 @@ private slots:
         auto w = Window({Sim()});
         SimOf(*w)->SimulateDeviceLoss();
         {
-            const QSignalBlocker block(w->DriverCombo);
-            w->DriverCombo->setEditText(QStringLiteral("Select an audio interface"));
+            const QSignalBlocker block(w->Device->DriverCombo);
+            w->Device->DriverCombo->setEditText(QStringLiteral("Select an audio interface"));
         }
         try {
             w->DriverComboChange();
@@ -172,7 +172,7 @@ private slots:
         } catch (const TASIOError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
         }
-        QVERIFY(!w->Bt_CP->isEnabled() && !w->rzBtStartScope->isEnabled());
+        QVERIFY(!w->Device->Bt_CP->isEnabled() && !w->Device->rzBtStartScope->isEnabled());
     }
 
     void negotiation_data()
@@ -203,16 +203,16 @@ private slots:
         DialogRecorder dialogs;
         auto w = Window({Sim(QStringLiteral("Signal Simulator"), rates)});
         w->DriverComboChange();
-        w->SampleRatePending = false;
-        w->cbSampletate->setEditText(choice);
+        w->Engine.SampleRatePending = false;
+        w->Device->cbSampletate->setEditText(choice);
         QCOMPARE(dialogs.texts(), messages);
         for (const Notice& n : dialogs.notices)
             QCOMPARE(n.type, TMsgDlgType::Error);
         QCOMPARE(SimOf(*w)->SampleRate(), driverRate);
-        QCOMPARE(w->cbSampletate->currentText(), box);
-        QVERIFY(w->SampleRatePending);
-        QVERIFY(w->rzBtStartScope->isEnabled());
-        QVERIFY(!w->asiohost->DriverOpen());
+        QCOMPARE(w->Device->cbSampletate->currentText(), box);
+        QVERIFY(w->Engine.SampleRatePending);
+        QVERIFY(w->Device->rzBtStartScope->isEnabled());
+        QVERIFY(!w->Engine.asiohost->DriverOpen());
     }
 
     // A driver that runs at one rate shows it when selected, and a default
@@ -241,17 +241,17 @@ private slots:
         QFETCH(QStringList, messages);
         DialogRecorder dialogs;
         auto w = Window({Sim(QStringLiteral("Signal Simulator"), rates)});
-        QCOMPARE(w->cbSampletate->currentText(), box);
-        w->rzBtStartScope->click();
+        QCOMPARE(w->Device->cbSampletate->currentText(), box);
+        w->Device->rzBtStartScope->click();
         QCOMPARE(dialogs.texts(), messages);
         if (running > 0) {
             QVERIFY(Running(*w));
-            QCOMPARE(w->asiohost->SampleRate(), running);
-            QCOMPARE(w->FSine.SampleRate(), running);
+            QCOMPARE(w->Engine.asiohost->SampleRate(), running);
+            QCOMPARE(w->Engine.Capture.FSine.SampleRate(), running);
         } else {
             QVERIFY(Stopped(*w));
             QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Error);
-            QCOMPARE(w->cbSampletate->currentText(), QStringLiteral("44100"));
+            QCOMPARE(w->Device->cbSampletate->currentText(), QStringLiteral("44100"));
         }
     }
 
@@ -260,12 +260,12 @@ private slots:
         DialogRecorder dialogs;
         auto w = Window({Sim()}, 512);
         w->DriverComboChange();
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("ASIO Buffer size low! Change to >=1024, Buffer=512")});
         QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Warning);
         QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbAbort));
         QVERIFY(Stopped(*w));
-        QCOMPARE(w->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 512/256-8192"));
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 512/256-8192"));
     }
 
     void startAndStop_data()
@@ -282,23 +282,23 @@ private slots:
         DialogRecorder dialogs;
         auto w = Window({Sim()});
         w->DriverComboChange();
-        w->cbSampletate->setEditText(rate);
-        w->HeartbeatCounter = 42;
-        w->ProgressBar1->setValue(42);
-        w->rzBtStartScope->click();
+        w->Device->cbSampletate->setEditText(rate);
+        w->Engine.HeartbeatCounter = 42;
+        w->Device->ProgressBar1->setValue(42);
+        w->Device->rzBtStartScope->click();
         QVERIFY(Running(*w));
-        QVERIFY(!w->Bt_CP->isEnabled() && !w->cbSampletate->isEnabled());
-        QCOMPARE(w->HeartbeatCounter, 0);
-        QCOMPARE(w->ProgressBar1->value(), 0);
-        QCOMPARE(w->asiohost->SampleRate(), rate.toDouble());
+        QVERIFY(!w->Device->Bt_CP->isEnabled() && !w->Device->cbSampletate->isEnabled());
+        QCOMPARE(w->Engine.HeartbeatCounter, 0);
+        QCOMPARE(w->Device->ProgressBar1->value(), 0);
+        QCOMPARE(w->Engine.asiohost->SampleRate(), rate.toDouble());
         QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(w->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/256-8192"));
-        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureRearm));
-        QVERIFY(!w->SampleRatePending);
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/256-8192"));
+        QCOMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
+        QVERIFY(!w->Engine.SampleRatePending);
 
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         QVERIFY(Stopped(*w));
-        QVERIFY(!w->asiohost->DriverOpen());
+        QVERIFY(!w->Engine.asiohost->DriverOpen());
         QCOMPARE(w->windowTitle(), caption); // the caption stays after a stop
         QVERIFY(dialogs.notices.isEmpty());
     }
@@ -309,10 +309,10 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         // While the button cannot be clicked, neither does Ctrl+M start.
-        w->rzBtStartScope->setEnabled(false);
+        w->Device->rzBtStartScope->setEnabled(false);
         QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
-        QVERIFY(!w->asiohost->Active());
-        w->rzBtStartScope->setEnabled(true);
+        QVERIFY(!w->Engine.asiohost->Active());
+        w->Device->rzBtStartScope->setEnabled(true);
         QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
         QVERIFY(Running(*w));
         QTest::keyClick(w.get(), Qt::Key_M, Qt::ControlModifier);
@@ -327,33 +327,33 @@ private slots:
         DialogRecorder dialogs;
         auto w = Window({Sim()});
         w->DriverComboChange();
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         QVERIFY(Running(*w));
-        QCOMPARE(int(w->BuffersPerCapture), 0);
+        QCOMPARE(int(w->Engine.Capture.BuffersPerCapture), 0);
         QVERIFY(SimOf(*w)->Pump());
-        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureReady));
-        QTRY_COMPARE(w->CaptureState.load(), std::uint8_t(CaptureRearm));
-        QVERIFY(w->paLevelCH1->styleSheet().contains(QStringLiteral("#00ff00"))); // -6 dBFS
-        QVERIFY(w->paLevelCH2->styleSheet().contains(QStringLiteral("#008000"))); // -60 dBFS
+        QCOMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureReady));
+        QTRY_COMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
+        QVERIFY(w->Device->paLevelCH1->styleSheet().contains(QStringLiteral("#00ff00"))); // -6 dBFS
+        QVERIFY(w->Device->paLevelCH2->styleSheet().contains(QStringLiteral("#008000"))); // -60 dBFS
 
         // 5us/div (no timebase selected) at 44.1 kHz: 4 buffers, Hi-Res 16.
-        QTRY_COMPARE(int(w->BuffersPerCapture), 4);
-        QVERIFY(!w->TimerParameter->isActive());
-        w->cbOversamplingMode->setChecked(true);
-        w->TimerParameter->start();
-        QTRY_COMPARE(int(w->BuffersPerCapture), 16);
+        QTRY_COMPARE(int(w->Engine.Capture.BuffersPerCapture), 4);
+        QVERIFY(!w->Engine.TimerParameter->isActive());
+        w->Channels->cbOversamplingMode->setChecked(true);
+        w->Engine.TimerParameter->start();
+        QTRY_COMPARE(int(w->Engine.Capture.BuffersPerCapture), 16);
 
         // A tick that finds the host stopped leaves the capture ready; the
         // next start re-arms it.
-        w->BuffersPerCapture = 1;
+        w->Engine.Capture.BuffersPerCapture = 1;
         QVERIFY(SimOf(*w)->Pump());
-        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureReady));
-        w->rzBtStartScope->click();
+        QCOMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureReady));
+        w->Device->rzBtStartScope->click();
         QVERIFY(Stopped(*w));
         QTest::qWait(250);
-        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureReady));
-        w->rzBtStartScope->click();
-        QCOMPARE(w->CaptureState.load(), std::uint8_t(CaptureRearm));
+        QCOMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureReady));
+        w->Device->rzBtStartScope->click();
+        QCOMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -363,19 +363,19 @@ private slots:
         DialogRecorder dialogs;
         auto w = Window({Sim()});
         w->DriverComboChange();
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         TSimulatorSettings s = SimOf(*w)->Settings();
         s.BufferSize = 512;
         SimOf(*w)->SetSettings(s);
-        QVERIFY(w->asiohost->Active());
-        QCOMPARE(w->asiohost->BufferSize(), 512);
-        w->TimerParameter->start();
+        QVERIFY(w->Engine.asiohost->Active());
+        QCOMPARE(w->Engine.asiohost->BufferSize(), 512);
+        w->Engine.TimerParameter->start();
         QTRY_COMPARE(dialogs.texts(), QStringList{QStringLiteral(
                                           "ASIO Buffer size low! Change via ASIO control to min 1024 or higher. (Buffer=512)")});
         QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbOK));
-        QCOMPARE(int(w->BuffersPerCapture), 8);
+        QCOMPARE(int(w->Engine.Capture.BuffersPerCapture), 8);
         // The handler bridges the old GeneratorBlock size.
-        w->GeneratorOn = true;
+        w->Engine.Capture.GeneratorOn = true;
         QVERIFY(SimOf(*w)->Pump(3));
     }
 
@@ -404,35 +404,35 @@ private slots:
         auto w = Window({Sim()});
         int levelRuns = 0;
         bool buttonDown = true;
-        w->Generator.LevelChange = [&levelRuns] { ++levelRuns; };
-        w->Generator.ButtonDown = [&buttonDown] { return buttonDown; };
-        w->Generator.DisplayText = [&display] { return display; };
+        w->Engine.Generator.LevelChange = [&levelRuns] { ++levelRuns; };
+        w->Engine.Generator.ButtonDown = [&buttonDown] { return buttonDown; };
+        w->Engine.Generator.DisplayText = [&display] { return display; };
         w->State.GeneratorFrequencyText = stored;
         w->DriverComboChange();
-        w->cbSampletate->setEditText(QStringLiteral("48000"));
-        w->InputCapture[0].ArrInputSingleChannel.assign(10, 0.5f);
-        w->rzBtStartScope->click();
+        w->Device->cbSampletate->setEditText(QStringLiteral("48000"));
+        w->Engine.Capture.InputCapture[0].ArrInputSingleChannel.assign(10, 0.5f);
+        w->Device->rzBtStartScope->click();
         QVERIFY(Running(*w));
-        QVERIFY(w->GeneratorOn.load());
-        QCOMPARE(w->FSine.Frequency(), frequency);
-        QCOMPARE(w->FSine.SampleRate(), 48000.0);
-        QCOMPARE(w->FSine.BlockSize(), 1024);
-        QCOMPARE(w->GeneratorBlock.size(), size_t(1));
-        QCOMPARE(w->GeneratorBlock[0].size(), size_t(1024));
-        QCOMPARE(w->InputCapture[0].ArrInputSingleChannel.size(), size_t(57600));
-        QCOMPARE(w->InputCapture[1].ArrInputSingleChannel.size(), size_t(57600));
-        QCOMPARE(w->InputCapture[0].ArrInputSingleChannel[9], 0.5f); // kept
+        QVERIFY(w->Engine.Capture.GeneratorOn.load());
+        QCOMPARE(w->Engine.Capture.FSine.Frequency(), frequency);
+        QCOMPARE(w->Engine.Capture.FSine.SampleRate(), 48000.0);
+        QCOMPARE(w->Engine.Capture.FSine.BlockSize(), 1024);
+        QCOMPARE(w->Engine.Capture.GeneratorBlock.size(), size_t(1));
+        QCOMPARE(w->Engine.Capture.GeneratorBlock[0].size(), size_t(1024));
+        QCOMPARE(w->Engine.Capture.InputCapture[0].ArrInputSingleChannel.size(), size_t(57600));
+        QCOMPARE(w->Engine.Capture.InputCapture[1].ArrInputSingleChannel.size(), size_t(57600));
+        QCOMPARE(w->Engine.Capture.InputCapture[0].ArrInputSingleChannel[9], 0.5f); // kept
         QCOMPARE(levelRuns, 1);
-        QVERIFY(!w->SampleRatePending);
+        QVERIFY(!w->Engine.SampleRatePending);
 
         // Without a change of driver or rate the level handler does not run;
         // the button's state is read at every start.
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         buttonDown = false;
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         QVERIFY(Running(*w));
         QCOMPARE(levelRuns, 1);
-        QVERIFY(!w->GeneratorOn.load());
+        QVERIFY(!w->Engine.Capture.GeneratorOn.load());
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -441,25 +441,25 @@ private slots:
         auto w = Window({Sim(QStringLiteral("Quad"), {44100.0},
                              {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})});
         w->DriverComboChange();
-        QCOMPARE(w->CHannelbox->count(), 4);
-        w->CHannelbox->setCurrentIndex(1);
-        QCOMPARE(w->fChannelNr, 1);
-        QCOMPARE(w->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
+        QCOMPARE(w->Channels->CHannelbox->count(), 4);
+        w->Channels->CHannelbox->setCurrentIndex(1);
+        QCOMPARE(w->Engine.Settings().Trigger.Channel, 1);
+        QCOMPARE(w->Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
         // A third input is not captured: the trigger stays on the second.
-        w->CHannelbox->setCurrentIndex(3);
-        QCOMPARE(w->fChannelNr, 1);
-        QCOMPARE(w->CHannelbox->currentIndex(), 1);
-        QCOMPARE(w->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
-        w->CHannelbox->setCurrentIndex(0);
-        QCOMPARE(w->fChannelNr, 0);
-        QCOMPARE(w->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
+        w->Channels->CHannelbox->setCurrentIndex(3);
+        QCOMPARE(w->Engine.Settings().Trigger.Channel, 1);
+        QCOMPARE(w->Channels->CHannelbox->currentIndex(), 1);
+        QCOMPARE(w->Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
+        w->Channels->CHannelbox->setCurrentIndex(0);
+        QCOMPARE(w->Engine.Settings().Trigger.Channel, 0);
+        QCOMPARE(w->Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
         // Typed text naming no entry leaves the channel, at a start too.
-        w->CHannelbox->setEditText(QStringLiteral("xyz"));
-        QCOMPARE(w->fChannelNr, 0);
-        w->CHannelbox->setCurrentIndex(1);
-        w->CHannelbox->setEditText(QStringLiteral("xyz"));
-        w->rzBtStartScope->click();
-        QCOMPARE(w->fChannelNr, 1);
+        w->Channels->CHannelbox->setEditText(QStringLiteral("xyz"));
+        QCOMPARE(w->Engine.Settings().Trigger.Channel, 0);
+        w->Channels->CHannelbox->setCurrentIndex(1);
+        w->Channels->CHannelbox->setEditText(QStringLiteral("xyz"));
+        w->Device->rzBtStartScope->click();
+        QCOMPARE(w->Engine.Settings().Trigger.Channel, 1);
     }
 
     void driverPanel()
@@ -474,12 +474,12 @@ private slots:
                 panel->accept();
             }
         });
-        w->Bt_CP->click();
+        w->Device->Bt_CP->click();
         QVERIFY(seen);
-        QVERIFY(!w->asiohost->DriverOpen());
-        w->rzBtStartScope->click();
-        QCOMPARE(w->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 2048/256-8192"));
-        QCOMPARE(w->asiohost->BufferSize(), 2048);
+        QVERIFY(!w->Engine.asiohost->DriverOpen());
+        w->Device->rzBtStartScope->click();
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 2048/256-8192"));
+        QCOMPARE(w->Engine.asiohost->BufferSize(), 2048);
     }
 
     // Typed text: the sample-rate box applies it on Enter or when it loses
@@ -507,40 +507,40 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         SimOf(*w)->SetSampleRate(22050.0); // refused: stays 44100
-        w->SampleRatePending = false;
+        w->Engine.SampleRatePending = false;
 
-        QLineEdit* edit = w->cbSampletate->lineEdit();
+        QLineEdit* edit = w->Device->cbSampletate->lineEdit();
         edit->setFocus();
         edit->selectAll();
         QString shown;
         for (const QChar c : typed) {
             QTest::keyClick(edit, c.toLatin1());
             shown += c;
-            QCOMPARE(w->cbSampletate->currentText(), shown);
-            QVERIFY(!w->SampleRatePending);
+            QCOMPARE(w->Device->cbSampletate->currentText(), shown);
+            QVERIFY(!w->Engine.SampleRatePending);
             QCOMPARE(SimOf(*w)->SampleRate(), 44100.0);
         }
         if (enter)
             QTest::keyClick(edit, Qt::Key_Return);
         else
-            w->rzBtStartScope->setFocus();
-        QTRY_VERIFY(w->SampleRatePending);
+            w->Device->rzBtStartScope->setFocus();
+        QTRY_VERIFY(w->Engine.SampleRatePending);
         QCOMPARE(SimOf(*w)->SampleRate(), rate);
-        QCOMPARE(w->cbSampletate->currentText(), box);
+        QCOMPARE(w->Device->cbSampletate->currentText(), box);
         // Leaving the box afterwards applies nothing again.
-        w->SampleRatePending = false;
-        w->DriverCombo->setFocus();
-        QTRY_VERIFY(!w->cbSampletate->hasFocus());
-        QVERIFY(!w->SampleRatePending);
+        w->Engine.SampleRatePending = false;
+        w->Device->DriverCombo->setFocus();
+        QTRY_VERIFY(!w->Device->cbSampletate->hasFocus());
+        QVERIFY(!w->Engine.SampleRatePending);
 
-        for (QComboBox* b : {w->DriverCombo, w->CHannelbox}) {
+        for (QComboBox* b : {w->Device->DriverCombo, w->Channels->CHannelbox}) {
             const QString before = b->currentText();
             b->lineEdit()->setFocus();
             QTest::keyClicks(b->lineEdit(), QStringLiteral("xyz"));
             QCOMPARE(b->currentText(), before);
         }
-        QCOMPARE(w->asiohost->DriverIndex(), 0);
-        QCOMPARE(w->fChannelNr, 0);
+        QCOMPARE(w->Engine.asiohost->DriverIndex(), 0);
+        QCOMPARE(w->Engine.Settings().Trigger.Channel, 0);
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -578,38 +578,38 @@ private slots:
         for (const QString& name : before)
             shapes.push_back(Sim(name));
         auto w = Window(shapes);
-        w->DriverCombo->setEditText(selected);
-        TAudioDriver* chosen = w->asiohost->Driver(w->asiohost->DriverIndex());
+        w->Device->DriverCombo->setEditText(selected);
+        TAudioDriver* chosen = w->Engine.asiohost->Driver(w->Engine.asiohost->DriverIndex());
         QCOMPARE(chosen->Name(), selected);
         int reads = 0;
-        w->asiohost->DriverSource = [&source, &reads] {
+        w->Engine.asiohost->DriverSource = [&source, &reads] {
             ++reads;
             TDriverList list;
             for (const QString& name : source)
                 list.push_back(std::make_unique<TSignalSimulator>(Sim(name)));
             return list;
         };
-        w->SampleRatePending = false;
+        w->Engine.SampleRatePending = false;
 
         // Not while the scope runs (the box is locked then).
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         QVERIFY(Running(*w));
-        w->DriverCombo->showPopup();
-        w->DriverCombo->hidePopup();
+        w->Device->DriverCombo->showPopup();
+        w->Device->DriverCombo->hidePopup();
         QCOMPARE(reads, 0);
-        w->rzBtStartScope->click();
-        w->SampleRatePending = false;
+        w->Device->rzBtStartScope->click();
+        w->Engine.SampleRatePending = false;
 
         w->show();
-        w->DriverCombo->showPopup();
-        w->DriverCombo->hidePopup();
+        w->Device->DriverCombo->showPopup();
+        w->Device->DriverCombo->hidePopup();
         QCOMPARE(reads, 1);
-        QCOMPARE(Items(w->DriverCombo), after);
-        QCOMPARE(w->DriverCombo->currentText(), selected);
-        QCOMPARE(w->asiohost->DriverList(), after);
-        QCOMPARE(w->asiohost->Driver(w->asiohost->DriverIndex()), chosen);
-        QVERIFY(!w->SampleRatePending); // no new selection ran
-        w->rzBtStartScope->click();
+        QCOMPARE(Items(w->Device->DriverCombo), after);
+        QCOMPARE(w->Device->DriverCombo->currentText(), selected);
+        QCOMPARE(w->Engine.asiohost->DriverList(), after);
+        QCOMPARE(w->Engine.asiohost->Driver(w->Engine.asiohost->DriverIndex()), chosen);
+        QVERIFY(!w->Engine.SampleRatePending); // no new selection ran
+        w->Device->rzBtStartScope->click();
         QVERIFY(Running(*w));
         QVERIFY(dialogs.notices.isEmpty());
     }
@@ -622,27 +622,27 @@ private slots:
     {
         DialogRecorder dialogs;
         auto w = Window({Sim()});
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         QVERIFY(Running(*w));
         QVERIFY(SimOf(*w)->Pump());
-        QTRY_COMPARE(w->CaptureState.load(), std::uint8_t(CaptureRearm));
+        QTRY_COMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
         QVERIFY(w->StatusText(4).startsWith(QStringLiteral("CH1 Urms")));
 
         SimOf(*w)->SimulateDeviceLoss();
         QTRY_VERIFY(Waiting(*w));
         QCOMPARE(w->StatusText(0), QStringLiteral("Device lost"));
         QCOMPARE(w->StatusText(4), QStringLiteral("The audio device was lost."));
-        QCOMPARE(w->StatusPanel[4]->toolTip(), QStringLiteral("The simulated device is unplugged."));
+        QCOMPARE(w->Status->StatusPanel[4]->toolTip(), QStringLiteral("The simulated device is unplugged."));
         QCOMPARE(w->StatusText(5), QStringLiteral("The scope starts again when it returns."));
-        for (QWidget* panel : {static_cast<QWidget*>(w->paTriggerOk), static_cast<QWidget*>(w->paLevelCH1)})
+        for (QWidget* panel : {static_cast<QWidget*>(w->Trigger->paTriggerOk), static_cast<QWidget*>(w->Device->paLevelCH1)})
             QVERIFY(panel->styleSheet().contains(QStringLiteral("#c0c0c0")));
 
         // Tries while it stays away: the waits grow to 10 s.
-        QCOMPARE(w->TimerDeviceRetry->interval(), 1000);
+        QCOMPARE(w->Engine.TimerDeviceRetry->interval(), 1000);
         for (int next : {2000, 4000, 8000, 10000, 10000}) {
             w->TimerDeviceRetryTimer();
             QVERIFY(Waiting(*w));
-            QCOMPARE(w->TimerDeviceRetry->interval(), next);
+            QCOMPARE(w->Engine.TimerDeviceRetry->interval(), next);
         }
         SimOf(*w)->SimulateDeviceReturn();
         w->TimerDeviceRetryTimer();
@@ -650,12 +650,12 @@ private slots:
         QCOMPARE(w->StatusText(0), QStringLiteral("Ok"));
         QCOMPARE(w->StatusText(4), QStringLiteral("CH1"));
         QCOMPARE(w->StatusText(5), QStringLiteral("CH2"));
-        QVERIFY(!w->TimerDeviceRetry->isActive());
+        QVERIFY(!w->Engine.TimerDeviceRetry->isActive());
 
         // Lost again right after: it keeps waiting and trying.
         SimOf(*w)->SimulateDeviceLoss();
         QTRY_VERIFY(Waiting(*w));
-        QCOMPARE(w->TimerDeviceRetry->interval(), 10000);
+        QCOMPARE(w->Engine.TimerDeviceRetry->interval(), 10000);
         SimOf(*w)->SimulateDeviceReturn();
         w->TimerDeviceRetryTimer();
         QVERIFY(Running(*w));
@@ -663,9 +663,9 @@ private slots:
         // Stopped by the user while waiting: it stays stopped.
         SimOf(*w)->SimulateDeviceLoss();
         QTRY_VERIFY(Waiting(*w));
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         QVERIFY(Stopped(*w));
-        QVERIFY(!w->WaitingForDevice() && !w->TimerDeviceRetry->isActive());
+        QVERIFY(!w->WaitingForDevice() && !w->Engine.TimerDeviceRetry->isActive());
         QCOMPARE(w->StatusText(5), QStringLiteral("The scope is stopped."));
         SimOf(*w)->SimulateDeviceReturn();
         w->TimerDeviceRetryTimer();
@@ -680,11 +680,11 @@ private slots:
     {
         DialogRecorder dialogs;
         auto w = Window({Sim()});
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         for (int wait : {1000, 2000, 4000, 8000}) {
             SimOf(*w)->SimulateDeviceLoss();
             QTRY_VERIFY(Waiting(*w));
-            QCOMPARE(w->TimerDeviceRetry->interval(), wait);
+            QCOMPARE(w->Engine.TimerDeviceRetry->interval(), wait);
             SimOf(*w)->SimulateDeviceReturn();
             if (wait == 1000)
                 QTRY_VERIFY_WITH_TIMEOUT(Running(*w), 3000); // by the timer
@@ -692,11 +692,11 @@ private slots:
                 w->TimerDeviceRetryTimer();
             QVERIFY(Running(*w));
         }
-        w->rzBtStartScope->click();
-        w->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
+        w->Device->rzBtStartScope->click();
         SimOf(*w)->SimulateDeviceLoss();
         QTRY_VERIFY(Waiting(*w));
-        QCOMPARE(w->TimerDeviceRetry->interval(), 1000);
+        QCOMPARE(w->Engine.TimerDeviceRetry->interval(), 1000);
         QVERIFY(dialogs.notices.isEmpty());
     }
 

@@ -107,7 +107,7 @@ bool Connect(const QString& from, const QString& to)
 bool WaitForReadyCapture(TFMAnalyzer& w, int ms)
 {
     const QDeadlineTimer deadline(ms);
-    while (w.CaptureState.load(std::memory_order_acquire) != CaptureReady) {
+    while (w.Engine.Capture.CaptureState.load(std::memory_order_acquire) != CaptureReady) {
         if (deadline.hasExpired())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -151,25 +151,29 @@ private slots:
     {
         DialogRecorder dialogs;
         TFMAnalyzer w(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        // Tries on a lost device after 0.1 s, 0.2 s, 0.4 s, ... up to every
+        // 0.4 s (the program's waits are ten times as long).
+        w.Engine.DeviceRetryFirstMs = 100;
+        w.Engine.DeviceRetryMaximumMs = 400;
         QStringList names;
-        for (int i = 0; i < w.DriverCombo->count(); ++i)
-            names << w.DriverCombo->itemText(i);
+        for (int i = 0; i < w.Device->DriverCombo->count(); ++i)
+            names << w.Device->DriverCombo->itemText(i);
         QVERIFY2(names.contains(QStringLiteral("JACK: system")), qPrintable(names.join(QStringLiteral(", "))));
         QCOMPARE(names.last(), QStringLiteral("Signal Simulator"));
 
-        w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
-        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("JACK: system"));
-        QCOMPARE(w.CHannelbox->count(), 2);
+        w.Device->DriverCombo->setEditText(QStringLiteral("JACK: system"));
+        QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("JACK: system"));
+        QCOMPARE(w.Channels->CHannelbox->count(), 2);
         // The server runs at 48000 Hz: the box shows it, the start needs no
         // choice.
-        QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("48000"));
+        QCOMPARE(w.Device->cbSampletate->currentText(), QStringLiteral("48000"));
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
 
-        w.Generator.ButtonDown = [] { return true; };
-        w.GeneratorGain = GeneratorGainFor(-6);
-        w.rzBtStartScope->click();
-        QVERIFY2(w.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
-        QCOMPARE(w.lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/1024-1024"));
+        w.Engine.Generator.ButtonDown = [] { return true; };
+        w.Engine.Capture.GeneratorGain = GeneratorGainFor(-6);
+        w.Device->rzBtStartScope->click();
+        QVERIFY2(w.Engine.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        QCOMPARE(w.Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/1024-1024"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Min sample rate 96kHz or higher recommended"));
 
         QVERIFY(Connect(QStringLiteral("Duradir:outport 0"), QStringLiteral("Duradir:inport 0")));
@@ -178,38 +182,38 @@ private slots:
 
         // A capture made wholly after the wiring.
         QVERIFY(WaitForReadyCapture(w, 5000));
-        w.CaptureState.store(CaptureRearm, std::memory_order_release);
+        w.Engine.Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
         QVERIFY(WaitForReadyCapture(w, 5000));
-        const size_t n = w.Capture.CaptureLength(w.asiohost->BufferSize());
+        const size_t n = w.Engine.Capture.CaptureLength(w.Engine.asiohost->BufferSize());
         QVERIFY(n >= 1024);
         for (int ch = 0; ch < 2; ++ch) {
-            const ToneFigures f = Measure(w.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            const ToneFigures f = Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
             qInfo("CH%d over %zu samples: peak %.4f, frequency %.2f Hz", ch + 1, n, f.peak, f.frequency);
             QVERIFY2(std::fabs(f.peak - 0.501) < 0.01, qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
             QVERIFY2(std::fabs(f.frequency - 1000.0) < 5.0,
                      qPrintable(QStringLiteral("CH%1 frequency %2").arg(ch + 1).arg(f.frequency)));
         }
-        QTRY_COMPARE(w.CaptureState.load(), std::uint8_t(CaptureRearm));
+        QTRY_COMPARE(w.Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
 
         // The server stops while streaming: the scope says so and waits.
         server_->Stop();
         QTRY_VERIFY_WITH_TIMEOUT(w.WaitingForDevice(), 10000);
-        QVERIFY(!w.asiohost->Active() && w.rzBtStartScope->isChecked());
-        QCOMPARE(w.rzBtStartScope->text(), QStringLiteral("Stop"));
+        QVERIFY(!w.Engine.asiohost->Active() && w.Device->rzBtStartScope->isChecked());
+        QCOMPARE(w.Device->rzBtStartScope->text(), QStringLiteral("Stop"));
         QCOMPARE(w.StatusText(0), QStringLiteral("Device lost"));
         QCOMPARE(w.StatusText(5), QStringLiteral("The scope starts again when it returns."));
-        QVERIFY(w.paTriggerOk->styleSheet().contains(QStringLiteral("#c0c0c0")));
-        qInfo("Lost: %s", qPrintable(w.StatusPanel[4]->toolTip()));
-        QTest::qWait(3500); // tries at 1 s and 3 s find no server
+        QVERIFY(w.Trigger->paTriggerOk->styleSheet().contains(QStringLiteral("#c0c0c0")));
+        qInfo("Lost: %s", qPrintable(w.Status->StatusPanel[4]->toolTip()));
+        QTest::qWait(800); // tries at 0.1 s, 0.3 s and 0.7 s find no server
 
-        // Back: the scope starts again by itself (next try 4 s later).
+        // Back: the scope starts again by itself (a try every 0.4 s).
         QString error;
         QVERIFY2(server_->Start(error), qPrintable(error));
-        QTRY_VERIFY_WITH_TIMEOUT(w.asiohost->Active(), 15000);
-        QCOMPARE(w.rzBtStartScope->text(), QStringLiteral("Stop"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.Engine.asiohost->Active(), 15000);
+        QCOMPARE(w.Device->rzBtStartScope->text(), QStringLiteral("Stop"));
         QCOMPARE(w.StatusText(0), QStringLiteral("Ok"));
-        w.rzBtStartScope->click();
-        QVERIFY(!w.asiohost->Active());
+        w.Device->rzBtStartScope->click();
+        QVERIFY(!w.Engine.asiohost->Active());
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
     }
 
@@ -225,9 +229,9 @@ private slots:
         TFMAnalyzer& w = *windows;
         TSine1* sine = windows.Find<TSine1>();
         QVERIFY(sine);
-        w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
-        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("JACK: system"));
-        w.cbSampletate->setEditText(QStringLiteral("48000"));
+        w.Device->DriverCombo->setEditText(QStringLiteral("JACK: system"));
+        QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("JACK: system"));
+        w.Device->cbSampletate->setEditText(QStringLiteral("48000"));
 
         w.acGenerator->trigger();
         QVERIFY(sine->isVisible());
@@ -239,8 +243,8 @@ private slots:
         sine->buSine->click();
         QVERIFY(sine->buSine->isChecked());
 
-        w.rzBtStartScope->click();
-        QVERIFY2(w.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        w.Device->rzBtStartScope->click();
+        QVERIFY2(w.Engine.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
         QVERIFY(Connect(QStringLiteral("Duradir:outport 0"), QStringLiteral("Duradir:inport 0")));
         QVERIFY(Connect(QStringLiteral("Duradir:outport 1"), QStringLiteral("Duradir:inport 1")));
         QTest::qWait(300);
@@ -250,14 +254,14 @@ private slots:
             for (int i = 0; i < 2; ++i) {
                 if (!WaitForReadyCapture(w, 5000))
                     return false;
-                w.CaptureState.store(CaptureRearm, std::memory_order_release);
+                w.Engine.Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
             }
             return WaitForReadyCapture(w, 5000);
         };
         QVERIFY(freshCapture());
-        const size_t n = w.Capture.CaptureLength(w.asiohost->BufferSize());
+        const size_t n = w.Engine.Capture.CaptureLength(w.Engine.asiohost->BufferSize());
         for (int ch = 0; ch < 2; ++ch) {
-            const ToneFigures f = Measure(w.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            const ToneFigures f = Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
             qInfo("Generator window, CH%d over %zu samples: peak %.5f, frequency %.2f Hz", ch + 1, n, f.peak, f.frequency);
             QVERIFY2(std::fabs(f.peak - 0.1) < 0.001, qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
             QVERIFY2(std::fabs(f.frequency - 3000.0) < 3.0,
@@ -266,15 +270,15 @@ private slots:
 
         sine->close();
         QVERIFY(!sine->buSine->isChecked());
-        w.CaptureState.store(CaptureRearm, std::memory_order_release);
+        w.Engine.Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
         QVERIFY(freshCapture());
         for (int ch = 0; ch < 2; ++ch) {
-            const ToneFigures f = Measure(w.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            const ToneFigures f = Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
             QVERIFY2(f.peak == 0.0, qPrintable(QStringLiteral("CH%1 peak %2 after closing").arg(ch + 1).arg(f.peak)));
         }
-        w.CaptureState.store(CaptureRearm, std::memory_order_release);
-        w.rzBtStartScope->click();
-        QVERIFY(!w.asiohost->Active());
+        w.Engine.Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
+        w.Device->rzBtStartScope->click();
+        QVERIFY(!w.Engine.asiohost->Active());
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
     }
 
@@ -295,15 +299,15 @@ private slots:
         QVERIFY2(server_->Start(error, rate), qPrintable(error));
         DialogRecorder dialogs;
         TFMAnalyzer w(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
-        w.DriverCombo->setEditText(QStringLiteral("JACK: system"));
-        QCOMPARE(w.cbSampletate->currentText(), QString::number(rate));
-        w.rzBtStartScope->click();
+        w.Device->DriverCombo->setEditText(QStringLiteral("JACK: system"));
+        QCOMPARE(w.Device->cbSampletate->currentText(), QString::number(rate));
+        w.Device->rzBtStartScope->click();
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
-        QVERIFY(w.asiohost->Active());
-        QCOMPARE(w.asiohost->SampleRate(), double(rate));
+        QVERIFY(w.Engine.asiohost->Active());
+        QCOMPARE(w.Engine.asiohost->SampleRate(), double(rate));
         QCOMPARE(w.windowTitle(), caption);
-        w.rzBtStartScope->click();
-        QVERIFY(!w.asiohost->Active());
+        w.Device->rzBtStartScope->click();
+        QVERIFY(!w.Engine.asiohost->Active());
     }
 
     // A server started after the window: the driver box lists it once it
@@ -314,24 +318,24 @@ private slots:
         DialogRecorder dialogs;
         const QString path = settings_.filePath(QStringLiteral("drivers.ini"));
         TFMAnalyzer w(CreateSystemDrivers(path));
-        w.asiohost->DriverSource = [path] { return CreateSystemDrivers(path); };
-        QVERIFY(!Items(w.DriverCombo).contains(QStringLiteral("JACK: system")));
-        w.DriverCombo->setEditText(QStringLiteral("Signal Simulator"));
+        w.Engine.asiohost->DriverSource = [path] { return CreateSystemDrivers(path); };
+        QVERIFY(!Items(w.Device->DriverCombo).contains(QStringLiteral("JACK: system")));
+        w.Device->DriverCombo->setEditText(QStringLiteral("Signal Simulator"));
         QString error;
         QVERIFY2(server_->Start(error), qPrintable(error));
         w.show();
-        w.DriverCombo->showPopup();
-        w.DriverCombo->hidePopup();
-        const QStringList names = Items(w.DriverCombo);
+        w.Device->DriverCombo->showPopup();
+        w.Device->DriverCombo->hidePopup();
+        const QStringList names = Items(w.Device->DriverCombo);
         QVERIFY2(names.contains(QStringLiteral("JACK: system")), qPrintable(names.join(QStringLiteral(", "))));
         QCOMPARE(names.last(), QStringLiteral("Signal Simulator"));
-        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
-        QCOMPARE(w.asiohost->Driver(w.asiohost->DriverIndex())->Name(), QStringLiteral("Signal Simulator"));
-        w.DriverCombo->setCurrentIndex(int(names.indexOf(QStringLiteral("JACK: system"))));
-        w.rzBtStartScope->click();
-        QVERIFY(w.asiohost->Active());
+        QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w.Engine.asiohost->Driver(w.Engine.asiohost->DriverIndex())->Name(), QStringLiteral("Signal Simulator"));
+        w.Device->DriverCombo->setCurrentIndex(int(names.indexOf(QStringLiteral("JACK: system"))));
+        w.Device->rzBtStartScope->click();
+        QVERIFY(w.Engine.asiohost->Active());
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
-        w.rzBtStartScope->click();
+        w.Device->rzBtStartScope->click();
     }
 };
 

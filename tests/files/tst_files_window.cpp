@@ -120,12 +120,12 @@ struct FilesRig : ProgramRig<FileDialogs> {
     TViewer1* viewer = windows.Find<TViewer1>();
     TMainFileCommands* commands = windows->findChild<TMainFileCommands*>();
 
-    FilesRig() { main().DriverCombo->setCurrentIndex(0); }
+    FilesRig() { main().Device->DriverCombo->setCurrentIndex(0); }
 
     void start()
     {
-        main().tbTimeBase->setValue(7); // 1ms/div
-        main().sbTriggerPlus->click();  // the trigger line shows
+        main().Timebase->tbTimeBase->setValue(7); // 1ms/div
+        main().Trigger->sbTriggerPlus->click();  // the trigger line shows
         QVERIFY(ProgramRig::start(1));
     }
 
@@ -208,9 +208,9 @@ private slots:
         const QString name = path(QStringLiteral("round%1.%2").arg(fileKind).arg(QStringList{"qvs", "qvy", "qvf", "qvx"}[fileKind]));
         if (kind == TChartFileKind::Scope) {
             rig.start();
-            rig.main().lvX1->setCurrentRow(5); // CH1 on +-100 %Fs
+            rig.main().Channels->lvX1()->setCurrentRow(5); // CH1 on +-100 %Fs
             rig.main().lvX1Click(0);
-            rig.main().trX1Offset->setValue(-200); // CH1 up by -value/10 %Fs
+            rig.main().Channels->trX1Offset()->setValue(-200); // CH1 up by -value/10 %Fs
             QVERIFY(rig.capture());
             QVERIFY(rig.capture());
             TChartModel& scope = rig.main().AnalyserChart->Model();
@@ -226,7 +226,7 @@ private slots:
             TChartModel file;
             LoadChartFile(file, name);
             const TChartSeries& ch1 = file.Series(0);
-            const double offset = -rig.main().trX1Offset->value() / 10.0;
+            const double offset = -rig.main().Channels->trX1Offset()->value() / 10.0;
             QVERIFY(offset >= 10.0);
             QVERIFY(std::abs((ch1.MaxYValue() + ch1.MinYValue()) / 2 - offset) < 1.0);
             QVERIFY(!file.Series(1).Active());
@@ -641,7 +641,7 @@ private slots:
     void placement()
     {
         FilesRig rig;
-        TIniData& ini = rig.main().tinidata;
+        TIniData& ini = rig.main().State.tinidata;
         ini.iViewerleft = 40;
         ini.iViewertop = 50;
         ini.iViewerWidth = 610;

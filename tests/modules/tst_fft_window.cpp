@@ -62,7 +62,7 @@ struct FFTRig : ProgramRig<> {
         main().TimerParameterTimer();
     }
 
-    float df() const { return FFTFrequencyStep(float(windows->asiohost->SampleRate()), 8192); }
+    float df() const { return FFTFrequencyStep(float(windows->Engine.asiohost->SampleRate()), 8192); }
 };
 
 // Index of the largest y value of a series.
@@ -141,14 +141,14 @@ private slots:
         FFTRig rig;
         TFMAnalyzer& m = rig.main();
         Tfftt& f = *rig.fft;
-        m.tbTimeBase->setValue(3);
-        m.cbX2Unit->setCurrentIndex(1); // "mVac": the scope's CH2 title names it
-        m.buX1On->click();
-        QVERIFY(!m.buX1On->isChecked() && m.buX2On->isChecked());
-        m.tinidata.iFFTleft = 40;
-        m.tinidata.iFFTtop = 50;
-        m.tinidata.iFFTWidth = 520;
-        m.tinidata.iFFTheigth = 330;
+        m.Timebase->tbTimeBase->setValue(3);
+        m.Channels->cbX2Unit()->setCurrentIndex(1); // "mVac": the scope's CH2 title names it
+        m.Channels->buX1On()->click();
+        QVERIFY(!m.Channels->buX1On()->isChecked() && m.Channels->buX2On()->isChecked());
+        m.State.tinidata.iFFTleft = 40;
+        m.State.tinidata.iFFTtop = 50;
+        m.State.tinidata.iFFTWidth = 520;
+        m.State.tinidata.iFFTheigth = 330;
 
         QStringList order;
         const auto setTimebase = f.SetLongestTimebase;
@@ -158,13 +158,13 @@ private slots:
         };
         const auto readView = f.ReadMainView;
         f.ReadMainView = [&] {
-            order << QStringLiteral("main view, timebase %1, shown %2").arg(m.tbTimeBase->value()).arg(f.isVisible());
+            order << QStringLiteral("main view, timebase %1, shown %2").arg(m.Timebase->tbTimeBase->value()).arg(f.isVisible());
             return readView();
         };
         rig.open();
         QCOMPARE(order, (QStringList{"timebase, shown 0", "main view, timebase 10, shown 0"}));
         QVERIFY(f.isVisible());
-        QCOMPARE(m.cbTimeBase->currentText(), QStringLiteral("10ms/div"));
+        QCOMPARE(m.Timebase->cbTimeBase->currentText(), QStringLiteral("10ms/div"));
         QVERIFY(rig.dialogs.notices.isEmpty()); // no timebase warning for the opening itself
         QCOMPARE(QRect(f.frameGeometry().topLeft(), f.size()), QRect(40, 50, 520, 330)); // the frame at the stored place
 
@@ -199,16 +199,16 @@ private slots:
         TFMAnalyzer& m = rig.main();
         m.MainWindowActivated = true;
         rig.open();
-        QVERIFY(rig.main().FFTVisible());
+        QVERIFY(rig.main().Engine.FFTVisible());
         QVERIFY(rig.dialogs.notices.isEmpty());
-        m.tbTimeBase->setValue(4);
+        m.Timebase->tbTimeBase->setValue(4);
         QCOMPARE(rig.dialogs.texts(), QStringList{"FFT needs for proper work 10ms time base!"});
         QCOMPARE(rig.dialogs.notices[0].type, TMsgDlgType::Warning);
         rig.fft->Quit1Click();
-        QVERIFY(!rig.main().FFTVisible());
-        m.tbTimeBase->setValue(5);
+        QVERIFY(!rig.main().Engine.FFTVisible());
+        m.Timebase->tbTimeBase->setValue(5);
         rig.open(); // back to 10ms/div while the window is still hidden
-        QCOMPARE(m.tbTimeBase->value(), 10);
+        QCOMPARE(m.Timebase->tbTimeBase->value(), 10);
         QCOMPARE(rig.dialogs.notices.size(), 1);
     }
 
@@ -236,24 +236,24 @@ private slots:
         FFTRig rig;
         Tfftt& f = *rig.fft;
         TFMAnalyzer& m = rig.main();
-        m.buX2On->click(); // only CH1
+        m.Channels->buX2On()->click(); // only CH1
         rig.open();
         rig.start(ratePosition);
         for (qsizetype i = 0; i < timebases.size(); ++i) {
-            m.tbTimeBase->setValue(timebases[i]);
+            m.Timebase->tbTimeBase->setValue(timebases[i]);
             m.TimerParameterTimer();
             QVERIFY(rig.capture());
             QVERIFY(rig.capture());
             QCOMPARE(f.lbFFTSize->text(), sizes[i]);
             const int points = sizes[i].section(u' ', 1, 1).toInt();
-            QVERIFY(std::size_t(points) <= m.Capture.CaptureLength(m.asiohost->BufferSize()));
+            QVERIFY(std::size_t(points) <= m.Engine.Capture.CaptureLength(m.Engine.asiohost->BufferSize()));
             QCOMPARE(f.Series1->Count(), points / 2);
             const QString text = f.lbReadout[0]->text();
             QVERIFY2(text.startsWith(QStringLiteral("CH1: 1000.0 Hz  35.4 %Fs  THD ")), qPrintable(text));
             const TSpectrumReading& r = f.Reading(0);
             QVERIFY2(r.hasThd && r.thd < 1e-4, qPrintable(text));
             // The status bar's Urms agrees.
-            QVERIFY2(std::abs(m.ChannelReadout[0].siRMS - r.magnitude) < 0.05, qPrintable(QString::number(m.ChannelReadout[0].siRMS)));
+            QVERIFY2(std::abs(m.State.ChannelReadout[0].siRMS - r.magnitude) < 0.05, qPrintable(QString::number(m.State.ChannelReadout[0].siRMS)));
         }
     }
 
@@ -274,7 +274,7 @@ private slots:
         rig.main().AddFrameSink(&probe);
         rig.start();
         QVERIFY(rig.capture());
-        QVERIFY(!rig.main().FFTVisible());
+        QVERIFY(!rig.main().Engine.FFTVisible());
         QCOMPARE(rig.fft->Series1->Count(), 0);
         rig.open();
         QVERIFY(rig.capture());
@@ -319,8 +319,8 @@ private slots:
                 QCOMPARE(s->XValue(k), double(k) * double(df));
         }
         QCOMPARE(ch2.XValues(), f.Series1->XValues());
-        const TFloatArray& s1 = rig.main().Frames.Spectrum[0];
-        const TFloatArray& s2 = rig.main().Frames.Spectrum[1];
+        const TFloatArray& s1 = rig.main().Engine.Frames.Spectrum[0];
+        const TFloatArray& s2 = rig.main().Engine.Frames.Spectrum[1];
         for (int k : {0, 341, 8191}) {
             QCOMPARE(f.Series1->YValue(k), double(s1[std::size_t(k)]));
             QCOMPARE(ch2.YValue(k), double(s2[std::size_t(k)]));
@@ -372,7 +372,7 @@ private slots:
         QFETCH(QString, title);
         FFTRig rig;
         Tfftt& f = *rig.fft;
-        rig.main().buX2On->click(); // only CH1
+        rig.main().Channels->buX2On()->click(); // only CH1
         rig.open();
         QAction* item = unit == TFFTUnit::dBu ? f.dbu : unit == TFFTUnit::dBV ? f.dBV : f.mV1;
         if (unit != TFFTUnit::mV)
@@ -383,7 +383,7 @@ private slots:
         QVERIFY(rig.capture());
         const int k = peakIndex(*f.Series1);
         QVERIFY2(std::abs(f.Series1->XValue(k) - 1000.0) < rig.df(), qPrintable(QString::number(f.Series1->XValue(k))));
-        const TFloatArray& s = rig.main().Frames.Spectrum[0];
+        const TFloatArray& s = rig.main().Engine.Frames.Spectrum[0];
         QCOMPARE(f.Series1->YValue(k), double(FFTDisplayValue(s[std::size_t(k)], unit)));
         QCOMPARE(f.Series1->YValue(100), double(FFTDisplayValue(s[100], unit)));
         const TAxisSpan y = f.ChartFFT->Model().DisplayRange(TAxisId::Left);
@@ -422,7 +422,7 @@ private slots:
             QCOMPARE(c->LeftAxis().Minimum(), -140.0);
             QCOMPARE(c->LeftAxis().Maximum(), 0.0);
         }
-        QCOMPARE(f.Series1->YValue(341), double(rig.main().Frames.Spectrum[0][341]));
+        QCOMPARE(f.Series1->YValue(341), double(rig.main().Engine.Frames.Spectrum[0][341]));
         QCOMPARE(f.ChartFFT->LeftAxis().Title(), f.stYleft);
 
         f.dBV->trigger();
@@ -492,7 +492,7 @@ private slots:
         Tfftt& f = *rig.fft;
         rig.main().State.DialogFolder = dir.path();
         if (!ch2)
-            rig.main().buX2On->click();
+            rig.main().Channels->buX2On()->click();
         rig.open();
         if (common)
             f.sbFFTCH12InEinemChart->click();
@@ -559,7 +559,7 @@ private slots:
     {
         FFTRig rig;
         Tfftt& f = *rig.fft;
-        rig.main().buX2On->click();
+        rig.main().Channels->buX2On()->click();
         rig.open();
         rig.start();
         QVERIFY(rig.capture());
@@ -621,7 +621,7 @@ private slots:
     {
         FFTRig rig;
         Tfftt& f = *rig.fft;
-        rig.main().buX2On->click(); // only CH1
+        rig.main().Channels->buX2On()->click(); // only CH1
         rig.open();
         rig.start();
         QVERIFY(rig.capture());
@@ -659,7 +659,7 @@ private slots:
         f.Quit1Click();
         QVERIFY(!f.isVisible());
         QCOMPARE(rig.fft, &f);
-        const TIniData& ini = rig.main().tinidata;
+        const TIniData& ini = rig.main().State.tinidata;
         QCOMPARE(QRect(ini.iFFTleft, ini.iFFTtop, ini.iFFTWidth, ini.iFFTheigth),
                  QRect(f.frameGeometry().topLeft(), QSize(610, 420)));
         f.setGeometry(0, 0, 500, 300);
@@ -695,12 +695,12 @@ private slots:
                 s.NoiseDb = -80.0;
         });
         Tfftt& f = *rig.fft;
-        rig.main().buX2On->click();
+        rig.main().Channels->buX2On()->click();
         rig.open();
         rig.start(ratePosition);
         TFloatArray raw;
         QVERIFY(rig.captureWith([&raw](TFloatArray& a, TFloatArray&) { raw = a; }));
-        const double rate = rig.main().asiohost->SampleRate();
+        const double rate = rig.main().Engine.asiohost->SampleRate();
         const std::size_t period = std::size_t(rate / 1000.0);
         const std::size_t whole = 16384 / period * period;
         const TSpectrumReading& r = f.Reading(0);

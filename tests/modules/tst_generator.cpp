@@ -106,12 +106,12 @@ private slots:
 
         QCOMPARE(s.tbNoiseVol->value(), -54);
         QCOMPARE(s.buSine->text(), QStringLiteral("OFF\nSine -54dB"));
-        QCOMPARE(rig.main().GeneratorGain.load(), GeneratorGainFor(-54));
-        QVERIFY(rig.main().SampleRatePending);
+        QCOMPARE(rig.main().Engine.Capture.GeneratorGain.load(), GeneratorGainFor(-54));
+        QVERIFY(rig.main().Engine.SampleRatePending);
         QVERIFY(rig.start());
-        QVERIFY(!rig.main().SampleRatePending);
+        QVERIFY(!rig.main().Engine.SampleRatePending);
         QCOMPARE(rig.main().State.GeneratorLevel, -54);
-        QCOMPARE(rig.main().GeneratorGain.load(), GeneratorGainFor(-54));
+        QCOMPARE(rig.main().Engine.Capture.GeneratorGain.load(), GeneratorGainFor(-54));
 
         // Other stored values.
         rig.main().State.GeneratorFrequencyText = QStringLiteral("440");
@@ -119,7 +119,7 @@ private slots:
         s.TakeStoredSettings();
         QCOMPARE(s.rzLEDFrequenz->Text(), QStringLiteral("440"));
         QCOMPARE(s.tbNoiseVol->value(), -20);
-        QCOMPARE(rig.main().GeneratorGain.load(), GeneratorGainFor(-20));
+        QCOMPARE(rig.main().Engine.Capture.GeneratorGain.load(), GeneratorGainFor(-20));
         QVERIFY(rig.dialogs.notices.isEmpty());
     }
 
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(s.buSine->text().startsWith(QStringLiteral("OFF\n")));
 
         QTest::mouseClick(s.buSine, Qt::LeftButton);
-        QVERIFY(!rig.main().asiohost->Active());
+        QVERIFY(!rig.main().Engine.asiohost->Active());
         QVERIFY2(isAmber(face()), qPrintable(face().name()));
         QCOMPARE(s.buSine->text(), QStringLiteral("ON: scope stopped\nSine -54dB"));
 
@@ -221,7 +221,7 @@ private slots:
         s.tbNoiseVol->setValue(-10);
         QCOMPARE(s.buSine->text(), QStringLiteral("PLAYING\nSine -10dB"));
 
-        rig.main().rzBtStartScope->click(); // the scope stops
+        rig.main().Device->rzBtStartScope->click(); // the scope stops
         QTRY_COMPARE(s.buSine->text(), QStringLiteral("ON: scope stopped\nSine -10dB"));
         QTest::mouseClick(s.buSine, Qt::LeftButton);
         QCOMPARE(s.buSine->text(), QStringLiteral("OFF\nSine -10dB"));
@@ -270,14 +270,14 @@ private slots:
         QFETCH(bool, entryMode);
         GeneratorRig rig;
         TSine1& s = *rig.sine;
-        rig.main().cbSampletate->setCurrentIndex(1);
+        rig.main().Device->cbSampletate->setCurrentIndex(1);
         rig.open();
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         rig.type(keys);
         QCOMPARE(s.rzLEDFrequenz->Text(), shown);
         QCOMPARE(s.EntryMode(), entryMode);
         QCOMPARE(s.rzLEDFrequenz->SegmentColor(), entryMode ? Lime : White);
-        QCOMPARE(rig.main().FSine.Frequency(), played);
+        QCOMPARE(rig.main().Engine.Capture.FSine.Frequency(), played);
         // What the settings keep, and what the display shows when the window
         // opens again: the frequency last accepted.
         const QString kept = played == 1000.0f ? QStringLiteral("1000") : shown;
@@ -317,8 +317,8 @@ private slots:
         GeneratorRig rig;
         TSine1& s = *rig.sine;
         {
-            const QSignalBlocker block(rig.main().cbSampletate);
-            rig.main().cbSampletate->setEditText(QStringLiteral("48 kHz"));
+            const QSignalBlocker block(rig.main().Device->cbSampletate);
+            rig.main().Device->cbSampletate->setEditText(QStringLiteral("48 kHz"));
         }
         rig.open();
         QVERIFY(QTest::qWaitForWindowExposed(&s));
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(rig.dialogs.notices[0].type, TMsgDlgType::Error);
         QCOMPARE(rig.dialogs.notices[0].buttons, TMsgDlgButtons(mbOK));
         QCOMPARE(s.rzLEDFrequenz->Text(), QStringLiteral("440"));
-        QCOMPARE(rig.main().FSine.Frequency(), 440.0f);
+        QCOMPARE(rig.main().Engine.Capture.FSine.Frequency(), 440.0f);
         QVERIFY(!s.EntryMode());
     }
 
@@ -363,15 +363,15 @@ private slots:
         QFETCH(float, played);
         GeneratorRig rig;
         TSine1& s = *rig.sine;
-        rig.main().cbSampletate->setCurrentIndex(1);
+        rig.main().Device->cbSampletate->setCurrentIndex(1);
         rig.main().State.GeneratorFrequencyText = stored;
         rig.open();
         s.rzLEDFrequenz->SetText(display);
-        rig.main().FSine.SetFrequency(777.0f);
+        rig.main().Engine.Capture.FSine.SetFrequency(777.0f);
         for (QChar c : clicks)
             QTest::mouseClick(c == u'U' ? s.RzSpinButtons1->UpButton() : s.RzSpinButtons1->DownButton(), Qt::LeftButton);
         QCOMPARE(s.rzLEDFrequenz->Text(), shown);
-        QCOMPARE(rig.main().FSine.Frequency(), played);
+        QCOMPARE(rig.main().Engine.Capture.FSine.Frequency(), played);
         QCOMPARE(rig.main().State.GeneratorFrequencyText, played == 777.0f ? stored : shown);
     }
 
@@ -385,7 +385,7 @@ private slots:
         TSine1& s = *rig.sine;
         rig.open();
         QVERIFY(rig.start());
-        const int n = rig.main().asiohost->BufferSize();
+        const int n = rig.main().Engine.asiohost->BufferSize();
         auto silent = [&](int k) {
             const float* o = rig.sim->LastOutput(k);
             return std::all_of(o, o + n, [](float v) { return v == 0.0f; });
@@ -396,10 +396,10 @@ private slots:
         s.tbNoiseVol->setValue(-60);
         QCOMPARE(s.buSine->text(), QStringLiteral("OFF\nSine -60dB"));
         QCOMPARE(rig.main().State.GeneratorLevel, -60);
-        QVERIFY(std::fabs(rig.main().GeneratorGain.load() - 0.001f) < 1e-8f);
+        QVERIFY(std::fabs(rig.main().Engine.Capture.GeneratorGain.load() - 0.001f) < 1e-8f);
         QTest::mouseClick(s.buSine, Qt::LeftButton);
         QVERIFY(s.buSine->isChecked());
-        QVERIFY(rig.main().GeneratorOn.load());
+        QVERIFY(rig.main().Engine.Capture.GeneratorOn.load());
         QVERIFY(rig.sim->Pump(1));
         ToneFigures t = Measure(rig.sim->LastOutput(0), n, 48000.0);
         QVERIFY2(std::fabs(t.peak - 0.001) < 1e-5, qPrintable(QString::number(t.peak)));
@@ -415,7 +415,7 @@ private slots:
 
         s.close();
         QVERIFY(!s.buSine->isChecked());
-        QVERIFY(!rig.main().GeneratorOn.load());
+        QVERIFY(!rig.main().Engine.Capture.GeneratorOn.load());
         QVERIFY(rig.sim->Pump(1));
         QVERIFY(silent(0) && silent(1));
         QVERIFY(rig.dialogs.notices.isEmpty());
@@ -443,7 +443,7 @@ private slots:
         GeneratorRig rig;
         TSine1& s = *rig.sine;
         TFMAnalyzer& w = rig.main();
-        w.cbSampletate->setCurrentIndex(ratePosition);
+        w.Device->cbSampletate->setCurrentIndex(ratePosition);
         rig.open();
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         rig.type(keys);
@@ -455,7 +455,7 @@ private slots:
         QVERIFY(rig.capture());
         const double urms = 100.0 * std::pow(10.0, level / 20.0) / std::sqrt(2.0);
         for (int ch = 0; ch < 2; ++ch) {
-            const TmVCalData& r = w.ChannelReadout[size_t(ch)];
+            const TmVCalData& r = w.State.ChannelReadout[size_t(ch)];
             qInfo("CH%d: f %.3f Hz, Urms %.5f %%Fs (set %.1f Hz, %.5f %%Fs)", ch + 1, r.sifr, r.siRMS, frequency, urms);
             QVERIFY2(std::fabs(r.sifr - frequency) <= 2.5e-3 * frequency, qPrintable(QString::number(r.sifr)));
             QVERIFY2(std::fabs(r.siRMS - urms) <= 5e-3 * urms, qPrintable(QString::number(r.siRMS)));
@@ -466,8 +466,8 @@ private slots:
         QVERIFY(stepped > frequency);
         QVERIFY(rig.capture());
         QVERIFY(rig.capture());
-        QVERIFY2(std::fabs(w.ChannelReadout[0].sifr - stepped) <= 2.5e-3 * stepped,
-                 qPrintable(QString::number(w.ChannelReadout[0].sifr)));
+        QVERIFY2(std::fabs(w.State.ChannelReadout[0].sifr - stepped) <= 2.5e-3 * stepped,
+                 qPrintable(QString::number(w.State.ChannelReadout[0].sifr)));
         QVERIFY(rig.dialogs.notices.isEmpty());
     }
 
@@ -496,7 +496,7 @@ private slots:
         GeneratorRig rig;
         TSine1& s = *rig.sine;
         TFMAnalyzer& w = rig.main();
-        w.cbSampletate->setCurrentIndex(ratePosition);
+        w.Device->cbSampletate->setCurrentIndex(ratePosition);
         rig.open();
         QVERIFY(QTest::qWaitForWindowExposed(&s));
         if (clicks.startsWith(u'U')) {
@@ -505,15 +505,15 @@ private slots:
         } else {
             rig.type(clicks);
         }
-        QCOMPARE(w.FSine.Frequency(), float(frequency));
+        QCOMPARE(w.Engine.Capture.FSine.Frequency(), float(frequency));
         s.tbNoiseVol->setValue(-20);
         QTest::mouseClick(s.buSine, Qt::LeftButton);
-        w.tbTimeBase->setValue(10);
+        w.Timebase->tbTimeBase->setValue(10);
         QVERIFY(rig.start(ratePosition));
         QVERIFY(rig.capture());
         QVERIFY(rig.capture());
         const double urms = 100.0 * 0.1 / std::sqrt(2.0);
-        const TmVCalData& r = w.ChannelReadout[0];
+        const TmVCalData& r = w.State.ChannelReadout[0];
         QVERIFY2(std::fabs(r.siRMS - urms) <= 5e-3 * urms, qPrintable(QString::number(r.siRMS)));
         QVERIFY2(std::fabs(r.sifr - frequency) <= 1e-3 * frequency, qPrintable(QString::number(r.sifr)));
         QVERIFY(rig.dialogs.notices.isEmpty());
@@ -532,25 +532,25 @@ private slots:
         rig.type(QStringLiteral("C440ECC"));
         QCOMPARE(s.rzLEDFrequenz->Text(), QString());
         QTest::mouseClick(s.buSine, Qt::LeftButton);
-        w.FSine.SetFrequency(777.0f);
+        w.Engine.Capture.FSine.SetFrequency(777.0f);
         QVERIFY(rig.start());
-        QVERIFY(w.GeneratorOn.load());
-        QCOMPARE(w.FSine.Frequency(), 440.0f);
+        QVERIFY(w.Engine.Capture.GeneratorOn.load());
+        QCOMPARE(w.Engine.Capture.FSine.Frequency(), 440.0f);
         QVERIFY(rig.capture());
         QVERIFY(rig.capture());
-        QVERIFY2(std::fabs(w.ChannelReadout[0].sifr - 440.0f) < 0.5f, qPrintable(QString::number(w.ChannelReadout[0].sifr)));
+        QVERIFY2(std::fabs(w.State.ChannelReadout[0].sifr - 440.0f) < 0.5f, qPrintable(QString::number(w.State.ChannelReadout[0].sifr)));
 
         // Stopped, the button released: the next start plays nothing.
-        w.rzBtStartScope->click();
+        w.Device->rzBtStartScope->click();
         QTest::mouseClick(s.buSine, Qt::LeftButton);
         QVERIFY(!s.buSine->isChecked());
         QVERIFY(rig.start());
-        QVERIFY(!w.GeneratorOn.load());
+        QVERIFY(!w.Engine.Capture.GeneratorOn.load());
         // The display holds a number again: it is what plays.
         s.rzLEDFrequenz->SetText(QStringLiteral("0150"));
-        w.rzBtStartScope->click();
+        w.Device->rzBtStartScope->click();
         QVERIFY(rig.start());
-        QCOMPARE(w.FSine.Frequency(), 150.0f);
+        QCOMPARE(w.Engine.Capture.FSine.Frequency(), 150.0f);
         QVERIFY(rig.dialogs.notices.isEmpty());
     }
 };

@@ -40,7 +40,7 @@ struct WiredRig : ProgramRig<> {
     {
     }
 
-    void start() { QVERIFY(ProgramRig::start(windows->cbSampletate->currentIndex())); }
+    void start() { QVERIFY(ProgramRig::start(windows->Device->cbSampletate->currentIndex())); }
 
     // The main window shown and active, the focus in the trigger channel's
     // editable box (where it is after the start).
@@ -49,8 +49,8 @@ struct WiredRig : ProgramRig<> {
         windows->show();
         windows->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(windows.Main.get()));
-        windows->CHannelbox->setFocus();
-        QTRY_VERIFY(windows->CHannelbox->hasFocus());
+        windows->Channels->CHannelbox->setFocus();
+        QTRY_VERIFY(windows->Channels->CHannelbox->hasFocus());
     }
 };
 
@@ -137,15 +137,15 @@ private slots:
     {
         WiredRig rig;
         rig.focusEditableBox();
-        QTest::keyClick(rig.windows->CHannelbox, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(rig.windows->Channels->CHannelbox, Qt::Key_X, Qt::ControlModifier);
         QVERIFY(rig.xy->isVisible());
         // The box did not take the key for itself.
-        QCOMPARE(rig.windows->CHannelbox->currentText(), QStringLiteral("Sim In 1"));
+        QCOMPARE(rig.windows->Channels->CHannelbox->currentText(), QStringLiteral("Sim In 1"));
         rig.start();
         QVERIFY(rig.capture());
         QVERIFY(rig.capture());
         const TChartSeries& points = rig.xy->ChartPhase->Series(Tphase::PointSeries);
-        const std::size_t length = rig.windows->Capture.CaptureLength(rig.windows->asiohost->BufferSize());
+        const std::size_t length = rig.windows->Engine.Capture.CaptureLength(rig.windows->Engine.asiohost->BufferSize());
         QCOMPARE(points.Count(), XYPointCount(int(length)));
         QVERIFY(points.Count() > 100);
         double top = 0, right = 0;
@@ -189,7 +189,7 @@ private slots:
     {
         WiredRig rig;
         rig.focusEditableBox();
-        QTest::keyClick(rig.windows->CHannelbox, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(rig.windows->Channels->CHannelbox, Qt::Key_Y, Qt::ControlModifier);
         QVERIFY(rig.yt->isVisible());
         QCOMPARE(rig.yt->styCH1Text, rig.windows->AnalyserChart->LeftAxis().Title());
         QCOMPARE(rig.yt->styCH2Text, rig.windows->AnalyserChart->RightAxis().Title());

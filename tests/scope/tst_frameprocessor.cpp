@@ -311,65 +311,6 @@ private slots:
         }
     }
 
-    // A fake source fills a capture cycle buffer by buffer; each finished
-    // capture goes through the processor to a sink, as the main window does.
-    void fakeSourceDrivesSink()
-    {
-        struct Sink : TFrameSink {
-            bool visible = true;
-            int frames = 0;
-            double lastMax = 0;
-            bool WantsFrames() const override { return visible; }
-            bool WantsCapture() const override { return true; }
-            void TakeFrame(const TFrame& f) override
-            {
-                ++frames;
-                lastMax = *std::max_element(f.Capture[0]->begin(), f.Capture[0]->begin() + std::ptrdiff_t(f.CaptureLength));
-            }
-        } sink;
-
-        TCaptureCycle cycle;
-        cycle.SizeCaptureVectors(Rate);
-        cycle.BuffersPerCapture = 4;
-        std::vector<float> in0(1024), in1(1024);
-        const float* inputs[2] = {in0.data(), in1.data()};
-        TASIOBufferSwitch buffers;
-        buffers.Frames = 1024;
-        buffers.InputCount = 2;
-        buffers.Inputs = inputs;
-        TFrameProcessor p;
-        std::array<TmVCalData, 2> readout{};
-        readout[0].siYChartfaktor = readout[1].siYChartfaktor = 1;
-        long long n = 0;
-        for (int capture = 0; capture < 3; ++capture) {
-            sink.visible = capture != 1;
-            while (cycle.CaptureState.load() != CaptureReady) {
-                for (int i = 0; i < 1024; ++i, ++n) {
-                    in0[std::size_t(i)] = float(0.5 * std::sin(2 * std::numbers::pi * 1000 / Rate * double(n)));
-                    in1[std::size_t(i)] = 0.5f * in0[std::size_t(i)];
-                }
-                cycle.BufferSwitch(buffers);
-            }
-            const TCaptureLease lease = cycle.TakeReadyCapture();
-            QVERIFY(bool(lease));
-            const std::size_t L = cycle.CaptureLength(1024);
-            QCOMPARE(L, std::size_t(4096));
-            TFrameInput fi = Input(L, 7);
-            fi.unitFactor[0] = fi.unitFactor[1] = 1;
-            p.Process(fi, {&cycle.InputCapture[0].ArrInputSingleChannel, &cycle.InputCapture[1].ArrInputSingleChannel}, readout);
-            TFrame frame;
-            frame.Capture[0] = &cycle.InputCapture[0].ArrInputSingleChannel;
-            frame.Capture[1] = &cycle.InputCapture[1].ArrInputSingleChannel;
-            frame.CaptureLength = L;
-            if (sink.WantsFrames())
-                sink.TakeFrame(frame);
-        }
-        QCOMPARE(cycle.CaptureState.load(), std::uint8_t(CaptureRearm)); // the lease re-armed it
-        QCOMPARE(sink.frames, 2); // the hidden sink took nothing
-        QVERIFY(std::abs(sink.lastMax - 50.0) < 0.01); // display units
-        QVERIFY(std::abs(readout[1].siPeak - 25.0f) < 0.01f);
-    }
-
     void leaseRearmsOnce()
     {
         TCaptureCycle cycle;

@@ -53,14 +53,14 @@ private slots:
         QFETCH(QString, ch2);
         QLocale::setDefault(QLocale(locale));
         ScopeRig rig;
-        rig.w->tbTimeBase->setValue(7); // 1ms/div
+        rig.w->Timebase->tbTimeBase->setValue(7); // 1ms/div
         rig.start(1);                   // 48000 Hz
-        QCOMPARE(rig.w->BuffersPerCapture.load(), 4);
+        QCOMPARE(rig.w->Engine.Capture.BuffersPerCapture.load(), 4);
         QVERIFY(rig.capture());
         QVERIFY2(QRegularExpression(ch1).match(rig.w->StatusText(4)).hasMatch(), qPrintable(rig.w->StatusText(4)));
         QVERIFY2(QRegularExpression(ch2).match(rig.w->StatusText(5)).hasMatch(), qPrintable(rig.w->StatusText(5)));
         QCOMPARE(rig.w->StatusText(0), QStringLiteral("Ok")); // free run
-        QCOMPARE(rig.w->ProgressBar1->value(), 1);
+        QCOMPARE(rig.w->Device->ProgressBar1->value(), 1);
         // One screen of c + 1 = 481 points, CH1 with its offset (+3) on the left axis.
         TChartModel& m = rig.w->AnalyserChart->Model();
         QCOMPARE(m.Series(0).Count(), 481);
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(std::abs(m.Series(0).MaxYValue() - (50.1 + 3.0)) < 0.2);
         QVERIFY(std::abs(m.Series(2).MinYValue() - (-25.1 - 3.0)) < 0.2);
         // The capture was scaled in place to display units.
-        QVERIFY(std::abs(rig.w->ChannelReadout[0].siPeak - 50.1f) < 0.1f);
+        QVERIFY(std::abs(rig.w->State.ChannelReadout[0].siPeak - 50.1f) < 0.1f);
     }
 
     void triggerOutcome_data()
@@ -88,20 +88,20 @@ private slots:
         QFETCH(int, levelPosition);
         QFETCH(bool, found);
         ScopeRig rig;
-        rig.w->tbTimeBase->setValue(7);
+        rig.w->Timebase->tbTimeBase->setValue(7);
         rig.start();
         QVERIFY(rig.capture()); // a first screen in free run
         TChartModel& m = rig.w->AnalyserChart->Model();
         const std::vector<double> before = m.Series(0).YValues();
 
-        rig.w->sbTriggerPlus->click(); // rising on CH1
-        QVERIFY(rig.w->BBTriggerCH1->isChecked());
-        rig.w->tbTriggerLEvel->setMaximum(1000);
-        rig.w->tbTriggerLEvel->setMinimum(-1000);
-        rig.w->tbTriggerLEvel->setValue(levelPosition);
+        rig.w->Trigger->sbTriggerPlus->click(); // rising on CH1
+        QVERIFY(rig.w->Channels->BBTriggerCH1()->isChecked());
+        rig.w->Trigger->tbTriggerLEvel->setMaximum(1000);
+        rig.w->Trigger->tbTriggerLEvel->setMinimum(-1000);
+        rig.w->Trigger->tbTriggerLEvel->setValue(levelPosition);
         QVERIFY(rig.capture());
         QCOMPARE(rig.w->StatusText(0), found ? QStringLiteral("Ok") : QStringLiteral("Signal/Trigger!"));
-        QCOMPARE(rig.w->paTriggerOk->styleSheet().contains(found ? "#00ff00" : "#ff0000"), true);
+        QCOMPARE(rig.w->Trigger->paTriggerOk->styleSheet().contains(found ? "#00ff00" : "#ff0000"), true);
         QVERIFY(m.Series(1).Active()); // the marker line shows with a slope
         QCOMPARE(m.Series(1).YValue(0), double(-levelPosition / 10.0f + 3.0f));
         if (!found) {
@@ -119,11 +119,11 @@ private slots:
     {
         ScopeRig rig;
         rig.start();
-        rig.w->HeartbeatCounter = 99;
+        rig.w->Engine.HeartbeatCounter = 99;
         QVERIFY(rig.capture());
-        QCOMPARE(rig.w->ProgressBar1->value(), 100);
+        QCOMPARE(rig.w->Device->ProgressBar1->value(), 100);
         QVERIFY(rig.capture());
-        QCOMPARE(rig.w->ProgressBar1->value(), 0);
+        QCOMPARE(rig.w->Device->ProgressBar1->value(), 0);
     }
 
     void channelOff()
@@ -131,12 +131,12 @@ private slots:
         ScopeRig rig;
         rig.start();
         QVERIFY(rig.capture());
-        const float rms = rig.w->ChannelReadout[0].siRMS;
-        rig.w->buX1On->click();
+        const float rms = rig.w->State.ChannelReadout[0].siRMS;
+        rig.w->Channels->buX1On()->click();
         QVERIFY(rig.capture());
         QCOMPARE(rig.w->StatusText(4), QStringLiteral("CH1 off"));
-        QCOMPARE(rig.w->ChannelReadout[0].siPeak, 0.0f);
-        QCOMPARE(rig.w->ChannelReadout[0].siRMS, rms);
+        QCOMPARE(rig.w->State.ChannelReadout[0].siPeak, 0.0f);
+        QCOMPARE(rig.w->State.ChannelReadout[0].siRMS, rms);
         QCOMPARE(rig.w->AnalyserChart->Model().Series(0).Count(), 0); // cleared at the trigger event
         QVERIFY(!rig.w->AnalyserChart->Model().LeftAxis().Visible());
     }
@@ -146,8 +146,8 @@ private slots:
         ScopeRig rig;
         rig.start();
         QVERIFY(rig.captureWith([](TFloatArray& a, TFloatArray&) { std::fill(a.begin(), a.end(), 0.0f); }));
-        QVERIFY(std::isnan(rig.w->ChannelReadout[0].sifr));
-        QCOMPARE(rig.w->ChannelReadout[0].siRMS, -11.0f);
+        QVERIFY(std::isnan(rig.w->State.ChannelReadout[0].sifr));
+        QCOMPARE(rig.w->State.ChannelReadout[0].siRMS, -11.0f);
         QCOMPARE(rig.w->StatusText(4), QStringLiteral("CH1 Urms(%Fs)=-11.0 Up=0.0 f=---Hz"));
     }
 
@@ -164,19 +164,19 @@ private slots:
                 fillSine(b, f / rate, 0.25);
             });
         };
-        QVERIFY(!rig.w->cbOversamplingMode->isEnabled() || true);
+        QVERIFY(!rig.w->Channels->cbOversamplingMode->isEnabled() || true);
         QVERIFY(at(1700));
-        QVERIFY(!rig.w->cbOversamplingMode->isEnabled());
+        QVERIFY(!rig.w->Channels->cbOversamplingMode->isEnabled());
         QVERIFY(at(2100));
-        QVERIFY(rig.w->cbOversamplingMode->isEnabled());
-        rig.w->cbOversamplingMode->setChecked(true);
+        QVERIFY(rig.w->Channels->cbOversamplingMode->isEnabled());
+        rig.w->Channels->cbOversamplingMode->setChecked(true);
         QVERIFY(at(1900));
-        QVERIFY(rig.w->cbOversamplingMode->isEnabled());
+        QVERIFY(rig.w->Channels->cbOversamplingMode->isEnabled());
         QVERIFY(at(1700));
-        QVERIFY(!rig.w->cbOversamplingMode->isEnabled());
-        QVERIFY(rig.w->cbOversamplingMode->isChecked());
+        QVERIFY(!rig.w->Channels->cbOversamplingMode->isEnabled());
+        QVERIFY(rig.w->Channels->cbOversamplingMode->isChecked());
         // The Hi-Res path still runs: 896 resampled points, 449 plotted.
-        QCOMPARE(rig.w->ScopeSignal[0].size(), std::size_t(896));
+        QCOMPARE(rig.w->Engine.Frames.ScopeSignal[0].size(), std::size_t(896));
         QCOMPARE(rig.w->AnalyserChart->Model().Series(0).Count(), 449);
     }
 
@@ -185,34 +185,34 @@ private slots:
         ScopeRig rig(3000, 3000);
         rig.start(1);
         QVERIFY(rig.capture());
-        const TmVCalData ch1 = rig.w->ChannelReadout[0];
+        const TmVCalData ch1 = rig.w->State.ChannelReadout[0];
         const QString ch1Text = rig.w->StatusText(4);
-        rig.w->BBTriggerCH2->click();
-        QCOMPARE(rig.w->fChannelNr, 1);
-        rig.w->cbOversamplingMode->setChecked(true);
-        QVERIFY(!rig.w->buX1On->isChecked());
-        QVERIFY(rig.w->buX2On->isChecked());
-        QVERIFY(rig.w->tbTimeBase->isHidden());
-        QVERIFY(rig.w->cbTimeBase->isHidden());
-        rig.w->buX1On->setChecked(true); // CH1 still measured in normal mode only
+        rig.w->Channels->BBTriggerCH2()->click();
+        QCOMPARE(rig.w->Engine.Settings().Trigger.Channel, 1);
+        rig.w->Channels->cbOversamplingMode->setChecked(true);
+        QVERIFY(!rig.w->Channels->buX1On()->isChecked());
+        QVERIFY(rig.w->Channels->buX2On()->isChecked());
+        QVERIFY(rig.w->Timebase->tbTimeBase->isHidden());
+        QVERIFY(rig.w->Timebase->cbTimeBase->isHidden());
+        rig.w->Channels->buX1On()->setChecked(true); // CH1 still measured in normal mode only
         QVERIFY(rig.captureWith([](TFloatArray& a, TFloatArray& b) {
             fillSine(a, 3000.0 / 48000, 0.9);
             fillSine(b, 3000.0 / 48000, 0.1);
         }));
-        QCOMPARE(rig.w->ChannelReadout[0].siRMS, ch1.siRMS);
-        QCOMPARE(rig.w->ChannelReadout[0].siPeak, ch1.siPeak);
-        QVERIFY(std::abs(rig.w->ChannelReadout[1].siPeak - 10.0f) < 0.2f);
+        QCOMPARE(rig.w->State.ChannelReadout[0].siRMS, ch1.siRMS);
+        QCOMPARE(rig.w->State.ChannelReadout[0].siPeak, ch1.siPeak);
+        QVERIFY(std::abs(rig.w->State.ChannelReadout[1].siPeak - 10.0f) < 0.2f);
         QCOMPARE(rig.w->StatusText(4).section(' ', 0, 2), ch1Text.section(' ', 0, 2));
-        QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Maximum(), 3.5e6 / rig.w->ChannelReadout[1].sifr);
+        QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Maximum(), 3.5e6 / rig.w->State.ChannelReadout[1].sifr);
     }
 
     void timebaseControls()
     {
         ScopeRig rig;
-        rig.w->tbTimeBase->setValue(7);
-        QCOMPARE(rig.w->cbTimeBase->currentText(), QStringLiteral("1ms/div"));
-        rig.w->cbTimeBase->setCurrentIndex(8); // the bar follows the box
-        QCOMPARE(rig.w->tbTimeBase->value(), 8);
+        rig.w->Timebase->tbTimeBase->setValue(7);
+        QCOMPARE(rig.w->Timebase->cbTimeBase->currentText(), QStringLiteral("1ms/div"));
+        rig.w->Timebase->cbTimeBase->setCurrentIndex(8); // the bar follows the box
+        QCOMPARE(rig.w->Timebase->tbTimeBase->value(), 8);
         QCOMPARE(rig.w->ScreenSeconds(), 0.02f);
         QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Increment(), 2.0);
     }
@@ -231,15 +231,15 @@ private slots:
         QFETCH(float, f);
         QFETCH(int, step);
         ScopeRig rig;
-        rig.w->tbTimeBase->setValue(2);
-        rig.w->trX1Offset->setValue(5);
-        rig.w->ChannelReadout[0].sifr = f;
-        rig.w->ChannelReadout[1].sifr = 5000; // always CH1's frequency
-        rig.w->sbAutoXAchse->click();
-        QCOMPARE(rig.w->tbTimeBase->value(), step);
-        QCOMPARE(rig.w->cbTimeBase->currentIndex(), step);
-        QCOMPARE(rig.w->trX1Offset->value(), step == 2 ? 5 : -33);
-        QCOMPARE(rig.w->tinidata.itrCH1Offset, rig.w->trX1Offset->value());
+        rig.w->Timebase->tbTimeBase->setValue(2);
+        rig.w->Channels->trX1Offset()->setValue(5);
+        rig.w->State.ChannelReadout[0].sifr = f;
+        rig.w->State.ChannelReadout[1].sifr = 5000; // always CH1's frequency
+        rig.w->Timebase->sbAutoXAchse->click();
+        QCOMPARE(rig.w->Timebase->tbTimeBase->value(), step);
+        QCOMPARE(rig.w->Timebase->cbTimeBase->currentIndex(), step);
+        QCOMPARE(rig.w->Channels->trX1Offset()->value(), step == 2 ? 5 : -33);
+        QCOMPARE(rig.w->State.tinidata.itrCH1Offset, rig.w->Channels->trX1Offset()->value());
     }
 
     void slopeAndTriggerButtons()
@@ -247,61 +247,61 @@ private slots:
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
         // "+" with no trigger button pressed presses CH1's.
-        w.sbTriggerPlus->click();
-        QVERIFY(w.BBTriggerCH1->isChecked());
+        w.Trigger->sbTriggerPlus->click();
+        QVERIFY(w.Channels->BBTriggerCH1()->isChecked());
         // "-" releases "+": one slope at a time.
-        w.sbTriggerMinus->click();
-        QVERIFY(!w.sbTriggerPlus->isChecked());
-        QVERIFY(w.sbTriggerMinus->isChecked());
+        w.Trigger->sbTriggerMinus->click();
+        QVERIFY(!w.Trigger->sbTriggerPlus->isChecked());
+        QVERIFY(w.Trigger->sbTriggerMinus->isChecked());
         // Releasing the last slope releases both trigger buttons.
-        w.sbTriggerMinus->click();
-        QVERIFY(!w.BBTriggerCH1->isChecked());
-        QVERIFY(!w.BBTriggerCH2->isChecked());
+        w.Trigger->sbTriggerMinus->click();
+        QVERIFY(!w.Channels->BBTriggerCH1()->isChecked());
+        QVERIFY(!w.Channels->BBTriggerCH2()->isChecked());
         // CH2's trigger button: trigger channel 2, marker on the right axis,
         // rising slope when none was down.
-        w.BBTriggerCH2->click();
-        QCOMPARE(w.fChannelNr, 1);
-        QCOMPARE(w.CHannelbox->currentIndex(), 1);
-        QCOMPARE(w.cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
+        w.Channels->BBTriggerCH2()->click();
+        QCOMPARE(w.Engine.Settings().Trigger.Channel, 1);
+        QCOMPARE(w.Channels->CHannelbox->currentIndex(), 1);
+        QCOMPARE(w.Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
         QCOMPARE(w.AnalyserChart->Model().Series(1).VertAxis(), TVertAxis::Right);
-        QVERIFY(w.sbTriggerPlus->isChecked());
+        QVERIFY(w.Trigger->sbTriggerPlus->isChecked());
         // CH1's releases CH2's; releasing CH1's then leaves free run.
-        w.BBTriggerCH1->click();
-        QVERIFY(!w.BBTriggerCH2->isChecked());
-        QCOMPARE(w.fChannelNr, 0);
-        w.BBTriggerCH1->click();
-        QVERIFY(!w.sbTriggerPlus->isChecked());
-        QVERIFY(!w.sbTriggerMinus->isChecked());
+        w.Channels->BBTriggerCH1()->click();
+        QVERIFY(!w.Channels->BBTriggerCH2()->isChecked());
+        QCOMPARE(w.Engine.Settings().Trigger.Channel, 0);
+        w.Channels->BBTriggerCH1()->click();
+        QVERIFY(!w.Trigger->sbTriggerPlus->isChecked());
+        QVERIFY(!w.Trigger->sbTriggerMinus->isChecked());
     }
 
     void autoTriggerLevel()
     {
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
-        w.ChannelReadout[0].siRMS = 0.5f;
-        w.ChannelReadout[1].siRMS = 20.0f;
-        w.sbTriggerAutoSetLevel->click();
+        w.State.ChannelReadout[0].siRMS = 0.5f;
+        w.State.ChannelReadout[1].siRMS = 20.0f;
+        w.Trigger->sbTriggerAutoSetLevel->click();
         // CH2 has signal: trigger on CH2 at level position 1, marker on the
         // right axis. Its trigger button is not pressed, so the trigger
         // button's last step releases the slope again (free run).
-        QCOMPARE(w.fChannelNr, 1);
-        QCOMPARE(w.tbTriggerLEvel->value(), 1);
+        QCOMPARE(w.Engine.Settings().Trigger.Channel, 1);
+        QCOMPARE(w.Trigger->tbTriggerLEvel->value(), 1);
         QCOMPARE(w.AnalyserChart->Model().Series(1).VertAxis(), TVertAxis::Right);
-        QVERIFY(!w.BBTriggerCH2->isChecked());
-        QVERIFY(!w.sbTriggerPlus->isChecked());
+        QVERIFY(!w.Channels->BBTriggerCH2()->isChecked());
+        QVERIFY(!w.Trigger->sbTriggerPlus->isChecked());
         // With CH2's trigger button down the slope stays, and a range entry
         // selected puts the level back to the stored one.
-        w.BBTriggerCH2->setChecked(true);
-        w.lvX2->setCurrentRow(5);
-        w.tinidata.iTriggerOffset = -7;
-        w.sbTriggerAutoSetLevel->click();
-        QVERIFY(w.sbTriggerPlus->isChecked());
-        QCOMPARE(w.tbTriggerLEvel->value(), -7);
+        w.Channels->BBTriggerCH2()->setChecked(true);
+        w.Channels->lvX2()->setCurrentRow(5);
+        w.State.tinidata.iTriggerOffset = -7;
+        w.Trigger->sbTriggerAutoSetLevel->click();
+        QVERIFY(w.Trigger->sbTriggerPlus->isChecked());
+        QCOMPARE(w.Trigger->tbTriggerLEvel->value(), -7);
         // Neither channel above 1 display unit: nothing happens.
-        w.ChannelReadout[1].siRMS = 1.0f;
-        w.tbTriggerLEvel->setValue(40);
-        w.sbTriggerAutoSetLevel->click();
-        QCOMPARE(w.tbTriggerLEvel->value(), 40);
+        w.State.ChannelReadout[1].siRMS = 1.0f;
+        w.Trigger->tbTriggerLEvel->setValue(40);
+        w.Trigger->sbTriggerAutoSetLevel->click();
+        QCOMPARE(w.Trigger->tbTriggerLEvel->value(), 40);
     }
 
     void mathAndAxes()
@@ -314,22 +314,22 @@ private slots:
         QVERIFY(w.CH1PCH2->isChecked());
         w.CH1PCH2->trigger(); // a checked item stays checked
         QVERIFY(w.CH1PCH2->isChecked());
-        w.buX1On->click(); // with a math trace the left axis stays
+        w.Channels->buX1On()->click(); // with a math trace the left axis stays
         QVERIFY(w.AnalyserChart->Model().LeftAxis().Visible());
         w.Clear1->trigger();
         QVERIFY(!w.CH1PCH2->isChecked());
-        w.buX2On->click();
+        w.Channels->buX2On()->click();
         QVERIFY(!w.AnalyserChart->Model().RightAxis().Visible());
-        w.sbX1NullOffset->click();
-        w.sbX2NullOffset->click();
-        QCOMPARE(w.trX1Offset->value(), 0);
-        QCOMPARE(w.trX2Offset->value(), 0);
+        w.Channels->sbX1NullOffset()->click();
+        w.Channels->sbX2NullOffset()->click();
+        QCOMPARE(w.Channels->trX1Offset()->value(), 0);
+        QCOMPARE(w.Channels->trX2Offset()->value(), 0);
     }
 
     void mathTraceDrawn()
     {
         ScopeRig rig;
-        rig.w->tbTimeBase->setValue(7);
+        rig.w->Timebase->tbTimeBase->setValue(7);
         rig.start();
         rig.w->CH1MCH2->trigger();
         QVERIFY(rig.capture());
@@ -346,23 +346,23 @@ private slots:
     {
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
-        w.tinidata.iTriggerOffset = -20;
-        QCOMPARE(w.lvX1->count(), 6);
-        QCOMPARE(w.lvX1->item(4)->text(), QStringLiteral("50"));
-        w.lvX1->setCurrentRow(4);
+        w.State.tinidata.iTriggerOffset = -20;
+        QCOMPARE(w.Channels->lvX1()->count(), 6);
+        QCOMPARE(w.Channels->lvX1()->item(4)->text(), QStringLiteral("50"));
+        w.Channels->lvX1()->setCurrentRow(4);
         w.lvX1Click(0);
         const TChartAxis& left = w.AnalyserChart->Model().LeftAxis();
         QCOMPARE(left.Minimum(), -50.0);
         QCOMPARE(left.Maximum(), 50.0);
         QCOMPARE(left.Increment(), 2.5);
         QCOMPARE(left.Title(), QStringLiteral("CH1 (%Fs)"));
-        QCOMPARE(w.trX1Offset->minimum(), -500);
-        QCOMPARE(w.trX1Offset->maximum(), 500);
-        QCOMPARE(w.trX1Offset->value(), -166);
-        QCOMPARE(w.trX2Offset->maximum(), 1000); // the right axis' span
-        QCOMPARE(w.trX2Offset->value(), 333);
-        QCOMPARE(w.tbTriggerLEvel->maximum(), 1000); // CH1's trigger button is up: right axis
-        QCOMPARE(w.tbTriggerLEvel->value(), -20);
+        QCOMPARE(w.Channels->trX1Offset()->minimum(), -500);
+        QCOMPARE(w.Channels->trX1Offset()->maximum(), 500);
+        QCOMPARE(w.Channels->trX1Offset()->value(), -166);
+        QCOMPARE(w.Channels->trX2Offset()->maximum(), 1000); // the right axis' span
+        QCOMPARE(w.Channels->trX2Offset()->value(), 333);
+        QCOMPARE(w.Trigger->tbTriggerLEvel->maximum(), 1000); // CH1's trigger button is up: right axis
+        QCOMPARE(w.Trigger->tbTriggerLEvel->value(), -20);
     }
 
     // Every entry of the range list shows whole, the widest ("10000" beside
@@ -384,45 +384,45 @@ private slots:
         TFMAnalyzer& w = *rig.w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.FillRangeList(w.lvX1, fullScale);
-        QCOMPARE(w.lvX1->item(5)->text(), widest);
+        w.FillRangeList(w.Channels->lvX1(), fullScale);
+        QCOMPARE(w.Channels->lvX1()->item(5)->text(), widest);
         QApplication::processEvents();
-        const QRect room = w.lvX1->viewport()->rect();
-        for (int i = 0; i < w.lvX1->count(); ++i) {
-            const QListWidgetItem* item = w.lvX1->item(i);
-            const QRect r = w.lvX1->visualItemRect(item);
+        const QRect room = w.Channels->lvX1()->viewport()->rect();
+        for (int i = 0; i < w.Channels->lvX1()->count(); ++i) {
+            const QListWidgetItem* item = w.Channels->lvX1()->item(i);
+            const QRect r = w.Channels->lvX1()->visualItemRect(item);
             QVERIFY2(room.contains(r), qPrintable(item->text()));
-            const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : w.lvX1->font();
+            const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : w.Channels->lvX1()->font();
             QVERIFY2(QFontMetrics(font).horizontalAdvance(item->text()) < r.width(), qPrintable(item->text()));
             QVERIFY2(QFontMetrics(font).height() <= r.height(), qPrintable(item->text()));
         }
         // Three rows to a column.
-        QCOMPARE(w.lvX1->visualItemRect(w.lvX1->item(3)).top(), w.lvX1->visualItemRect(w.lvX1->item(0)).top());
+        QCOMPARE(w.Channels->lvX1()->visualItemRect(w.Channels->lvX1()->item(3)).top(), w.Channels->lvX1()->visualItemRect(w.Channels->lvX1()->item(0)).top());
     }
 
     void unitChange()
     {
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
-        w.ChannelReadout[0].siKalmVMaxY = 146;
-        w.cbX1Unit->setCurrentIndex(1);
-        QCOMPARE(w.ChannelReadout[0].siYChartfaktor, 1.46f);
+        w.State.ChannelReadout[0].siKalmVMaxY = 146;
+        w.Channels->cbX1Unit()->setCurrentIndex(1);
+        QCOMPARE(w.State.ChannelReadout[0].siYChartfaktor, 1.46f);
         QStringList items;
-        for (int i = 0; i < w.lvX1->count(); ++i)
-            items << w.lvX1->item(i)->text();
+        for (int i = 0; i < w.Channels->lvX1()->count(); ++i)
+            items << w.Channels->lvX1()->item(i)->text();
         QCOMPARE(items, (QStringList{"20", "50", "100", "200", "500", "1000"}));
         // CH1's list re-selects its remembered entry (Tag 1) and applies it;
         // CH2's range stays as it was.
-        QCOMPARE(w.lvX1->currentRow(), 1);
+        QCOMPARE(w.Channels->lvX1()->currentRow(), 1);
         QCOMPARE(w.AnalyserChart->Model().LeftAxis().Maximum(), 50.0);
         QCOMPARE(w.AnalyserChart->Model().LeftAxis().Title(), QStringLiteral("CH1 (mVac)"));
         QCOMPARE(w.AnalyserChart->Model().RightAxis().Maximum(), 100.0);
         // An invalid calibration keeps the old list.
-        w.ChannelReadout[1].siKalmVMaxY = 100001;
-        w.cbX2Unit->setCurrentIndex(1);
+        w.State.ChannelReadout[1].siKalmVMaxY = 100001;
+        w.Channels->cbX2Unit()->setCurrentIndex(1);
         QCOMPARE(rig.dialogs.notices.last().text, QStringLiteral("Calibration data CH1/CH2 invalid! Can not set y scale."));
         QCOMPARE(rig.dialogs.notices.last().type, TMsgDlgType::Error);
-        QCOMPARE(w.lvX2->item(5)->text(), QStringLiteral("100"));
+        QCOMPARE(w.Channels->lvX2()->item(5)->text(), QStringLiteral("100"));
     }
 
     void calibration_data()
@@ -456,13 +456,13 @@ private slots:
         QFETCH(float, fullScale);
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
-        TmVCalData& r = w.ChannelReadout[channel];
-        (channel == 0 ? w.cbX1Unit : w.cbX2Unit)->setCurrentIndex(unit);
-        (channel == 0 ? w.edKalYmVCH1 : w.edKalYmVCH2)->setText(voltage);
+        TmVCalData& r = w.State.ChannelReadout[channel];
+        (channel == 0 ? w.Channels->cbX1Unit() : w.Channels->cbX2Unit())->setCurrentIndex(unit);
+        (channel == 0 ? w.Channels->edKalYmVCH1() : w.Channels->edKalYmVCH2())->setText(voltage);
         r.siPeak = peak;
         const float factor = r.siYChartfaktor;
         rig.dialogs.clear();
-        (channel == 0 ? w.sbCalculatemVCH1 : w.sbCalculatemVCH2)->click();
+        (channel == 0 ? w.Channels->sbCalculatemVCH1() : w.Channels->sbCalculatemVCH2())->click();
         QCOMPARE(rig.dialogs.notices.size(), 1);
         QCOMPARE(rig.dialogs.notices[0].text, message);
         QCOMPARE(int(rig.dialogs.notices[0].type), type);
@@ -479,12 +479,12 @@ private slots:
         rig.start();
         QVERIFY(rig.capture());
         TFMAnalyzer& w = *rig.w;
-        w.edKalYmVCH1->setText("354");
-        w.sbCalculatemVCH1->click();
-        w.cbX1Unit->setCurrentIndex(1);
+        w.Channels->edKalYmVCH1()->setText("354");
+        w.Channels->sbCalculatemVCH1()->click();
+        w.Channels->cbX1Unit()->setCurrentIndex(1);
         QVERIFY(rig.capture());
         // Calibrated on this sine at 354 mV RMS, it reads back 354 mV.
-        QVERIFY2(std::abs(w.ChannelReadout[0].siRMS - 354.0f) < 0.3f, qPrintable(w.StatusText(4)));
+        QVERIFY2(std::abs(w.State.ChannelReadout[0].siRMS - 354.0f) < 0.3f, qPrintable(w.StatusText(4)));
         QVERIFY(w.StatusText(4).startsWith("CH1 Urms(mVac)="));
     }
 
@@ -516,33 +516,33 @@ private slots:
         auto apply = [](ScopeRig& rig, const QString& step) {
             const QStringList p = step.split(':');
             TFMAnalyzer& w = *rig.w;
-            w.tbTimeBase->setValue(p[0].toInt());
-            w.cbX1Unit->setCurrentIndex(p[1].toInt());
-            w.cbX2Unit->setCurrentIndex(p[1].toInt());
-            if (p[2] == "1" && !w.cbOversamplingMode->isChecked()) {
+            w.Timebase->tbTimeBase->setValue(p[0].toInt());
+            w.Channels->cbX1Unit()->setCurrentIndex(p[1].toInt());
+            w.Channels->cbX2Unit()->setCurrentIndex(p[1].toInt());
+            if (p[2] == "1" && !w.Channels->cbOversamplingMode->isChecked()) {
                 QVERIFY(rig.capture()); // 3 kHz offers Hi-Res
-                QVERIFY(w.cbOversamplingMode->isEnabled());
-                w.cbOversamplingMode->setChecked(true);
+                QVERIFY(w.Channels->cbOversamplingMode->isEnabled());
+                w.Channels->cbOversamplingMode->setChecked(true);
             } else if (p[2] == "0") {
-                w.cbOversamplingMode->setChecked(false);
+                w.Channels->cbOversamplingMode->setChecked(false);
             }
-            if (w.asiohost->Active())
+            if (w.Engine.asiohost->Active())
                 w.TimerParameterTimer();
         };
         auto finalCapture = [](ScopeRig& rig, Reading& out) {
             TFMAnalyzer& w = *rig.w;
-            const std::size_t L = w.Capture.CaptureLength(w.asiohost->BufferSize());
+            const std::size_t L = w.Engine.Capture.CaptureLength(w.Engine.asiohost->BufferSize());
             const bool ok = rig.captureWith([L](TFloatArray& a, TFloatArray& b) {
                 for (std::size_t i = 0; i < L; ++i) {
                     a[i] = float(0.5 * std::sin(2 * M_PI * 3000.0 / 44100 * double(i)));
                     b[i] = float(0.25 * std::cos(2 * M_PI * 3000.0 / 44100 * double(i)));
                 }
             });
-            out = Reading{w.StatusText(4), w.StatusText(5), w.paLevelCH1->styleSheet(), w.paLevelCH2->styleSheet()};
+            out = Reading{w.StatusText(4), w.StatusText(5), w.Device->paLevelCH1->styleSheet(), w.Device->paLevelCH2->styleSheet()};
             return ok;
         };
         auto calibrate = [](TFMAnalyzer& w) {
-            for (TmVCalData& r : w.ChannelReadout)
+            for (TmVCalData& r : w.State.ChannelReadout)
                 r.siKalmVMaxY = 200;
         };
 
@@ -595,18 +595,18 @@ private slots:
         rig.w->AddFrameSink(&sink);
         rig.start();
         auto tick = [&rig] {
-            for (int i = 0; i < 200 && rig.w->CaptureState.load() != CaptureReady; ++i)
+            for (int i = 0; i < 200 && rig.w->Engine.Capture.CaptureState.load() != CaptureReady; ++i)
                 rig.sim->Pump(1);
-            QCOMPARE(rig.w->CaptureState.load(), std::uint8_t(CaptureReady));
-            rig.w->Timer1->start(0); // the real tick, through the event loop
-            QTRY_COMPARE(rig.w->CaptureState.load(), std::uint8_t(CaptureRearm));
+            QCOMPARE(rig.w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureReady));
+            rig.w->Engine.Timer1->start(0); // the real tick, through the event loop
+            QTRY_COMPARE(rig.w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
         };
         tick();
         QCOMPARE(rig.dialogs.texts(), QStringList{"sink failed"});
-        QCOMPARE(rig.w->ProgressBar1->value(), 1);
+        QCOMPARE(rig.w->Device->ProgressBar1->value(), 1);
         tick();
         QCOMPARE(sink.calls, 2);
-        QCOMPARE(rig.w->ProgressBar1->value(), 2);
+        QCOMPARE(rig.w->Device->ProgressBar1->value(), 2);
         QCOMPARE(rig.dialogs.notices.size(), 1);
     }
 
@@ -628,12 +628,12 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QString longText = "CH1 Urms(mVac)=12345.6 Up=23456.7 f=19999Hz";
-        w.StatusPanel[4]->setText(longText);
-        w.StatusPanel[5]->setText(longText);
+        w.Status->StatusPanel[4]->setText(longText);
+        w.Status->StatusPanel[5]->setText(longText);
         QApplication::processEvents();
         int right = 0;
         for (int i : {0, 1, 2, 4, 5}) {
-            const QRect g = w.StatusPanel[i]->geometry();
+            const QRect g = w.Status->StatusPanel[i]->geometry();
             QVERIFY2(g.left() >= right, qPrintable(QString("panel %1 starts at %2, left of %3").arg(i).arg(g.left()).arg(right)));
             QVERIFY(g.width() > 0);
             right = g.right() + 1;
@@ -648,8 +648,8 @@ private slots:
     void firstCaptureBeforeSizingIsDrawn()
     {
         ScopeRig rig;
-        rig.w->rzBtStartScope->click();
-        QCOMPARE(rig.w->BuffersPerCapture.load(), 0);
+        rig.w->Device->rzBtStartScope->click();
+        QCOMPARE(rig.w->Engine.Capture.BuffersPerCapture.load(), 0);
         QVERIFY(rig.capture());
         QCOMPARE(rig.w->StatusText(0), QStringLiteral("Ok"));
         QVERIFY(rig.w->AnalyserChart->Model().Series(0).Count() > 0);
@@ -660,13 +660,13 @@ private slots:
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
         QVERIFY(w.acRefreshStandard->isChecked());
-        QCOMPARE(w.Timer1->interval(), 100);
+        QCOMPARE(w.Engine.Timer1->interval(), 100);
         w.acRefreshFast->trigger();
-        QCOMPARE(w.Timer1->interval(), 15);
+        QCOMPARE(w.Engine.Timer1->interval(), 15);
         QVERIFY(!w.acRefreshStandard->isChecked());
         QVERIFY(w.RefreshFast());
         w.acRefreshStandard->trigger();
-        QCOMPARE(w.Timer1->interval(), 100);
+        QCOMPARE(w.Engine.Timer1->interval(), 100);
         QVERIFY(!w.RefreshFast());
     }
 

@@ -89,7 +89,7 @@ int RunChild(int argc, char** argv)
                 if (scene.contains(QStringLiteral("viewer")))
                     all.Find<TViewer1>()->OpenWindow();
                 // A value only the end's write puts into the file.
-                main.ChannelReadout[1].stKalmVWert = QStringLiteral("354");
+                main.State.ChannelReadout[1].stKalmVWert = QStringLiteral("354");
                 QStringList open;
                 for (const auto& module : all.Modules)
                     if (module->isVisible())
@@ -97,8 +97,8 @@ int RunChild(int argc, char** argv)
                 const Tyt* yt = all.Find<Tyt>();
                 // The simulator's buffer size tells which drivers.ini it read.
                 int buffer = 0;
-                for (int i = 0; main.asiohost->Driver(i); ++i)
-                    if (auto* sim = dynamic_cast<TSignalSimulator*>(main.asiohost->Driver(i)))
+                for (int i = 0; main.Engine.asiohost->Driver(i); ++i)
+                    if (auto* sim = dynamic_cast<TSignalSimulator*>(main.Engine.asiohost->Driver(i)))
                         buffer = sim->Settings().BufferSize;
                 say(QStringLiteral("ready: %1%2 buffer=%3")
                         .arg(open.join(QLatin1Char(' ')), yt->Logging() ? QStringLiteral(" logging") : QString())

@@ -128,16 +128,16 @@ private slots:
         QCOMPARE(log, (QStringList{"splash shown", "main window created", "module windows created", "splash closed"}));
         // Created: the first driver selected, hidden until the loop shows it.
         QVERIFY(!w->isVisible());
-        QCOMPARE(w->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
-        QVERIFY(w->rzBtStartScope->isEnabled());
+        QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QVERIFY(w->Device->rzBtStartScope->isEnabled());
         QCOMPARE(w->windowTitle(), QStringLiteral("Duradir"));
         QCOMPARE(w->size(), QSize(770, 500));
-        QCOMPARE(w->ChannelReadout[0].siYChartfaktor, 1.0f);
-        QCOMPARE(w->fChannelNr, 0);
-        QCOMPARE(w->lvX1->count(), 6);
-        QCOMPARE(w->tbTimeBase->maximum(), 10);
-        QCOMPARE(w->tbTimeBase->value(), w->cbTimeBase->currentIndex());
-        QVERIFY(w->TimerParameter->isActive());
+        QCOMPARE(w->State.ChannelReadout[0].siYChartfaktor, 1.0f);
+        QCOMPARE(w->Engine.Settings().Trigger.Channel, 0);
+        QCOMPARE(w->Channels->lvX1()->count(), 6);
+        QCOMPARE(w->Timebase->tbTimeBase->maximum(), 10);
+        QCOMPARE(w->Timebase->tbTimeBase->value(), w->Timebase->cbTimeBase->currentIndex());
+        QVERIFY(w->Engine.TimerParameter->isActive());
         QVERIFY(dialogs.notices.isEmpty());
         QCOMPARE(endRequests, 0);
     }
@@ -187,9 +187,9 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.DriverListPending());
-        QCOMPARE(w.DriverCombo->count(), 0);
-        QCOMPARE(w.DriverCombo->currentText(), stored);
-        QVERIFY(!w.rzBtStartScope->isEnabled());
+        QCOMPARE(w.Device->DriverCombo->count(), 0);
+        QCOMPARE(w.Device->DriverCombo->currentText(), stored);
+        QVERIFY(!w.Device->rzBtStartScope->isEnabled());
         if (releaseAt >= 1) {
             QTRY_VERIFY(w.MainWindowActivated);
             // The first activation has written the file: the driver and
@@ -208,14 +208,14 @@ private slots:
         QTRY_VERIFY(w.MainWindowActivated);
         // Through the style step's re-read as well.
         QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
-        QCOMPARE(items(w.DriverCombo), drivers);
-        QCOMPARE(w.DriverCombo->currentText(), selected);
-        QCOMPARE(w.asiohost->Driver(w.asiohost->DriverIndex())->Name(), selected);
-        QVERIFY(w.rzBtStartScope->isEnabled());
-        QCOMPARE(w.StoredDriverName, kept);
-        QCOMPARE(w.CHannelbox->currentIndex(), 1);
-        QVERIFY(w.BBTriggerCH2->isChecked());
-        QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("96000"));
+        QCOMPARE(items(w.Device->DriverCombo), drivers);
+        QCOMPARE(w.Device->DriverCombo->currentText(), selected);
+        QCOMPARE(w.Engine.asiohost->Driver(w.Engine.asiohost->DriverIndex())->Name(), selected);
+        QVERIFY(w.Device->rzBtStartScope->isEnabled());
+        QCOMPARE(w.Device->StoredDriverName, kept);
+        QCOMPARE(w.Channels->CHannelbox->currentIndex(), 1);
+        QVERIFY(w.Channels->BBTriggerCH2()->isChecked());
+        QCOMPARE(w.Device->cbSampletate->currentText(), QStringLiteral("96000"));
         QVERIFY(dialogs.notices.isEmpty());
 
         EndProgram(windows);
@@ -245,19 +245,19 @@ private slots:
         } watch;
         watch.onPaint = [&] {
             if (paints++ == 0)
-                selectedBeforePaint = w.rzBtStartScope->isEnabled();
+                selectedBeforePaint = w.Device->rzBtStartScope->isEnabled();
         };
         w.installEventFilter(&watch);
         w.show();
-        w.asiohost->WaitForDriverList();
-        QCOMPARE(items(w.DriverCombo), (QStringList{"Sim A", "Signal Simulator"}));
+        w.Engine.asiohost->WaitForDriverList();
+        QCOMPARE(items(w.Device->DriverCombo), (QStringList{"Sim A", "Signal Simulator"}));
         QVERIFY(w.DriverListPending());
-        QVERIFY(!w.rzBtStartScope->isEnabled());
+        QVERIFY(!w.Device->rzBtStartScope->isEnabled());
         QTRY_VERIFY(!w.DriverListPending());
         QVERIFY(paints > 0);
         QVERIFY(!selectedBeforePaint);
-        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("Sim A"));
-        QVERIFY(w.rzBtStartScope->isEnabled());
+        QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("Sim A"));
+        QVERIFY(w.Device->rzBtStartScope->isEnabled());
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -279,13 +279,13 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             slow.Release();
         });
-        w.DriverCombo->showPopup();
+        w.Device->DriverCombo->showPopup();
         later.join();
         QVERIFY(!w.DriverListPending());
-        QCOMPARE(items(w.DriverCombo), (QStringList{"Sim A", "Signal Simulator"}));
-        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
-        QVERIFY(w.rzBtStartScope->isEnabled());
-        w.DriverCombo->hidePopup();
+        QCOMPARE(items(w.Device->DriverCombo), (QStringList{"Sim A", "Signal Simulator"}));
+        QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QVERIFY(w.Device->rzBtStartScope->isEnabled());
+        w.Device->DriverCombo->hidePopup();
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(!dialogs.notices.isEmpty());
         QCOMPARE(dialogs.notices[0].text.startsWith(QStringLiteral("No ASIO driver detected!")), !fails);
         QCOMPARE(dialogs.notices.last().text, QStringLiteral("Select first an audio interface"));
-        QVERIFY(!w.rzBtStartScope->isEnabled());
+        QVERIFY(!w.Device->rzBtStartScope->isEnabled());
     }
 
     void splashWindow()
@@ -341,26 +341,26 @@ private slots:
         QVERIFY(dialogs.notices[0].text.startsWith("No ASIO driver detected! Install first the ASIO driver of your "
                                                    "audio interface. Software are terminated!\n\nKein ASIO-Treiber"));
         QVERIFY(dialogs.notices[0].text.endsWith("Die Software wird beendet!"));
-        QVERIFY(!w.rzBtStartScope->isEnabled());
+        QVERIFY(!w.Device->rzBtStartScope->isEnabled());
     }
 
     void firstActivation()
     {
         DialogRecorder dialogs;
         TFMAnalyzer w(oneSimulator());
-        w.ChannelReadout[0].stKalmVWert = "250";
-        w.cbOversamplingMode->setText("x");
+        w.State.ChannelReadout[0].stKalmVWert = "250";
+        w.Channels->cbOversamplingMode->setText("x");
         QVERIFY(!w.MainWindowActivated);
         w.show();
         QTRY_VERIFY(w.MainWindowActivated);
-        QCOMPARE(w.cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
-        QCOMPARE(w.edKalYmVCH1->text(), QStringLiteral("250"));
-        QCOMPARE(w.edKalYmVCH2->text(), QStringLiteral("100"));
-        QCOMPARE(QDir(w.DialogFolder).dirName(), QStringLiteral("Duradir"));
+        QCOMPARE(w.Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
+        QCOMPARE(w.Channels->edKalYmVCH1()->text(), QStringLiteral("250"));
+        QCOMPARE(w.Channels->edKalYmVCH2()->text(), QStringLiteral("100"));
+        QCOMPARE(QDir(w.State.DialogFolder).dirName(), QStringLiteral("Duradir"));
         // Later activations change nothing.
-        w.edKalYmVCH1->setText("7");
+        w.Channels->edKalYmVCH1()->setText("7");
         w.FormActivate();
-        QCOMPARE(w.edKalYmVCH1->text(), QStringLiteral("7"));
+        QCOMPARE(w.Channels->edKalYmVCH1()->text(), QStringLiteral("7"));
     }
 
     void sizeRule_data()
@@ -386,12 +386,12 @@ private slots:
     {
         DialogRecorder dialogs;
         auto w = std::make_unique<TFMAnalyzer>(oneSimulator());
-        w->rzBtStartScope->click();
-        QVERIFY(w->asiohost->Active());
-        TAudioDriver* driver = w->asiohost->Driver(0);
+        w->Device->rzBtStartScope->click();
+        QVERIFY(w->Engine.asiohost->Active());
+        TAudioDriver* driver = w->Engine.asiohost->Driver(0);
         QVERIFY(driver->Running());
         w->FormDestroy();
-        QVERIFY(!w->asiohost->Active());
+        QVERIFY(!w->Engine.asiohost->Active());
         QVERIFY(!driver->IsOpen());
         w.reset(); // and once more at destruction, harmlessly
     }
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(!findMenuItem(&w, "FFT")->isEnabled());
         QVERIFY(findMenuItem(&w, "Close")->isEnabled());
         QVERIFY(findMenuItem(&w, "Reset")->isEnabled());
-        QCOMPARE(w.acStartScope->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+        QCOMPARE(w.Device->acStartScope->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
     }
 
     // Under a German locale the shipped file translates every tagged caption
@@ -436,11 +436,11 @@ private slots:
         TFMAnalyzer w(oneSimulator());
         TranslateForm(&w);
         QCOMPARE(w.mnFile->title(), QStringLiteral("Datei"));
-        QCOMPARE(w.Bt_CP->text(), LookupUIText(124));
-        QVERIFY(w.Bt_CP->text() != QStringLiteral("ASIO Control..."));
+        QCOMPARE(w.Device->Bt_CP->text(), LookupUIText(124));
+        QVERIFY(w.Device->Bt_CP->text() != QStringLiteral("ASIO Control..."));
         QVERIFY(w.Clear1->text() != QStringLiteral("Reset"));
         QCOMPARE(w.mnMath->title(), QStringLiteral("Math")); // no text id
-        QCOMPARE(w.StatusPanel[0]->text(), QStringLiteral("Ok"));
+        QCOMPARE(w.Status->StatusPanel[0]->text(), QStringLiteral("Ok"));
         QVERIFY(dialogs.notices.isEmpty());
     }
 

@@ -94,19 +94,19 @@ private slots:
         TFMAnalyzer& w = *windows;
         QCOMPARE(w.size(), QSize(770, 500));
         QCOMPARE(w.pos(), QPoint(1, 1));
-        QCOMPARE(w.DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
-        QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("44100"));
-        QCOMPARE(w.cbTimeBase->currentText(), QStringLiteral("50us/div"));
-        QCOMPARE(w.tbTimeBase->value(), 3);
-        QCOMPARE(w.cbX1Unit->currentText(), QStringLiteral("%Fs"));
-        QCOMPARE(w.cbX2Unit->currentText(), QStringLiteral("%Fs"));
-        QVERIFY(w.BBTriggerCH1->isChecked());
-        QVERIFY(!w.sbTriggerPlus->isChecked());
-        QVERIFY(!w.sbTriggerMinus->isChecked());
+        QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w.Device->cbSampletate->currentText(), QStringLiteral("44100"));
+        QCOMPARE(w.Timebase->cbTimeBase->currentText(), QStringLiteral("50us/div"));
+        QCOMPARE(w.Timebase->tbTimeBase->value(), 3);
+        QCOMPARE(w.Channels->cbX1Unit()->currentText(), QStringLiteral("%Fs"));
+        QCOMPARE(w.Channels->cbX2Unit()->currentText(), QStringLiteral("%Fs"));
+        QVERIFY(w.Channels->BBTriggerCH1()->isChecked());
+        QVERIFY(!w.Trigger->sbTriggerPlus->isChecked());
+        QVERIFY(!w.Trigger->sbTriggerMinus->isChecked());
         QCOMPARE(w.State.GeneratorFrequencyText, QStringLiteral("1000"));
         QCOMPARE(w.State.GeneratorLevel, -54);
-        QCOMPARE(w.ChannelReadout[0].stKalmVWert, QStringLiteral("100"));
-        QCOMPARE(w.ChannelReadout[1].siKalmVMaxY, 100.0f);
+        QCOMPARE(w.State.ChannelReadout[0].stKalmVWert, QStringLiteral("100"));
+        QCOMPARE(w.State.ChannelReadout[1].siKalmVMaxY, 100.0f);
         QVERIFY(dialogs.notices.isEmpty());
         QVERIFY(!QFile::exists(file_)); // nothing written before the first activation
     }
@@ -125,22 +125,22 @@ private slots:
         TProgramWindows windows = CreateProgramWindows(Simulators());
         TFMAnalyzer& w = *windows;
         QCOMPARE(w.size(), QSize(900, 600));
-        QCOMPARE(w.cbSampletate->currentText(), QStringLiteral("48000"));
-        QCOMPARE(w.cbTimeBase->currentText(), QStringLiteral("1ms/div"));
-        QCOMPARE(w.tbTimeBase->value(), 7);
-        QCOMPARE(w.cbX1Unit->currentText(), QStringLiteral("mVac"));
-        QCOMPARE(w.CHannelbox->currentIndex(), 1);
-        QVERIFY(w.BBTriggerCH2->isChecked());
-        QVERIFY(w.sbTriggerPlus->isChecked());
-        QCOMPARE(w.tinidata.iTriggerOffset, -7);
+        QCOMPARE(w.Device->cbSampletate->currentText(), QStringLiteral("48000"));
+        QCOMPARE(w.Timebase->cbTimeBase->currentText(), QStringLiteral("1ms/div"));
+        QCOMPARE(w.Timebase->tbTimeBase->value(), 7);
+        QCOMPARE(w.Channels->cbX1Unit()->currentText(), QStringLiteral("mVac"));
+        QCOMPARE(w.Channels->CHannelbox->currentIndex(), 1);
+        QVERIFY(w.Channels->BBTriggerCH2()->isChecked());
+        QVERIFY(w.Trigger->sbTriggerPlus->isChecked());
+        QCOMPARE(w.State.tinidata.iTriggerOffset, -7);
         QCOMPARE(w.State.GeneratorFrequencyText, QStringLiteral("440"));
         QCOMPARE(w.State.GeneratorLevel, -20);
-        QCOMPARE(w.ChannelReadout[0].siKalmVMaxY, 250.5f);
-        QCOMPARE(w.ChannelReadout[0].stKalmVWert, QStringLiteral("177"));
-        QCOMPARE(w.tinidata.itrCH1Offset, 12);
-        QCOMPARE(w.tinidata.ixyleft, 70);
+        QCOMPARE(w.State.ChannelReadout[0].siKalmVMaxY, 250.5f);
+        QCOMPARE(w.State.ChannelReadout[0].stKalmVWert, QStringLiteral("177"));
+        QCOMPARE(w.State.tinidata.itrCH1Offset, 12);
+        QCOMPARE(w.State.tinidata.ixyleft, 70);
         // The range rows take effect at the next reading (the style timer's).
-        QCOMPARE(Tag(w.lvX1), 4);
+        QCOMPARE(Tag(w.Channels->lvX1()), 4);
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -155,19 +155,19 @@ private slots:
         QVERIFY(QFile::exists(file_));
         QCOMPARE(TProfileFile(file_).ReadInteger(QStringLiteral("Layout"), QStringLiteral("Style"), -1), 0);
         QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
-        const QStringList drivers = Items(w.DriverCombo);
-        const QStringList timebases = Items(w.cbTimeBase);
-        const QStringList inputs = Items(w.CHannelbox);
+        const QStringList drivers = Items(w.Device->DriverCombo);
+        const QStringList timebases = Items(w.Timebase->cbTimeBase);
+        const QStringList inputs = Items(w.Channels->CHannelbox);
         QCOMPARE(drivers.size(), 2);
         for (int expected : {1, 2, 0}) {
             w.Style1->trigger();
             QCOMPARE(TProfileFile(file_).ReadInteger(QStringLiteral("Layout"), QStringLiteral("Style"), -1), expected);
             QCOMPARE(CurrentStyleName(), StyleNames().at(expected));
             QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
-            QCOMPARE(Items(w.DriverCombo), drivers);
-            QCOMPARE(Items(w.cbTimeBase), timebases);
-            QCOMPARE(Items(w.CHannelbox), inputs);
-            QCOMPARE(Items(w.cbSampletate).size(), 4);
+            QCOMPARE(Items(w.Device->DriverCombo), drivers);
+            QCOMPARE(Items(w.Timebase->cbTimeBase), timebases);
+            QCOMPARE(Items(w.Channels->CHannelbox), inputs);
+            QCOMPARE(Items(w.Device->cbSampletate).size(), 4);
         }
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join("; ")));
     }
@@ -180,14 +180,14 @@ private slots:
         DialogRecorder dialogs;
         TProgramWindows windows = CreateProgramWindows(Simulators());
         TFMAnalyzer& w = *windows;
-        const QStringList timebases = Items(w.cbTimeBase);
-        w.CHannelbox->clear();
+        const QStringList timebases = Items(w.Timebase->cbTimeBase);
+        w.Channels->CHannelbox->clear();
         windows.Styles->CacheComboLists();
-        w.CHannelbox->addItems({QStringLiteral("In 1"), QStringLiteral("In 2")});
-        w.cbTimeBase->clear();
+        w.Channels->CHannelbox->addItems({QStringLiteral("In 1"), QStringLiteral("In 2")});
+        w.Timebase->cbTimeBase->clear();
         windows.Styles->RestoreComboLists();
-        QCOMPARE(Items(w.CHannelbox), (QStringList{"In 1", "In 2"}));
-        QCOMPARE(Items(w.cbTimeBase), timebases);
+        QCOMPARE(Items(w.Channels->CHannelbox), (QStringList{"In 1", "In 2"}));
+        QCOMPARE(Items(w.Timebase->cbTimeBase), timebases);
     }
 
     // A style change while the scope runs leaves it running on its driver.
@@ -197,14 +197,14 @@ private slots:
         TProgramWindows windows = CreateProgramWindows(Simulators());
         TFMAnalyzer& w = *windows;
         w.FormActivate();
-        w.rzBtStartScope->click();
-        QVERIFY(w.asiohost->Active());
+        w.Device->rzBtStartScope->click();
+        QVERIFY(w.Engine.asiohost->Active());
         w.Style1->trigger();
         QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
-        QVERIFY(w.asiohost->Active());
-        QVERIFY(w.rzBtStartScope->isChecked());
-        w.rzBtStartScope->click();
-        QVERIFY(!w.asiohost->Active());
+        QVERIFY(w.Engine.asiohost->Active());
+        QVERIFY(w.Device->rzBtStartScope->isChecked());
+        w.Device->rzBtStartScope->click();
+        QVERIFY(!w.Engine.asiohost->Active());
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -216,7 +216,7 @@ private slots:
         {
             DialogRecorder dialogs;
             TProgramWindows windows = CreateProgramWindows(Simulators());
-            QCOMPARE(windows->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
+            QCOMPARE(windows->Device->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
             EndProgram(windows);
             QCOMPARE(TProfileFile(file_).ReadString(QStringLiteral("Audio"), QStringLiteral("ASIO Driver"), {}),
                      QStringLiteral("JACK: system"));
@@ -224,15 +224,15 @@ private slots:
         {
             DialogRecorder dialogs;
             TProgramWindows windows = CreateProgramWindows(Simulators({QStringLiteral("JACK: system")}));
-            QCOMPARE(windows->DriverCombo->currentText(), QStringLiteral("JACK: system"));
-            QVERIFY(windows->StoredDriverName.isEmpty());
+            QCOMPARE(windows->Device->DriverCombo->currentText(), QStringLiteral("JACK: system"));
+            QVERIFY(windows->Device->StoredDriverName.isEmpty());
         }
         {
             DialogRecorder dialogs;
             TProgramWindows windows = CreateProgramWindows(Simulators());
             TFMAnalyzer& w = *windows;
-            w.DriverCombo->setCurrentIndex(0);
-            emit w.DriverCombo->activated(0); // the user's choice
+            w.Device->DriverCombo->setCurrentIndex(0);
+            emit w.Device->DriverCombo->activated(0); // the user's choice
             EndProgram(windows);
             QCOMPARE(TProfileFile(file_).ReadString(QStringLiteral("Audio"), QStringLiteral("ASIO Driver"), {}),
                      QStringLiteral("Signal Simulator"));
@@ -248,11 +248,11 @@ private slots:
         {
             TProgramWindows windows = CreateProgramWindows(Simulators());
             TFMAnalyzer& w = *windows;
-            w.rzBtStartScope->click();
-            w.tbTimeBase->setValue(9);
-            w.ChannelReadout[1].stKalmVWert = QStringLiteral("354");
+            w.Device->rzBtStartScope->click();
+            w.Timebase->tbTimeBase->setValue(9);
+            w.State.ChannelReadout[1].stKalmVWert = QStringLiteral("354");
             EndProgram(windows);
-            QVERIFY(!w.asiohost->Active());
+            QVERIFY(!w.Engine.asiohost->Active());
         }
         const TProfileFile written(file_);
         QCOMPARE(written.Sections(), (QStringList{"Audio", "Layout", "Trigger", "Sine", "Scope", "Cal", "FFT", "YT", "Viewer", "XY"}));

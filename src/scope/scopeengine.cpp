@@ -1,0 +1,403 @@
+#include "scopeengine.h"
+
+#include "core/localenum.h"
+#include "core/uitext.h"
+#include "scope/timebase.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// The generator display read as a whole number of hertz, when it holds one.
+std::optional<float> WholeFrequency(const QString& text)
+{
+    bool ok = false;
+    const int f = text.trimmed().toInt(&ok, 10);
+    if (!ok || f <= 0)
+        return std::nullopt;
+    return static_cast<float>(f);
+}
+
+} // namespace
+
+int TScopeEngine::RatePosition(double rate)
+{
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(SampleRates[i] - rate) < 0.5)
+            return i;
+    return -1;
+}
+
+TScopeEngine::TScopeEngine(TDriverList drivers, TProgramState& state, QObject* parent)
+    : QObject(parent)
+    , state_(state)
+{
+    setObjectName(QStringLiteral("ScopeEngine"));
+    asiohost = std::make_unique<TASIOHost>(std::move(drivers));
+    asiohost->OnBufferSwitch32 = [this](TASIOHost& sender, const TASIOBufferSwitch& buffers) {
+        AsioHostBufferSwitch32(sender, buffers);
+    };
+    asiohost->OnStreamLost = [this] { AudioDeviceLost(); };
+    asiohost->OnDriverListReady = [this] { emit DriverListReady(); };
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(RefreshStandardMs);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TScopeEngine::Timer1Timer);
+    wakeTimer1_ = std::make_unique<TCrossThreadWakeUp>([this] { Timer1->start(); });
+    // Looks for a finished capture only when one is due.
+    wakeTimer1_->SetListening(false);
+    Capture.SetWakeUp(wakeTimer1_.get());
+
+    TimerParameter = new QTimer(this);
+    TimerParameter->setObjectName(QStringLiteral("TimerParameter"));
+    TimerParameter->setInterval(250);
+    connect(TimerParameter, &QTimer::timeout, this, &TScopeEngine::TimerParameterTimer);
+
+    TimerDeviceRetry = new QTimer(this);
+    TimerDeviceRetry->setObjectName(QStringLiteral("TimerDeviceRetry"));
+    TimerDeviceRetry->setSingleShot(true);
+    TimerDeviceRetry->setInterval(DeviceRetryFirstMs);
+    connect(TimerDeviceRetry, &QTimer::timeout, this, &TScopeEngine::TimerDeviceRetryTimer);
+}
+
+TScopeEngine::~TScopeEngine()
+{
+    // The driver stops before anything it touches goes.
+    asiohost->SetActive(false);
+    asiohost->CloseDriver();
+    Capture.SetWakeUp(nullptr);
+}
+
+// ---------------------------------------------------------------- settings
+
+void TScopeEngine::SetSettings(const TScopeSettings& settings)
+{
+    settings_ = settings;
+    settings_.Trigger.Channel = settings.Trigger.Channel == 1 ? 1 : 0;
+    Timer1->setInterval(settings_.RefreshFast ? RefreshFastMs : RefreshStandardMs);
+}
+
+float TScopeEngine::ScreenSeconds() const
+{
+    return TimebaseFor(settings_.Timebase.Position).screenSeconds;
+}
+
+// ------------------------------------------------------------------ driver
+
+TScopeEngine::TDriverInputs TScopeEngine::SelectDriver(int index)
+{
+    TDriverInputs d;
+    asiohost->SetDriverIndex(index);
+    asiohost->OpenDriver();
+    const int inputs = asiohost->InputChannelCount();
+    for (int i = 0; i < inputs; ++i)
+        d.Inputs << asiohost->GetInputChannelInfo(i);
+    const std::vector<double> rates = asiohost->SampleRates();
+    if (rates.size() == 1)
+        d.OnlyRate = rates.front();
+    asiohost->CloseDriver();
+    SampleRatePending = true;
+    return d;
+}
+
+double TScopeEngine::SetSampleRate(bool& success)
+{
+    success = true;
+    const int position = RatePosition(settings_.SampleRate);
+    if (position >= 0 && asiohost->CanSampleRate(SampleRates[position]) == 0)
+        return SampleRates[position];
+    // The fall-back: 44100 Hz, or the one rate a driver runs at.
+    int fallback = 0;
+    if (asiohost->CanSampleRate(44100.0) != 0) {
+        const std::vector<double> rates = asiohost->SampleRates();
+        const int only = rates.size() == 1 ? RatePosition(rates.front()) : -1;
+        if (only >= 0) {
+            fallback = only;
+        } else {
+            QString offered = QStringLiteral("The audio interface reports no sample rate.");
+            if (!rates.empty()) {
+                QStringList list;
+                for (double r : rates)
+                    list << FormatLocaleInteger(std::llround(r));
+                offered = QStringLiteral("Sample rates the audio interface offers: ") + list.join(QStringLiteral(", "))
+                    + QStringLiteral(" Hz");
+            }
+            emit Notify({GetUIText(QStringLiteral("Audio interface not connected or  not suitable: Sample rate 44100Hz "
+                                                  "or higher not supported"),
+                                   141)
+                             + QLatin1Char('\n') + offered,
+                         TMsgDlgType::Error, mbOK});
+            success = false;
+        }
+    }
+    settings_.SampleRate = SampleRates[fallback];
+    emit RateChosen(SampleRates[fallback]);
+    return SampleRates[fallback];
+}
+
+void TScopeEngine::ApplySampleRate()
+{
+    asiohost->OpenDriver();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    bool success = false;
+    const double rate = SetSampleRate(success);
+    if (success)
+        asiohost->SetSampleRate(rate);
+    else
+        emit Notify({GetUIText(QStringLiteral("Audio interface not suitable: Sample rate 44100Hz or higher not supported"),
+                               141),
+                     TMsgDlgType::Error, mbOK});
+    asiohost->CloseDriver();
+    SampleRatePending = true;
+}
+
+// ---------------------------------------------------------- start and stop
+
+bool TScopeEngine::Start()
+{
+    HeartbeatCounter = 0;
+    // Never prepare the capture under a running stream.
+    asiohost->SetActive(false);
+    asiohost->OpenDriver();
+    if (!PrepareCapture()) {
+        emit StartRefused();
+        return false;
+    }
+    const int bufferSize = asiohost->BufferSize();
+    if (bufferSize < MinimumBufferSize) {
+        emit Notify({GetUIText(QStringLiteral("ASIO Buffer size low! Change to >=1024"), 125) + QStringLiteral(", Buffer=")
+                         + FormatLocaleInteger(bufferSize),
+                     TMsgDlgType::Warning, mbAbort});
+        emit StartRefused();
+        return false;
+    }
+    Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
+    emit Starting();
+    asiohost->SetActive(true);
+    wakeTimer1_->Expect(CaptureDueMs());
+    emit Started();
+    return true;
+}
+
+void TScopeEngine::Stop()
+{
+    asiohost->SetActive(false);
+    wakeTimer1_->CancelExpect();
+    asiohost->CloseDriver();
+}
+
+void TScopeEngine::EndDeviceWait()
+{
+    TimerDeviceRetry->stop();
+    waitingForDevice_ = false;
+    sinceAutoRestart_.invalidate();
+}
+
+void TScopeEngine::AudioDeviceLost()
+{
+    // The host has stopped and closed the driver already. The scope stays
+    // "running" and waits for the device until it is stopped.
+    const bool again = sinceAutoRestart_.isValid() && sinceAutoRestart_.elapsed() < DeviceFlappingMs;
+    sinceAutoRestart_.invalidate();
+    if (!again)
+        retryDelayMs_ = DeviceRetryFirstMs;
+    waitingForDevice_ = true;
+    wakeTimer1_->CancelExpect();
+    emit DeviceLost(true);
+    TimerDeviceRetry->start(retryDelayMs_);
+}
+
+void TScopeEngine::TimerDeviceRetryTimer()
+{
+    TimerDeviceRetry->stop();
+    if (!waitingForDevice_ || asiohost->Active())
+        return;
+    retryDelayMs_ = std::min(2 * retryDelayMs_, DeviceRetryMaximumMs);
+    if (asiohost->DriverAvailable()) {
+        try {
+            if (Start()) {
+                waitingForDevice_ = false;
+                sinceAutoRestart_.start();
+                return;
+            }
+            // Back, but refused (its rate or buffer size); the notice has
+            // said why. The scope stays stopped.
+            EndDeviceWait();
+            emit DeviceLost(false);
+            return;
+        } catch (const TASIOError&) {
+            // Listed again but not ready yet (a server still starting).
+            asiohost->CloseDriver();
+        }
+    }
+    emit DeviceLost(true);
+    TimerDeviceRetry->start(retryDelayMs_);
+}
+
+// ----------------------------------------------------------- capture cycle
+
+void TScopeEngine::AsioHostBufferSwitch32(TASIOHost&, const TASIOBufferSwitch& buffers) noexcept
+{
+    Capture.BufferSwitch(buffers);
+}
+
+void TScopeEngine::Timer1Timer()
+{
+    Timer1->stop();
+    if (!asiohost->Active())
+        return;
+    // Only a ready capture belongs to this thread (a tick left over from an
+    // earlier run finds the next capture still filling). The lease re-arms
+    // the cycle however the processing ends.
+    const TCaptureLease lease = Capture.TakeReadyCapture();
+    if (!lease)
+        return;
+    // However the processing ends, the capture the lease starts is looked
+    // for once it is due.
+    const auto expectNext = qScopeGuard([this] { wakeTimer1_->Expect(CaptureDueMs()); });
+    ProcessCapture();
+}
+
+int TScopeEngine::CaptureDueMs() const
+{
+    // The capture starts with the next buffer and is due after its buffers;
+    // a look that comes early looks again every few milliseconds.
+    const double rate = asiohost->SampleRate();
+    const int size = asiohost->BufferSize();
+    if (!(rate > 0.0) || size <= 0)
+        return 0;
+    const int buffers = std::max(1, Capture.BuffersPerCapture.load(std::memory_order_relaxed));
+    return static_cast<int>(std::min(1000.0 * buffers * size / rate, 60000.0));
+}
+
+void TScopeEngine::TimerParameterTimer()
+{
+    if (!asiohost->Active())
+        return;
+    TimerParameter->stop();
+    const int bufferSize = asiohost->BufferSize();
+    if (bufferSize < MinimumBufferSize)
+        emit Notify({GetUIText(QStringLiteral("ASIO Buffer size low! Change via ASIO control to min 1024 or higher."), 125)
+                         + QStringLiteral(" (Buffer=") + FormatLocaleInteger(bufferSize) + QStringLiteral(")"),
+                     TMsgDlgType::Warning, mbOK});
+    Capture.BuffersPerCapture.store(ComputeBuffersPerCapture(ScreenSeconds(), asiohost->SampleRate(), bufferSize,
+                                                             settings_.Timebase.HiRes),
+                                    std::memory_order_relaxed);
+    emit CaptureSized();
+}
+
+bool TScopeEngine::PrepareCapture()
+{
+    Capture.GeneratorOn.store(Generator.ButtonDown && Generator.ButtonDown(), std::memory_order_relaxed);
+    const int bufferSize = asiohost->BufferSize();
+    emit BufferSizeRead(bufferSize, asiohost->BufferMinimum(), asiohost->BufferMaximum());
+
+    // One negotiation serves the vectors, the generator and the host: a
+    // refused rate gives one notice.
+    bool success = true;
+    const double rate = SetSampleRate(success);
+    Capture.SizeCaptureVectors(rate);
+
+    TASIOGeneratorTone& tone = Capture.FSine;
+    tone.SetSampleRate(rate);
+    tone.SetFrequency(1000.0f);
+    tone.ToneFlavor = tfSine;
+    Capture.GeneratorBlock.assign(1, TFloatArray(static_cast<size_t>(std::max(bufferSize, 0)), 0.0f));
+    tone.SetBlockSize(bufferSize);
+
+    Capture.CaptureBufferIndex = 0;
+    Capture.CaptureState.store(CaptureFilling, std::memory_order_release);
+
+    // A display without a whole number (entry left before a digit was typed)
+    // plays the frequency last set; should that be none either, the 1000 Hz
+    // set above.
+    std::optional<float> f = WholeFrequency(Generator.DisplayText ? Generator.DisplayText() : QString());
+    if (!f)
+        f = WholeFrequency(state_.GeneratorFrequencyText);
+    if (f)
+        tone.SetFrequency(*f);
+
+    if (SampleRatePending) {
+        asiohost->SetSampleRate(rate);
+        if (Generator.LevelChange)
+            Generator.LevelChange();
+        SampleRatePending = false;
+    }
+    emit CapturePrepared();
+    TimerParameter->start();
+    return success;
+}
+
+// --------------------------------------------------------- per capture loop
+
+void TScopeEngine::AddFrameSink(TFrameSink* sink)
+{
+    if (sink)
+        frameSinks_.push_back(sink);
+}
+
+bool TScopeEngine::FFTVisible() const
+{
+    for (const TFrameSink* sink : frameSinks_)
+        if (sink->WantsFrames() && sink->WantsSpectra())
+            return true;
+    return false;
+}
+
+TFrameInput TScopeEngine::FrameInput() const
+{
+    TFrameInput in;
+    in.length = Capture.CaptureLength(asiohost->BufferSize());
+    in.sampleRate = asiohost->SampleRate();
+    for (int ch = 0; ch < 2; ++ch) {
+        in.unitFactor[ch] = state_.ChannelReadout[ch].siYChartfaktor;
+        in.channelOn[ch] = settings_.Channels[ch].On;
+        in.offset[ch] = settings_.Channels[ch].Offset;
+    }
+    in.hiRes = settings_.Timebase.HiRes;
+    in.hiResEnabled = hiResOffered_;
+    in.triggerChannel = settings_.Trigger.Channel;
+    in.screenSeconds = ScreenSeconds();
+    in.level = settings_.Trigger.Level;
+    in.slope = settings_.Trigger.Slope;
+    in.math = settings_.Math;
+    return in;
+}
+
+void TScopeEngine::ProcessCapture()
+{
+    TScopeFrame frame;
+    frame.Input = FrameInput();
+    TFloatArray* capture[2] = {&Capture.InputCapture[0].ArrInputSingleChannel,
+                               &Capture.InputCapture[1].ArrInputSingleChannel};
+    frame.Result = Frames.Process(frame.Input, {capture[0], capture[1]}, state_.ChannelReadout);
+    hiResOffered_ = frame.Result.hiResEnabled;
+    if (++HeartbeatCounter > 100)
+        HeartbeatCounter = 0;
+    frame.Heartbeat = HeartbeatCounter;
+    frame.Readout = state_.ChannelReadout;
+    emit FrameReady(frame);
+
+    // Hand the frame on to whoever wants it; the spectra only to a sink
+    // that asks for them.
+    TFrame plain;
+    plain.SampleRate = float(frame.Input.sampleRate);
+    plain.Capture[0] = capture[0];
+    plain.Capture[1] = capture[1];
+    plain.CaptureLength = frame.Result.length;
+    TFrame withSpectra = plain;
+    withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
+    withSpectra.Spectrum[0] = &Frames.Spectrum[0];
+    withSpectra.Spectrum[1] = &Frames.Spectrum[1];
+    for (TFrameSink* sink : frameSinks_)
+        if (sink->WantsFrames())
+            sink->TakeFrame(sink->WantsSpectra() ? withSpectra : plain);
+}

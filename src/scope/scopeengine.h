@@ -1,0 +1,185 @@
+#pragma once
+// The scope without its window: the audio host, the capture cycle and its
+// wake-up, the capture timers, start and stop, a device that goes away and the
+// tries to start again, and the per-capture loop (frame processor, then the
+// frame sinks). It reads a plain settings record (scopesettings.h) and tells
+// what happens through its signals; it owns no widget. The main window owns
+// one and shows what it emits; tests drive it with a simulator pumped buffer
+// by buffer.
+//
+// Threads: the buffer-switch handler runs on the driver's thread and touches
+// the capture cycle only (capturecycle.h states the hand-over); everything
+// else, signals included, runs on the thread that made the engine.
+
+#include "acquisition/asiohost.h"
+#include "acquisition/capturecycle.h"
+#include "acquisition/wakeup.h"
+#include "core/framesink.h"
+#include "core/notices.h"
+#include "core/programstate.h"
+#include "scope/frameprocessor.h"
+#include "scope/scopesettings.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+class TScopeEngine : public QObject {
+    Q_OBJECT
+public:
+    // The scope refuses shorter driver buffers.
+    static constexpr int MinimumBufferSize = 1024;
+    // The pause between a shown capture and the next: Timer1's interval.
+    static constexpr int RefreshStandardMs = 100;
+    static constexpr int RefreshFastMs = 15;
+    // The rates of the sample-rate box.
+    static constexpr double SampleRates[4] = {44100.0, 48000.0, 96000.0, 192000.0};
+    // The position of a rate among SampleRates (-1: not there).
+    static int RatePosition(double rate);
+
+    // state: the program-wide values the engine reads and writes (the
+    // readouts and calibration of both channels, the generator's last
+    // frequency). It must outlive the engine.
+    TScopeEngine(TDriverList drivers, TProgramState& state, QObject* parent = nullptr);
+    // Stops the stream and closes the driver.
+    ~TScopeEngine() override;
+
+    // ---- Settings
+    void SetSettings(const TScopeSettings& settings);
+    const TScopeSettings& Settings() const { return settings_; }
+    // The timebase's screen time (its stored 32-bit value).
+    float ScreenSeconds() const;
+
+    // ---- The audio host, the capture cycle and the processing
+    std::unique_ptr<TASIOHost> asiohost;
+    TCaptureCycle Capture;
+    TFrameProcessor Frames;
+
+    // The generator window as the capture preparation reads it; the start-up
+    // installs the window's own. Without it the tone is off, the display
+    // shows "1000" and no level handler runs.
+    struct TGeneratorHooks {
+        std::function<bool()> ButtonDown = [] { return false; };                    // buSine is down
+        std::function<QString()> DisplayText = [] { return QStringLiteral("1000"); }; // rzLEDFrequenz's text
+        std::function<void()> LevelChange;                                           // tbNoiseVolChange
+    };
+    TGeneratorHooks Generator;
+
+    // The driver or the sample rate changed; PrepareCapture applies the rate.
+    bool SampleRatePending = false;
+    // The heartbeat: ProcessCapture counts 1 .. 100, 0, 1 ...; each start
+    // sets it to 0.
+    int HeartbeatCounter = 0;
+
+    QTimer* Timer1 = nullptr;         // one-shot, armed by the capture cycle's wake-up
+    QTimer* TimerParameter = nullptr; // 250 ms, capture sizing
+    // One-shot: the next try to start again on a lost device.
+    QTimer* TimerDeviceRetry = nullptr;
+    // The waits between those tries: DeviceRetryFirstMs, then twice the last
+    // up to DeviceRetryMaximumMs. They go on growing when the device is lost
+    // again within DeviceFlappingMs of a start the engine made by itself.
+    int DeviceRetryFirstMs = 1000;
+    int DeviceRetryMaximumMs = 10000;
+    int DeviceFlappingMs = 5000;
+
+    // ---- The driver
+    struct TDriverInputs {
+        QStringList Inputs; // the input names
+        double OnlyRate = 0; // the one rate a driver runs at (JACK: the server's); 0 for several
+    };
+    // Selects and opens a driver, reads its inputs and rates and closes it
+    // again; the next start applies the rate. Raises TASIOError when the
+    // driver cannot be opened.
+    TDriverInputs SelectDriver(int index);
+    // The rate to run at, the driver open: the settings' rate when the driver
+    // takes it, else 44100 Hz or the one rate the driver runs at (RateChosen
+    // tells, and the settings then hold it). Neither: a notice naming the
+    // rates offered, success false and 44100.
+    double SetSampleRate(bool& success);
+    // A new rate while stopped: the driver opened, the rate negotiated and
+    // set, the driver closed. A refused rate gives a second notice.
+    void ApplySampleRate();
+
+    // ---- Start and stop
+    // Opens the driver, prepares the capture and streams. False (and
+    // StartRefused) when no rate was agreed or the buffers are too short.
+    // Raises TASIOError when the driver cannot be opened or started.
+    bool Start();
+    // Stops the stream and closes the driver.
+    void Stop();
+    bool Running() const { return asiohost->Active(); }
+    // The device went away while streaming and the engine tries to start
+    // again; ended by EndDeviceWait (every start and stop of the user).
+    bool WaitingForDevice() const { return waitingForDevice_; }
+    void EndDeviceWait();
+
+    // ---- The capture cycle
+    void AsioHostBufferSwitch32(TASIOHost& sender, const TASIOBufferSwitch& buffers) noexcept;
+    // A capture is due: takes it when ready and processes it.
+    void Timer1Timer();
+    // Sizes the captures for the timebase (while streaming).
+    void TimerParameterTimer();
+    bool PrepareCapture();
+    // The next try on a lost device.
+    void TimerDeviceRetryTimer();
+    // Milliseconds until a capture started now is complete.
+    int CaptureDueMs() const;
+
+    // ---- The per-capture loop
+    // Processes the capture the lease holds: FrameReady, then each frame
+    // sink that wants frames (the spectra only to one that asks for them).
+    void ProcessCapture();
+    // What the processing reads for the current capture.
+    TFrameInput FrameInput() const;
+    // Whom each processed capture is handed to. Not owned.
+    void AddFrameSink(TFrameSink* sink);
+    // Whether a frame sink wants spectra (the FFT window is open).
+    bool FFTVisible() const;
+
+signals:
+    // The driver list of a listing under way has come.
+    void DriverListReady();
+    // A message for the user (the window shows it in a box; a start or a
+    // sizing waits for it).
+    void Notify(const Notice& notice);
+    // A start has the driver open and its buffer size read.
+    void BufferSizeRead(int size, int minimum, int maximum);
+    // A start has prepared the capture (rate, vectors, tone).
+    void CapturePrepared();
+    // The rate negotiation took another rate than asked for.
+    void RateChosen(double rate);
+    // A start was refused (no rate agreed, buffers too short): nothing
+    // streams.
+    void StartRefused();
+    // A start is about to stream, then streams.
+    void Starting();
+    void Started();
+    // The device went away: the engine waits for it and tries again
+    // (waiting), or it came back but refused to start (the scope is stopped).
+    void DeviceLost(bool waiting);
+    // The captures were sized for the timebase.
+    void CaptureSized();
+    // A capture was processed; the sinks take it next.
+    void FrameReady(TScopeFrame& frame);
+
+private:
+    void AudioDeviceLost();
+
+    TProgramState& state_;
+    TScopeSettings settings_;
+    std::unique_ptr<TCrossThreadWakeUp> wakeTimer1_;
+    std::vector<TFrameSink*> frameSinks_;
+    // The Hi-Res gate of the last capture (offered from the start).
+    bool hiResOffered_ = true;
+    bool waitingForDevice_ = false;
+    int retryDelayMs_ = 1000;
+    // Runs from the last start the engine made by itself.
+    QElapsedTimer sinceAutoRestart_;
+};

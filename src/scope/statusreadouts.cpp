@@ -1,0 +1,89 @@
+#include "statusreadouts.h"
+
+#include "core/uitext.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QStatusBar>
+
+namespace {
+
+// A status bar panel that shares the bar's width with its neighbours and
+// shortens a text that does not fit with an ellipsis, never drawing over the
+// next panel. text() stays the whole text.
+class TStatusPanel : public QLabel {
+public:
+    TStatusPanel(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+} // namespace
+
+TStatusReadouts::TStatusReadouts(QStatusBar* bar)
+    : QObject(bar)
+{
+    setObjectName(QStringLiteral("StatusReadouts"));
+    // "Ok", two empty panels, the hidden "Frequenz", CH1, CH2. The panels
+    // share the bar's width in the proportions 90:300:300; the two empty ones
+    // (nothing writes them) keep a sliver, so that the readouts have the
+    // room.
+    const int widths[6] = {90, 60, 60, 0, 300, 300};
+    const int shares[6] = {90, 0, 0, 0, 300, 300};
+    const char* texts[6] = {"Ok", "", "", "Frequenz", "CH1", "CH2"};
+    for (int i = 0; i < 6; ++i) {
+        StatusPanel[i] = new TStatusPanel(QString::fromLatin1(texts[i]), bar);
+        StatusPanel[i]->setVisible(widths[i] > 0);
+        if (shares[i] == 0)
+            StatusPanel[i]->setFixedWidth(6);
+        bar->addWidget(StatusPanel[i], shares[i]);
+    }
+    SetTag(bar, 124);
+}
+
+QString TStatusReadouts::Text(int panel) const
+{
+    return StatusPanel[panel]->text();
+}
+
+void TStatusReadouts::ShowFound(bool found)
+{
+    StatusPanel[0]->setText(found ? QStringLiteral("Ok") : QStringLiteral("Signal/Trigger!"));
+}
+
+void TStatusReadouts::ShowReadout(int channel, const QString& text)
+{
+    StatusPanel[channel == 1 ? 5 : 4]->setText(text);
+}
+
+void TStatusReadouts::ShowDeviceLost(bool waiting, const QString& cause)
+{
+    deviceLostShown_ = true;
+    StatusPanel[0]->setText(QStringLiteral("Device lost"));
+    StatusPanel[4]->setText(QStringLiteral("The audio device was lost."));
+    StatusPanel[4]->setToolTip(cause);
+    StatusPanel[5]->setText(waiting ? QStringLiteral("The scope starts again when it returns.")
+                                    : QStringLiteral("The scope is stopped."));
+}
+
+void TStatusReadouts::ClearDeviceLost()
+{
+    if (!deviceLostShown_)
+        return;
+    deviceLostShown_ = false;
+    StatusPanel[0]->setText(QStringLiteral("Ok"));
+    StatusPanel[4]->setText(QStringLiteral("CH1"));
+    StatusPanel[4]->setToolTip(QString());
+    StatusPanel[5]->setText(QStringLiteral("CH2"));
+}

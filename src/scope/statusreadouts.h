@@ -1,0 +1,37 @@
+#pragma once
+// The status readouts: the panels of the main window's status bar. Panel 0
+// says whether the trigger found its event ("Ok", "Signal/Trigger!"), 4 and
+// 5 hold the readings of CH1 and CH2; 1 and 2 stay empty, 3 is hidden. While
+// the device is lost they say so instead.
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QStatusBar;
+
+class TStatusReadouts : public QObject {
+    Q_OBJECT
+public:
+    // Puts its panels into the bar.
+    explicit TStatusReadouts(QStatusBar* bar);
+
+    QLabel* StatusPanel[6] = {};
+
+    // A panel's text (0 .. 5), whole even where the panel shows it
+    // shortened.
+    QString Text(int panel) const;
+    // Panel 0 for a capture.
+    void ShowFound(bool found);
+    // Panel 4 + channel.
+    void ShowReadout(int channel, const QString& text);
+    // No stale figures: the readouts say what happened until the scope runs
+    // again; cause as the tooltip.
+    void ShowDeviceLost(bool waiting, const QString& cause);
+    // As at a fresh start, until the first capture writes its readouts (when
+    // the device-lost texts show).
+    void ClearDeviceLost();
+
+private:
+    bool deviceLostShown_ = false;
+};
