@@ -1,9 +1,11 @@
 #include "acquisition/rtaudiodriver.h"
 
 #include "acquisition/signalsimulator.h"
+#include "core/fileaccess.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
 #include <QSettings>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -387,9 +390,19 @@ void TRtAudioDriver::ControlPanel(QWidget* parent)
     }
 }
 
-TDriverList CreateSystemDrivers(const QString& settingsPath)
+TDriverList CreateSystemDrivers(const QString& givenSettingsPath)
 {
     SilenceAudioLibraryMessages();
+    // A pipe or folder in the settings file's place would hold the listing
+    // for ever (or take writes meant for a file): the drivers then keep
+    // their settings for this run only.
+    QString settingsPath = givenSettingsPath;
+    const QString problem = settingsPath.isEmpty() ? QString() : RegularFileProblem(settingsPath);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "Duradir: the drivers' settings file %s is not read or written: %s\n",
+                     qPrintable(QDir::toNativeSeparators(settingsPath)), qPrintable(problem));
+        settingsPath.clear();
+    }
     TDriverList list;
     std::vector<RtAudio::Api> apis;
     RtAudio::getCompiledApi(apis);

@@ -1,9 +1,10 @@
 #include "notices.h"
 
+#include "filedialog.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -77,10 +78,12 @@ QString existingFolder(const QString& folder)
 FileDialogChoice showFileDialog(const FileDialogRequest& r)
 {
     const bool save = r.kind == FileDialogRequest::Save;
-    QFileDialog dlg(r.parent, r.caption, existingFolder(r.directory), r.filter);
+    TFileDialog dlg(r.parent, r.caption, existingFolder(r.directory), r.filter);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save && !r.confirmOverwrite)
+    // Asked after the answer, on the name that will be written
+    // (ExecuteFileDialogChoice).
+    if (save)
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
     const QString start = startFilter(r);
     if (!start.isEmpty())
@@ -88,20 +91,12 @@ FileDialogChoice showFileDialog(const FileDialogRequest& r)
     if (!r.defaultSuffix.isEmpty()) {
         const QString own = FileDialogFilterSuffix(start);
         dlg.setDefaultSuffix(save && !own.isEmpty() ? own : r.defaultSuffix);
-        if (save) {
-            // A name typed without extension gets the one of the entry chosen.
-            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& entry) {
-                const QString suffix = FileDialogFilterSuffix(entry);
-                if (!suffix.isEmpty())
-                    dlg.setDefaultSuffix(suffix);
-            });
-        }
     }
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (dlg.exec() != QDialog::Accepted || dlg.ChosenFile().isEmpty())
         return {};
-    return {dlg.selectedFiles().first(), dlg.selectedNameFilter()};
+    return {dlg.ChosenFile(), dlg.selectedNameFilter()};
 }
 
 } // namespace
@@ -121,16 +116,31 @@ void ShowDefaultError(const QString& text)
 
 QString ExecuteFileDialog(const FileDialogRequest& request)
 {
-    if (g_handler)
-        return g_handler->fileDialog(request);
-    return showFileDialog(request).fileName;
+    return ExecuteFileDialogChoice(request).fileName;
 }
 
 FileDialogChoice ExecuteFileDialogChoice(const FileDialogRequest& request)
 {
-    if (g_handler)
-        return g_handler->fileDialogChoice(request);
-    return showFileDialog(request);
+    auto ask = [](const FileDialogRequest& r) { return g_handler ? g_handler->fileDialogChoice(r) : showFileDialog(r); };
+    if (request.kind != FileDialogRequest::Save)
+        return ask(request);
+    FileDialogRequest r = request;
+    r.fileName = SaveNameProposal(r.fileName, startFilter(r));
+    for (;;) {
+        FileDialogChoice c = ask(r);
+        if (c.fileName.isEmpty())
+            return {};
+        c.fileName = SaveNameForEntry(c.fileName, r.filter, c.selectedFilter);
+        if (!r.confirmOverwrite || !QFileInfo::exists(c.fileName))
+            return c;
+        const QString question = QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(c.fileName));
+        if (MessageDlg(question, TMsgDlgType::Warning, mbOK | mbCancel) == mbOK)
+            return c;
+        // Not replaced: the dialog again, on the name and entry chosen.
+        r.fileName = c.fileName;
+        r.selectedFilter = c.selectedFilter;
+    }
 }
 
 FileDialogChoice DialogHandler::fileDialogChoice(const FileDialogRequest& request)
@@ -159,6 +169,34 @@ QString FileDialogFilterSuffix(const QString& entry)
     static const QRegularExpression plain(QStringLiteral("^\\*\\.([A-Za-z0-9_]+)$"));
     const QRegularExpressionMatch p = plain.match(first);
     return p.hasMatch() ? p.captured(1) : QString();
+}
+
+QString SaveNameProposal(const QString& name, const QString& entry)
+{
+    const QString suffix = FileDialogFilterSuffix(entry);
+    if (name.isEmpty() || suffix.isEmpty())
+        return name;
+    const QFileInfo info(name);
+    const QString own = info.suffix();
+    // The extension is what follows the last dot of the name itself (a dot
+    // in a folder's name is none); a name that is all extension has none.
+    if (own.isEmpty() || info.completeBaseName().isEmpty())
+        return name + QLatin1Char('.') + suffix;
+    return name.left(name.size() - own.size()) + suffix;
+}
+
+QString SaveNameForEntry(const QString& name, const QString& filter, const QString& entry)
+{
+    if (name.isEmpty())
+        return name;
+    const QString own = QFileInfo(name).suffix();
+    if (!own.isEmpty()) {
+        for (const QString& e : FileDialogFilterEntries(filter))
+            if (QString::compare(FileDialogFilterSuffix(e), own, Qt::CaseInsensitive) == 0)
+                return name;
+    }
+    const QString suffix = FileDialogFilterSuffix(entry.isEmpty() ? FileDialogFilterEntries(filter).value(0) : entry);
+    return suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix;
 }
 
 void SetDialogHandler(DialogHandler* handler) { g_handler = handler; }

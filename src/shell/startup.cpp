@@ -9,6 +9,7 @@
 #include "shell/help.h"
 #include "shell/mainsettings.h"
 #include "shell/styles.h"
+#include "filehandover.h"
 #include "signalend.h"
 #include "splash.h"
 
@@ -265,6 +266,9 @@ int RunDuradir(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    // A chart file for a program of this user that already runs goes to it.
+    if (HandOverToRunningProgram(options))
+        return 0;
     // The devices are listed while the windows are made; the driver list and
     // the stored driver's selection follow when the listing has ended.
     const auto systemDrivers = [] { return CreateSystemDrivers(DefaultDriverSettingsPath()); };
@@ -308,8 +312,7 @@ int RunDuradir(int argc, char** argv)
                 window.rzBtStartScope->click();
         });
     }
-    if (!options.chartFile.isEmpty())
-        OpenChartFileFromCommandLine(windows, options.chartFile);
+    ServeChartFiles(windows, options.chartFile);
 
     if (!options.screenshotFile.isEmpty()) {
         QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {
