@@ -761,6 +761,9 @@ private slots:
         rig.main().show();
         QVERIFY(QTest::qWaitForWindowExposed(&rig.main()));
         rig.start();
+        // A short screen: a CSV small enough to sit in a write buffer, whose
+        // failure shows only when the buffer goes to the disk.
+        rig.main().tbTimeBase->setValue(2);
         QVERIFY(rig.capture());
         const QString name = folder + QLatin1Char('/') + file;
         writeBytes(name, "older");
