@@ -253,6 +253,10 @@ int RunDuradir(int argc, char** argv)
         std::fputs(qPrintable(options.helpText), stdout);
         return 0;
     }
+    // A chart file for a program of this user that already runs goes to it,
+    // before anything of a display is needed.
+    if (parsed && HandOverToRunningProgram(options))
+        return 0;
 
     TApplication app(argc, argv);
     // The desktop entry that stands for the program (the windows' application
@@ -266,8 +270,7 @@ int RunDuradir(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    // A chart file for a program of this user that already runs goes to it.
-    if (HandOverToRunningProgram(options))
+    if (!parsed && HandOverToRunningProgram(options))
         return 0;
     // The devices are listed while the windows are made; the driver list and
     // the stored driver's selection follow when the listing has ended.
