@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -35,6 +36,10 @@ inline constexpr int kAxisCount = 3;
 inline constexpr int kMaxLineWidth = 100;
 inline constexpr int kMaxPointSize = 100;
 inline constexpr int kMaxDivisions = 100;
+// The y value of a point that has no number to show, such as the dB level of
+// a zero magnitude: minus infinity. A chart draws it beyond the bottom of its
+// axis (the line runs down to the edge); readouts and exports leave it out.
+inline constexpr double kChartNoLevel = -std::numeric_limits<double>::infinity();
 
 class TChartModel;
 

@@ -230,7 +230,7 @@ private slots:
         chart.Series(1).SetActive(false);
         TChartSeries& s = chart.Series(0);
         s.SetLineWidth(1);
-        const double silent = -std::numeric_limits<double>::infinity();
+        const double silent = kChartNoLevel;
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const std::vector<double> ys{-70, -70, silent, -70, -70, -70, nan, -70, -70};
         for (std::size_t i = 0; i < ys.size(); ++i)

@@ -261,7 +261,7 @@ private slots:
         // and "---" where no bin has one.
         TChartModel fft;
         SetupChart(fft, TChartKind::ChartFFT);
-        const double silent = -std::numeric_limits<double>::infinity();
+        const double silent = kChartNoLevel;
         fill(fft.Series(0), {silent, -60.5, silent, -20.25});
         fill(fft.Series(1), {silent, silent});
         r = ComputeViewerReadout(fft, false, true, QString());
@@ -425,7 +425,7 @@ private slots:
         TChartModel c;
         SetupChart(c, TChartKind::ChartFFT);
         c.LeftAxis().SetTitle(QStringLiteral("CH1 dBV / CH2 dBV"));
-        const double silent = -std::numeric_limits<double>::infinity();
+        const double silent = kChartNoLevel;
         fill(c.Series(0), {silent, -42.5}, 0, 2.5);
         fill(c.Series(1), {-80, silent}, 0, 2.5);
         QCOMPARE(ChartCsvText(c, TChartCsvRoles{}, QLocale::c()),
