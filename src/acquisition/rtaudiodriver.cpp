@@ -2,7 +2,9 @@
 
 #include "acquisition/driverpanels.h"
 #include "acquisition/signalsimulator.h"
+#include "core/fileaccess.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -369,9 +372,19 @@ void TRtAudioDriver::ControlPanel(QWidget* parent)
     }
 }
 
-TDriverList CreateSystemDrivers(const QString& settingsPath)
+TDriverList CreateSystemDrivers(const QString& givenSettingsPath)
 {
     SilenceAudioLibraryMessages();
+    // A pipe or folder in the settings file's place would hold the listing
+    // for ever (or take writes meant for a file): the drivers then keep
+    // their settings for this run only.
+    QString settingsPath = givenSettingsPath;
+    const QString problem = settingsPath.isEmpty() ? QString() : RegularFileProblem(settingsPath);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "Duradir: the drivers' settings file %s is not read or written: %s\n",
+                     qPrintable(QDir::toNativeSeparators(settingsPath)), qPrintable(problem));
+        settingsPath.clear();
+    }
     TDriverList list;
     std::vector<RtAudio::Api> apis;
     RtAudio::getCompiledApi(apis);

@@ -67,12 +67,25 @@ QString ChartKindName(TChartKind kind)
     return QStringLiteral("Chart1");
 }
 
+QString ChartKindTitle(TChartKind kind)
+{
+    switch (kind) {
+    case TChartKind::AnalyserChart: return QStringLiteral("Duradir");
+    case TChartKind::ChartFFT:
+    case TChartKind::ChartFFT2: return QStringLiteral("Duradir - FFT");
+    case TChartKind::ChartPhase: return QStringLiteral("Duradir - XY Mode");
+    case TChartKind::ChartYT: return QStringLiteral("Duradir - yt");
+    case TChartKind::Chart1: break;
+    }
+    return QStringLiteral("Active Viewer");
+}
+
 void SetupChart(TChartModel& chart, TChartKind kind)
 {
     TChartModel c;
     switch (kind) {
     case TChartKind::AnalyserChart: {
-        darkLook(c, QStringLiteral("Duradir"));
+        darkLook(c, ChartKindTitle(kind));
         manualAxis(c.LeftAxis(), -100, 100, 10, QStringLiteral("%Fs"));
         manualAxis(c.RightAxis(), -100, 100, 0, QStringLiteral("%Fs"));
         manualAxis(c.BottomAxis(), 0, 24, 10, QStringLiteral("µs"));
@@ -87,7 +100,7 @@ void SetupChart(TChartModel& chart, TChartKind kind)
     }
     case TChartKind::ChartFFT:
     case TChartKind::ChartFFT2:
-        darkLook(c, QStringLiteral("Duradir - FFT"));
+        darkLook(c, ChartKindTitle(kind));
         spectrumAxes(c);
         if (kind == TChartKind::ChartFFT)
             addSeries(c, TSeriesKind::Line, QStringLiteral("Series1"), QColor(0x80, 0xFF, 0xFF), 2);
@@ -96,7 +109,7 @@ void SetupChart(TChartModel& chart, TChartKind kind)
                   QColor(0x80, 0xFF, 0x80), 2);
         break;
     case TChartKind::ChartPhase: {
-        darkLook(c, QStringLiteral("Duradir - XY Mode"));
+        darkLook(c, ChartKindTitle(kind));
         manualAxis(c.BottomAxis(), -100, 100, 0, QStringLiteral("CH1"));
         manualAxis(c.LeftAxis(), -100, 100, 0, QStringLiteral("CH2"));
         addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series2"), kSilver, 4)
@@ -110,7 +123,7 @@ void SetupChart(TChartModel& chart, TChartKind kind)
         break;
     }
     case TChartKind::ChartYT:
-        darkLook(c, QStringLiteral("Duradir - yt"));
+        darkLook(c, ChartKindTitle(kind));
         c.BottomAxis().SetTitle(QStringLiteral("Sec"));
         c.BottomAxis().SetWholeNumberLabels(true);
         c.LeftAxis().SetTitle(QStringLiteral("yt"));
@@ -123,7 +136,7 @@ void SetupChart(TChartModel& chart, TChartKind kind)
         }
         break;
     case TChartKind::Chart1:
-        c.SetTitle(QStringLiteral("Active Viewer"));
+        c.SetTitle(ChartKindTitle(kind));
         break;
     }
     chart.AssignContent(std::move(c));

@@ -26,6 +26,10 @@ enum class TChartKind { AnalyserChart, ChartFFT, ChartFFT2, ChartPhase, ChartYT,
 // The chart's own name ("AnalyserChart", ...).
 QString ChartKindName(TChartKind kind);
 
+// The chart's own title ("Duradir", "Duradir - FFT", "Duradir - XY Mode",
+// "Duradir - yt"; "Active Viewer"), which chart files keep.
+QString ChartKindTitle(TChartKind kind);
+
 // Replaces the model's content with the chart's starting content and gives
 // it the chart's name.
 void SetupChart(TChartModel& chart, TChartKind kind);

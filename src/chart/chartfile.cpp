@@ -3,15 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -137,6 +133,7 @@ void writeSeries(Writer& w, const TChartSeries& s)
     w.u8(std::uint8_t(l.PointShape));
     w.u16(std::uint16_t(l.PointWidth));
     w.u16(std::uint16_t(l.PointHeight));
+    w.f64(l.DisplayOffset);
     w.u32(std::uint32_t(s.Count()));
     w.values(s.XValues());
     w.values(s.YValues());
@@ -394,7 +391,7 @@ void readAxis(Reader r, std::uint32_t version, TAxisSettings& a)
     r.expectEnd();
 }
 
-void readSeries(Reader r, TChartModel& chart)
+void readSeries(Reader r, std::uint32_t version, TChartModel& chart)
 {
     const TSeriesKind kind = r.enumeration("series kind", TSeriesKind::Point);
     const QString name = r.text("name");
@@ -410,6 +407,8 @@ void readSeries(Reader r, TChartModel& chart)
     const int w = r.size("mark width", kMaxPointSize);
     const int h = r.size("mark height", kMaxPointSize);
     s.SetPointSize(w, h);
+    if (version >= 3)
+        s.SetDisplayOffset(r.finite("display offset"));
     const std::uint32_t count = r.u32();
     // The count is trusted only as far as the section holds the values.
     if (count > r.remaining() / 16 || count > std::uint32_t(INT32_MAX))
@@ -472,7 +471,7 @@ void readChart(TChartModel& chart, ByteSource& source, const QString& fileName)
     }
     // The series count only says how many sections follow; each must be there.
     for (std::uint32_t i = 0; i < seriesCount; ++i)
-        readSeries(file.section(kTagSeries, "series"), loaded);
+        readSeries(file.section(kTagSeries, "series"), version, loaded);
 
     const std::uint32_t computed = source.crc();
     Reader e = file.section(kTagEnd, "end");
@@ -537,42 +536,6 @@ std::uint32_t ChartFileChecksum(const char* data, std::size_t size)
     return crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
 }
 
-QString WriteWholeFile(const QString& fileName, const QByteArray& bytes)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // A short write (the disk filled up) reports no error of its own; the
-    // next write of the rest does, with the system's text.
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            return why;
-        }
-        done += n;
-    }
-    // commit() closes the file without looking at whether its last buffered
-    // bytes were written, and ignores a failed sync: a full disk would leave
-    // a short file renamed into place and be reported as success. Both are
-    // checked here before the rename.
-    if (!file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    // A file system that cannot sync (EINVAL) has nothing to report.
-    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        const QString why = qt_error_string(errno);
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
-}
-
 QString SaveChartFile(const TChartModel& chart, const QString& fileName)
 {
     if (fileName.isEmpty())
@@ -586,9 +549,11 @@ QString SaveChartFile(const TChartModel& chart, const QString& fileName)
 
 void LoadChartFile(TChartModel& chart, const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        loadError(fileName, file.errorString());
+    // Only a regular file, and without waiting on a pipe in its place.
+    QFile file;
+    const QString why = OpenRegularFile(file, fileName);
+    if (!why.isEmpty())
+        loadError(fileName, why);
     // Read section by section, every size checked against the file's size
     // first: a large foreign or damaged file is refused after a few bytes.
     FileSource source(file, fileName);

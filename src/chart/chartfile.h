@@ -8,11 +8,13 @@
 //            "CHRT" the chart's look and its number of series
 //            "AXIS" three times: left, right, bottom (from format 2 on with
 //                   the number of divisions)
-//            "SERI" once per series: its look and its points
+//            "SERI" once per series: its look (from format 3 on with its
+//                   display offset) and its points
 //            "END " CRC-32 of every byte before this section
 // Points are 64-bit IEEE values, so they come back bit for bit.
 
 #include "chartmodel.h"
+#include "core/fileaccess.h" // WriteWholeFile
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +22,10 @@
 #include <cstdint>
 
 // Format 2 added the axes' divisions; format 1 files load with none.
-inline constexpr std::uint32_t kChartFormatVersion = 2;
+// Format 3 added each series' display offset, so that points are stored as
+// measured; format 1 and 2 files, whose points hold the offset, load with
+// none.
+inline constexpr std::uint32_t kChartFormatVersion = 3;
 inline constexpr char kChartFileMagic[8] = {'D', 'u', 'r', 'C', 'h', 'r', 't', '\x1A'};
 inline constexpr int kChartFileHeaderSize = 12;
 
@@ -47,12 +52,6 @@ void ReadChartData(TChartModel& chart, const QByteArray& data, const QString& fi
 // section. Tests and the fuzzer use it to make damaged files that get past
 // the checksum.
 std::uint32_t ChartFileChecksum(const char* data, std::size_t size);
-
-// Writes bytes to fileName through a temporary file beside it that is
-// renamed into place only once every byte has reached the disk. Returns the
-// system's text for what failed, empty on success; a failure leaves an
-// older file of that name as it was.
-QString WriteWholeFile(const QString& fileName, const QByteArray& bytes);
 
 // The file name SaveChartFile writes for a given name.
 QString ChartFileNameWithExtension(const QString& fileName);

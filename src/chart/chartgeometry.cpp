@@ -18,6 +18,7 @@ TAxisScale::TAxisScale(TAxisSpan range, bool logarithmic, double p0, double p1)
     }
     lo_ = lo;
     k_ = (p1 - p0) / (hi - lo);
+    length_ = p1 - p0;
 }
 
 double TAxisScale::Unmap(double pixel) const

@@ -66,26 +66,46 @@ public:
     TAxisScale() = default;
     TAxisScale(TAxisSpan range, bool logarithmic, double p0, double p1);
 
-    // NaN when the value cannot be placed (not finite, or not positive on a
-    // logarithmic axis).
+    // The pixel of a value plus the scale's offset. NaN when the value
+    // cannot be placed (NaN, or not positive on a logarithmic axis). On a
+    // linear axis minus infinity lies far beyond the range's minimum and
+    // plus infinity far beyond its maximum (kInfinityBeyond lengths of the
+    // axis), so that a line to such a point runs to the edge.
     double Map(double v) const
     {
+        v += offset_;
         if (log_) {
             if (!(v > 0 && v <= std::numeric_limits<double>::max()))
                 return std::numeric_limits<double>::quiet_NaN();
             v = Log10ForPixels(v);
         }
-        return p0_ + (v - lo_) * k_;
+        const double p = p0_ + (v - lo_) * k_;
+        if (std::isinf(v))
+            return v < 0 ? p0_ - kInfinityBeyond * length_ : p0_ + (1.0 + kInfinityBeyond) * length_;
+        return p;
     }
+    // The value at a pixel (the offset left out).
     double Unmap(double pixel) const;
+
+    // The same scale for a series drawn with a display offset.
+    TAxisScale WithOffset(double offset) const
+    {
+        TAxisScale s = *this;
+        s.offset_ = offset;
+        return s;
+    }
 
     bool Logarithmic() const { return log_; }
 
+    static constexpr double kInfinityBeyond = 100.0;
+
 private:
     bool log_ = false;
-    double lo_ = 0;    // range minimum (its log10 on a logarithmic axis)
+    double lo_ = 0;     // range minimum (its log10 on a logarithmic axis)
     double p0_ = 0;
-    double k_ = 1;     // pixels per unit (per decade)
+    double k_ = 1;      // pixels per unit (per decade)
+    double length_ = 0; // pixels from the minimum to the maximum (signed)
+    double offset_ = 0; // added to every value before it is placed
 };
 
 // A tick of an axis. A major tick has a grid line; its label may be empty

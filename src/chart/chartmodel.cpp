@@ -50,7 +50,7 @@ bool sameSeriesLook(const TSeriesLook& a, const TSeriesLook& b)
         && a.Active == b.Active && a.VertAxis == b.VertAxis && a.LineWidth == b.LineWidth
         && a.LineStyle == b.LineStyle && a.PointerVisible == b.PointerVisible
         && a.PointShape == b.PointShape && a.PointWidth == b.PointWidth
-        && a.PointHeight == b.PointHeight;
+        && a.PointHeight == b.PointHeight && a.DisplayOffset == b.DisplayOffset;
 }
 
 bool sameChartLook(const TChartLook& a, const TChartLook& b)
@@ -301,6 +301,14 @@ void TChartSeries::SetPointShape(TPointShape shape)
     changed();
 }
 
+void TChartSeries::SetDisplayOffset(double offset)
+{
+    if (!std::isfinite(offset))
+        throw EChartError(QStringLiteral("The display offset of series %1 must be a finite number.").arg(look_.Name));
+    look_.DisplayOffset = offset;
+    changed();
+}
+
 void TChartSeries::SetPointSize(int width, int height)
 {
     if (width < 1 || width > kMaxPointSize || height < 1 || height > kMaxPointSize)
@@ -419,6 +427,11 @@ double TChartSeries::MaxYValue() const
     return b.hasFiniteY ? b.maxFiniteY : 0.0;
 }
 
+bool TChartSeries::HasYValue() const
+{
+    return Bounds().hasFiniteY;
+}
+
 double TChartSeries::MinXValue() const
 {
     const TSeriesBounds& b = Bounds();
@@ -522,14 +535,20 @@ TAxisSpan TChartModel::DisplayRange(TAxisId id) const
             if (!s->Active() || (!horizontal && s->VertAxis() != vert))
                 continue;
             const TSeriesBounds& b = s->Bounds();
+            // The trace as drawn: values plus the series' display offset.
+            const double shift = horizontal ? 0.0 : s->DisplayOffset();
             if (a.Logarithmic) {
                 if (horizontal ? b.hasPositiveX : b.hasPositiveY) {
-                    extend(has, dlo, dhi, horizontal ? b.minPositiveX : b.minPositiveY);
-                    extend(has, dlo, dhi, horizontal ? b.maxX : b.maxY);
+                    const double low = (horizontal ? b.minPositiveX : b.minPositiveY) + shift;
+                    const double high = (horizontal ? b.maxX : b.maxY) + shift;
+                    if (low > 0)
+                        extend(has, dlo, dhi, low);
+                    if (high > 0)
+                        extend(has, dlo, dhi, high);
                 }
             } else if (b.hasFinite) {
-                extend(has, dlo, dhi, horizontal ? b.minX : b.minY);
-                extend(has, dlo, dhi, horizontal ? b.maxX : b.maxY);
+                extend(has, dlo, dhi, (horizontal ? b.minX : b.minY) + shift);
+                extend(has, dlo, dhi, (horizontal ? b.maxX : b.maxY) + shift);
             }
         }
         if (has) {

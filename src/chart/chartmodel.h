@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -35,6 +36,10 @@ inline constexpr int kAxisCount = 3;
 inline constexpr int kMaxLineWidth = 100;
 inline constexpr int kMaxPointSize = 100;
 inline constexpr int kMaxDivisions = 100;
+// The y value of a point that has no number to show, such as the dB level of
+// a zero magnitude: minus infinity. A chart draws it beyond the bottom of its
+// axis (the line runs down to the edge); readouts and exports leave it out.
+inline constexpr double kChartNoLevel = -std::numeric_limits<double>::infinity();
 
 class TChartModel;
 
@@ -163,6 +168,7 @@ struct TSeriesLook {
     TPointShape PointShape = TPointShape::Rectangle;
     int PointWidth = 4;    // whole mark, in pixels
     int PointHeight = 4;
+    double DisplayOffset = 0.0; // added to every y value where it is drawn
 };
 
 class TChartSeries {
@@ -204,9 +210,21 @@ public:
     int PointHeight() const { return look_.PointHeight; }
     void SetPointSize(int width, int height);
 
+    // A shift of the trace on screen (a scope channel's offset): added to
+    // every y value where the series is drawn and where an automatic axis
+    // is scaled to it. The values stay what was measured: MinYValue,
+    // MaxYValue, exports and readouts leave the offset out. Refused when not
+    // finite.
+    double DisplayOffset() const { return look_.DisplayOffset; }
+    void SetDisplayOffset(double offset);
+
     const TSeriesLook& Look() const { return look_; }
 
-    // Points, in the order added (x values are not sorted).
+    // Points, in the order added (x values are not sorted). A y value of
+    // minus infinity (the dB level of a zero magnitude: no number) is drawn
+    // beyond the bottom of the axis, so the line runs down to its edge, and
+    // plus infinity beyond its top; NaN breaks the line. None of them is a
+    // value for MinYValue, MaxYValue or an export.
     void Clear();
     int AddXY(double x, double y); // returns the new point's index
     void Reserve(int count);
@@ -220,9 +238,10 @@ public:
     const std::vector<double>& YValues() const { return y_; }
 
     // Over the finite y values (a dB spectrum's -infinity of a zero bin, a
-    // NaN, are left out); 0 when there are none.
+    // NaN, are left out); 0 when there are none (HasYValue() tells).
     double MinYValue() const;
     double MaxYValue() const;
+    bool HasYValue() const;
     // Over the points that can be drawn; 0 when there are none.
     double MinXValue() const;
     double MaxXValue() const;

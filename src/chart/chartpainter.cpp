@@ -793,7 +793,7 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
             if (!s.Active() || s.Count() == 0)
                 continue;
             const TAxisId vert = s.VertAxis() == TVertAxis::Left ? TAxisId::Left : TAxisId::Right;
-            const TAxisScale& sy = layout_.axes[std::size_t(vert)].scale;
+            const TAxisScale sy = layout_.axes[std::size_t(vert)].scale.WithOffset(s.DisplayOffset());
             if (s.Kind() != TSeriesKind::Point)
                 drawLineSeries(q, s, sx, sy, dpr);
             if (s.Kind() == TSeriesKind::Point

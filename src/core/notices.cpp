@@ -1,5 +1,7 @@
 #include "notices.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -41,16 +43,34 @@ void ShowDefaultError(const QString& text)
 
 QString ExecuteFileDialog(const FileDialogRequest& request)
 {
-    if (DialogHandler* h = answering())
-        return h->fileDialog(request);
-    return {};
+    return ExecuteFileDialogChoice(request).fileName;
 }
 
 FileDialogChoice ExecuteFileDialogChoice(const FileDialogRequest& request)
 {
-    if (DialogHandler* h = answering())
-        return h->fileDialogChoice(request);
-    return {};
+    auto ask = [](const FileDialogRequest& r) {
+        DialogHandler* h = answering();
+        return h ? h->fileDialogChoice(r) : FileDialogChoice{};
+    };
+    if (request.kind != FileDialogRequest::Save)
+        return ask(request);
+    FileDialogRequest r = request;
+    r.fileName = SaveNameProposal(r.fileName, FileDialogStartFilter(r));
+    for (;;) {
+        FileDialogChoice c = ask(r);
+        if (c.fileName.isEmpty())
+            return {};
+        c.fileName = SaveNameForEntry(c.fileName, r.filter, c.selectedFilter);
+        if (!r.confirmOverwrite || !QFileInfo::exists(c.fileName))
+            return c;
+        const QString question = QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(c.fileName));
+        if (MessageDlg(question, TMsgDlgType::Warning, mbOK | mbCancel) == mbOK)
+            return c;
+        // Not replaced: the dialog again, on the name and entry chosen.
+        r.fileName = c.fileName;
+        r.selectedFilter = c.selectedFilter;
+    }
 }
 
 FileDialogChoice DialogHandler::fileDialogChoice(const FileDialogRequest& request)
@@ -96,6 +116,34 @@ QString FileDialogFilterSuffix(const QString& entry)
     static const QRegularExpression plain(QStringLiteral("^\\*\\.([A-Za-z0-9_]+)$"));
     const QRegularExpressionMatch p = plain.match(first);
     return p.hasMatch() ? p.captured(1) : QString();
+}
+
+QString SaveNameProposal(const QString& name, const QString& entry)
+{
+    const QString suffix = FileDialogFilterSuffix(entry);
+    if (name.isEmpty() || suffix.isEmpty())
+        return name;
+    const QFileInfo info(name);
+    const QString own = info.suffix();
+    // The extension is what follows the last dot of the name itself (a dot
+    // in a folder's name is none); a name that is all extension has none.
+    if (own.isEmpty() || info.completeBaseName().isEmpty())
+        return name + QLatin1Char('.') + suffix;
+    return name.left(name.size() - own.size()) + suffix;
+}
+
+QString SaveNameForEntry(const QString& name, const QString& filter, const QString& entry)
+{
+    if (name.isEmpty())
+        return name;
+    const QString own = QFileInfo(name).suffix();
+    if (!own.isEmpty()) {
+        for (const QString& e : FileDialogFilterEntries(filter))
+            if (QString::compare(FileDialogFilterSuffix(e), own, Qt::CaseInsensitive) == 0)
+                return name;
+    }
+    const QString suffix = FileDialogFilterSuffix(entry.isEmpty() ? FileDialogFilterEntries(filter).value(0) : entry);
+    return suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix;
 }
 
 void SetDialogHandler(DialogHandler* handler) { g_handler = handler; }

@@ -44,8 +44,9 @@ struct FileDialogRequest {
     // suffix follows the entry's first pattern ("*.png" gives "png").
     QString selectedFilter;
     QString defaultSuffix;
-    // A save dialog asks before it replaces a file only when this is set.
-    bool confirmOverwrite = false;
+    // A save dialog asks before it replaces a file (and shows itself again
+    // when the answer is no) unless this is cleared.
+    bool confirmOverwrite = true;
 };
 
 // What the user chose in a file dialog.
@@ -55,6 +56,9 @@ struct FileDialogChoice {
 };
 
 // Returns the chosen path, or an empty string when the user cancelled.
+// A save dialog proposes the name with the extension of the entry it starts
+// on, and its answer ends in the extension of what will be written
+// (SaveNameForEntry).
 QString ExecuteFileDialog(const FileDialogRequest& request);
 // The same with the filter entry the user chose.
 FileDialogChoice ExecuteFileDialogChoice(const FileDialogRequest& request);
@@ -72,6 +76,18 @@ QStringList FileDialogFilterEntries(const QString& filter);
 // The extension of an entry's first pattern ("PNG (*.png)" gives "png");
 // empty when its first pattern is not of the form "*.ext".
 QString FileDialogFilterSuffix(const QString& entry);
+// The name a save dialog proposes for an entry: name with its extension
+// replaced by the entry's ("run1.qvs" with "BMP (*.bmp)" gives "run1.bmp"),
+// or added where it has none. Unchanged when name is empty or the entry has
+// no plain extension.
+QString SaveNameProposal(const QString& name, const QString& entry);
+// The file a save dialog's answer names: unchanged when its extension is
+// one of the filter's ("x.png" in a BMP/PNG dialog, whichever entry was
+// chosen: the extension says what is written); otherwise with the chosen
+// entry's extension added ("run1" and "run1.qvs" with BMP give "run1.bmp"
+// and "run1.qvs.bmp"), so that a file never ends in the extension of
+// another kind.
+QString SaveNameForEntry(const QString& name, const QString& filter, const QString& entry);
 
 // The seam tests use, and the real dialogs too. Install a test's handler with
 // SetDialogHandler(&handler); pass nullptr to return to the real dialogs.

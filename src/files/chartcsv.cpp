@@ -1,7 +1,9 @@
 #include "chartcsv.h"
 
+#include "core/fileaccess.h"
+
 #include <QDir>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -9,40 +11,77 @@
 
 namespace {
 
+// A channel's name as the program's axis titles write it.
+const QRegularExpression& channelToken()
+{
+    static const QRegularExpression re(QStringLiteral("\\bCH\\d+\\b"));
+    return re;
+}
+
+QStringList channelsIn(const QString& text)
+{
+    QStringList out;
+    for (auto it = channelToken().globalMatch(text); it.hasNext();)
+        out << it.next().captured(0);
+    return out;
+}
+
+// The unit a part of an axis title names: what its (last) brackets hold, or
+// a unit written alone ("CH1 dBV", "%Fs").
+QString unitIn(const QString& part)
+{
+    static const QRegularExpression bracketed(QStringLiteral("\\(([^()]+)\\)[^()]*$"));
+    const QRegularExpressionMatch m = bracketed.match(part);
+    if (m.hasMatch())
+        return m.captured(1).trimmed();
+    static const QStringList units{QStringLiteral("%Fs"), QStringLiteral("mVac"), QStringLiteral("mV"),
+                                   QStringLiteral("V"),   QStringLiteral("dBV"),  QStringLiteral("dBu"),
+                                   QStringLiteral("dBFS"), QStringLiteral("Hz")};
+    for (const QString& word : part.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (units.contains(word))
+            return word;
+    return {};
+}
+
+QString withUnit(const QString& channel, const QString& unit)
+{
+    return unit.isEmpty() ? channel : channel % QLatin1Char('_') % unit;
+}
+
+const TChartAxis& valueAxis(const TChartModel& chart, const TChartSeries& s)
+{
+    return s.VertAxis() == TVertAxis::Right ? chart.RightAxis() : chart.LeftAxis();
+}
+
+// The channel (or math trace) a series stands for.
 QString seriesRole(const TChartModel& chart, int index, const TChartCsvRoles& roles)
 {
     const TChartSeries& s = chart.Series(index);
-    if (!s.Title().isEmpty())
-        return s.Title();
-    if (roles.scopeLayout) {
+    if (roles.layout == TChartCsvLayout::Scope) {
         switch (index) {
         case 0: return QStringLiteral("CH1");
         case 2: return QStringLiteral("CH2");
         case 3: return roles.mathLabel;
         default: break;
         }
-    } else if (index == 0) {
-        return QStringLiteral("CH1");
-    } else if (index == 1) {
-        return QStringLiteral("CH2");
+    } else if (roles.layout == TChartCsvLayout::Plain && index < 2) {
+        const QString byPlace = index == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2");
+        // A chart of one channel (the FFT's separate CH2 chart) says which
+        // one in its axis title.
+        const QStringList named = channelsIn(valueAxis(chart, s).Title());
+        if (named.size() == 1 && named.first() != byPlace && chart.SeriesCount() == 1)
+            return named.first();
+        return byPlace;
     }
-    return s.Name();
+    return s.Title().isEmpty() ? s.Name() : s.Title();
 }
 
-// An axis title names the unit alone ("%Fs") or with its channel
-// ("CH1 (mVac)"): the unit is what the brackets hold.
-QString UnitOfTitle(const QString& title)
+// The channel and unit an axis title names, for an XY chart's columns.
+QString axisChannelLabel(const TChartAxis& axis, const QString& fallback)
 {
-    const int open = title.lastIndexOf(QLatin1Char('('));
-    if (open >= 0 && title.endsWith(QLatin1Char(')')))
-        return title.mid(open + 1, title.size() - open - 2).trimmed();
-    return title.trimmed();
-}
-
-QString withUnit(const QString& name, const QString& title)
-{
-    const QString unit = UnitOfTitle(title);
-    return unit.isEmpty() ? name : name % QLatin1Char('_') % unit;
+    const QStringList named = channelsIn(axis.Title());
+    const QString channel = named.isEmpty() ? fallback : named.first();
+    return withUnit(channel, ChartCsvUnit(axis.Title(), channel));
 }
 
 QString field(const QString& text, QChar separator)
@@ -68,15 +107,42 @@ bool sharedX(const TChartModel& chart, const QList<TChartCsvColumn>& columns, in
 
 } // namespace
 
+QString ChartCsvUnit(const QString& axisTitle, const QString& channel)
+{
+    QString first;
+    for (const QString& part : axisTitle.split(QLatin1Char('/'))) {
+        const QString unit = unitIn(part.trimmed());
+        if (channelsIn(part).contains(channel)) {
+            if (!unit.isEmpty())
+                return unit;
+        }
+        if (first.isEmpty())
+            first = unit;
+    }
+    return first;
+}
+
 QList<TChartCsvColumn> ChartCsvColumns(const TChartModel& chart, const TChartCsvRoles& roles)
 {
     QList<TChartCsvColumn> out;
+    const QString xLabel = ChartCsvXLabel(chart);
     for (int i = 0; i < chart.SeriesCount(); ++i) {
         const TChartSeries& s = chart.Series(i);
-        if (!s.Active() || s.Count() == 0 || (roles.scopeLayout && i == 1))
+        if (!s.Active() || s.Count() == 0)
             continue;
-        const TChartAxis& axis = s.VertAxis() == TVertAxis::Right ? chart.RightAxis() : chart.LeftAxis();
-        out.append({i, withUnit(seriesRole(chart, i, roles), axis.Title())});
+        if ((roles.layout == TChartCsvLayout::Scope && i == 1) || (roles.layout == TChartCsvLayout::XY && i < 2))
+            continue;
+        TChartCsvColumn c;
+        c.series = i;
+        if (roles.layout == TChartCsvLayout::XY) {
+            c.xLabel = axisChannelLabel(chart.BottomAxis(), QStringLiteral("x"));
+            c.label = axisChannelLabel(valueAxis(chart, s), QStringLiteral("y"));
+        } else {
+            const QString role = seriesRole(chart, i, roles);
+            c.label = withUnit(role, ChartCsvUnit(valueAxis(chart, s).Title(), role));
+            c.xLabel = role % QLatin1Char('_') % xLabel;
+        }
+        out.append(c);
     }
     return out;
 }
@@ -117,14 +183,14 @@ QString ChartCsvText(const TChartModel& chart, const TChartCsvRoles& roles, cons
         if (chart.Series(c.series).Count() > chart.Series(longest).Count())
             longest = c.series;
     const int rows = chart.Series(longest).Count();
-    const bool shared = sharedX(chart, columns, longest);
+    const bool shared = roles.layout != TChartCsvLayout::XY && sharedX(chart, columns, longest);
 
     QStringList cells;
     if (shared)
         cells << field(xLabel, sep);
     for (const TChartCsvColumn& c : columns) {
         if (!shared)
-            cells << field(seriesRole(chart, c.series, roles) + QLatin1Char('_') + xLabel, sep);
+            cells << field(c.xLabel, sep);
         cells << field(c.label, sep);
     }
     QString text = cells.join(sep) + QLatin1Char('\n');
@@ -163,15 +229,7 @@ void SaveChartCsvFile(const TChartModel& chart, const TChartCsvRoles& roles, con
     };
     if (fileName.isEmpty())
         fail(QStringLiteral("no file name was given."));
-    const QByteArray bytes = ChartCsvText(chart, roles, QLocale()).toUtf8();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    const QString why = WriteWholeFile(fileName, ChartCsvText(chart, roles, QLocale()).toUtf8());
+    if (!why.isEmpty())
         fail(why);
-    }
-    if (!file.commit())
-        fail(file.errorString());
 }

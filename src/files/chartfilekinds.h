@@ -3,7 +3,11 @@
 // (description and pattern pairs separated by vertical bars) and how the
 // viewer shows each kind.
 
+#include "chart/chartmodel.h"
+
 #include <QString>
+
+#include <optional>
 
 enum class TChartFileKind { Scope = 0, Logger = 1, FFT = 2, XY = 3 };
 inline constexpr int kChartFileKindCount = 4;
@@ -29,7 +33,17 @@ TViewerMode ViewerModeForKind(TChartFileKind kind);
 // position out of range.
 TChartFileKind ChartFileKindAt(int filterIndex);
 
-// The kind a file name's extension stands for, for a file named on the
-// command line: ".qvs" Scope, ".qvf" FFT (also "_2.qvf"), ".qvy" Logger,
-// ".qvx" XY; any other extension opens plain, as XY does.
+// The kind a file name's extension stands for: ".qvs" Scope, ".qvf" FFT
+// (also "_2.qvf"), ".qvy" Logger, ".qvx" XY (in any letter case); none for
+// any other extension or none.
+std::optional<TChartFileKind> ChartFileKindOfExtension(const QString& fileName);
+// The same, with XY (the plain view) for any other name.
 TChartFileKind ChartFileKindOfName(const QString& fileName);
+// The kind a chart shows by its content: the title each window gives its
+// chart ("Duradir" Scope, "Duradir - FFT", "Duradir - yt", "Duradir - XY
+// Mode"); XY, the plain view, for any other chart.
+TChartFileKind ChartFileKindOfContent(const TChartModel& chart);
+// The kind of a file named on the command line or handed over: its
+// extension's, else that of its content, so that a chart file without one
+// of the program's extensions opens as what it holds.
+TChartFileKind ChartFileKindOfFile(const QString& fileName, const TChartModel& content);

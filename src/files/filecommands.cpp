@@ -3,13 +3,15 @@
 #include "chartcsv.h"
 #include "chart/tchart.h"
 #include "ui/formtranslation.h"
+#include "core/fileaccess.h"
 #include "core/uitext.h"
 #include "ui/modulewindow.h"
 #include "viewer_f.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 // ------------------------------------------------------------ file dialogs
 
@@ -26,7 +28,6 @@ FileDialogChoice TFileDialogMemory::Execute(QWidget* parent, FileDialogRequest::
     request.filter = QtFileFilter(filterPairs);
     request.selectedFilter = lastEntry_.value(filterPairs);
     request.defaultSuffix = defaultExtension;
-    request.confirmOverwrite = false;
     const FileDialogChoice choice = ExecuteFileDialogChoice(request);
     if (choice.fileName.isEmpty())
         return {};
@@ -43,6 +44,16 @@ int TFileDialogMemory::FilterIndex(const QString& filterPairs, const QString& ch
 
 // ---------------------------------------------------------------- pictures
 
+TPictureFormat PictureFormatFor(const QString& fileName, int filterIndex)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return TPictureFormat::Png;
+    if (suffix == QLatin1String("bmp"))
+        return TPictureFormat::Bmp;
+    return filterIndex == 1 ? TPictureFormat::Png : TPictureFormat::Bmp;
+}
+
 void SaveChartPicture(const TChart& chart, const QString& fileName, TPictureFormat format)
 {
     if (format == TPictureFormat::Bmp) {
@@ -55,30 +66,35 @@ void SaveChartPicture(const TChart& chart, const QString& fileName, TPictureForm
     };
     if (fileName.isEmpty())
         fail(QStringLiteral("no file name was given."));
-    const QImage image = chart.RenderImage();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
-        fail(why);
+    // Encoded in memory first, then written whole: a full disk leaves an
+    // older file as it was.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(chart.RenderImage()))
+            fail(writer.errorString());
     }
-    if (!file.commit())
-        fail(file.errorString());
+    const QString why = WriteWholeFile(fileName, bytes);
+    if (!why.isEmpty())
+        fail(why);
 }
 
 // ------------------------------------------------------------------ viewer
 
-void OpenChartInViewer(TViewer1& viewer, const QString& fileName, TChartFileKind kind)
+void OpenChartInViewer(TViewer1& viewer, const QString& fileName, std::optional<TChartFileKind> kind)
 {
     TranslateForm(&viewer);
     // Raises before anything of the viewer changed.
-    LoadChartFile(*viewer.Chart1, fileName);
-    const TViewerMode mode = ViewerModeForKind(kind);
+    TChartModel loaded;
+    LoadChartFile(loaded, fileName);
+    const TChartFileKind shownAs = kind ? *kind : ChartFileKindOfFile(fileName, loaded);
+    viewer.Chart1->Model().AssignContent(std::move(loaded));
+    const TViewerMode mode = ViewerModeForKind(shownAs);
     viewer.boScopeView = mode.boScopeView;
     viewer.boXlogView = mode.boXlogView;
+    viewer.FileKind = shownAs;
     viewer.stFileName = fileName;
     // An open viewer stays where the user moved it.
     if (viewer.isVisible())
@@ -141,10 +157,8 @@ QString TMainFileCommands::acExportExecute()
                                                        pairs, QStringLiteral("bmp"), state_.DialogFolder);
     if (choice.fileName.isEmpty())
         return {};
-    const TPictureFormat format = TFileDialogMemory::FilterIndex(pairs, choice.selectedFilter) == 1
-                                      ? TPictureFormat::Png
-                                      : TPictureFormat::Bmp;
-    SaveChartPicture(*chart_, choice.fileName, format);
+    SaveChartPicture(*chart_, choice.fileName,
+                     PictureFormatFor(choice.fileName, TFileDialogMemory::FilterIndex(pairs, choice.selectedFilter)));
     return choice.fileName;
 }
 
@@ -156,7 +170,7 @@ void TMainFileCommands::acClipboardExecute()
 QString TMainFileCommands::acExportCsvExecute()
 {
     TChartCsvRoles roles;
-    roles.scopeLayout = true;
+    roles.layout = TChartCsvLayout::Scope;
     if (MathTraceLabel)
         roles.mathLabel = MathTraceLabel();
     if (ChartCsvColumns(chart_->Model(), roles).isEmpty()) {

@@ -17,15 +17,16 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 class TChart;
 class TViewer1;
 
 // One file dialog of a window: it starts in the program's dialog folder,
-// proposes the name last chosen in it and starts on the filter entry last
-// chosen for the same filter; a save dialog never asks before replacing a
-// file.
+// proposes the name last chosen in it (a save dialog with the extension of
+// the entry it starts on) and starts on the filter entry last chosen for
+// the same filter; a save dialog asks before it replaces a file.
 class TFileDialogMemory {
 public:
     // filterPairs: description and pattern pairs ("BMP|*.bmp|PNG|*.png").
@@ -44,16 +45,22 @@ private:
 
 enum class TPictureFormat { Bmp, Png };
 
+// The format a picture export writes: the one the file's extension names
+// (".png", ".bmp"), else the one of the filter entry chosen (0 BMP, 1 PNG).
+TPictureFormat PictureFormatFor(const QString& fileName, int filterIndex);
+
 // The chart's picture at its size on screen as a BMP or PNG file, written in
 // full or not at all. Raises EChartError.
 void SaveChartPicture(const TChart& chart, const QString& fileName, TPictureFormat format);
 
 // Opens a chart file in the viewer: translates the viewer, loads the file
 // into its chart, sets its mode from the kind and its file name, and shows
-// it (where it was last closed; an open viewer stays where it is). A file
-// that cannot be read raises EChartError before anything of the viewer
-// changed, so an open viewer stays as it was and a hidden one hidden.
-void OpenChartInViewer(TViewer1& viewer, const QString& fileName, TChartFileKind kind);
+// it (where it was last closed; an open viewer stays where it is). Without
+// a kind the file's extension gives it, else the file's content
+// (ChartFileKindOfFile). A file that cannot be read raises EChartError
+// before anything of the viewer changed, so an open viewer stays as it was
+// and a hidden one hidden.
+void OpenChartInViewer(TViewer1& viewer, const QString& fileName, std::optional<TChartFileKind> kind);
 
 class TMainFileCommands : public QObject {
     Q_OBJECT
@@ -69,7 +76,8 @@ public:
     // dialog's filter. Returns the file opened; empty on Cancel.
     QString acOpenExecute();
     // Export as BMP: the scope chart's picture as BMP, or PNG when that
-    // filter entry is chosen. Returns the file written; empty on Cancel.
+    // filter entry is chosen or the name ends in ".png". Returns the file
+    // written; empty on Cancel.
     QString acExportExecute();
     // Clipboard: the scope chart's picture, then "Copied to clipboard".
     void acClipboardExecute();

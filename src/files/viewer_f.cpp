@@ -206,7 +206,9 @@ void TViewer1::ExportClipboard1Click()
 QString TViewer1::ExportCsv1Click()
 {
     TChartCsvRoles roles;
-    roles.scopeLayout = boScopeView;
+    roles.layout = boScopeView                     ? TChartCsvLayout::Scope
+                   : FileKind == TChartFileKind::XY ? TChartCsvLayout::XY
+                                                    : TChartCsvLayout::Plain;
     if (ChartCsvColumns(Chart1->Model(), roles).isEmpty()) {
         MessageDlg(QStringLiteral("No trace is shown: there is nothing to export."), TMsgDlgType::Information, mbOK);
         return {};

@@ -50,6 +50,8 @@ public:
     bool boScopeView = false;  // opened as a scope file
     bool boXlogView = false;   // opened as an FFT file: logarithmic bottom axis
     QString stFileName;        // full name of the file
+    // The kind the file was opened as: names the columns of a CSV export.
+    TChartFileKind FileKind = TChartFileKind::Scope;
 
     // The step of one arrow click, for both channels: the larger channel
     // amplitude / 50, found each time the window becomes active.

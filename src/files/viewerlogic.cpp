@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 TViewerChannels ViewerChannelSeries(int seriesCount, bool scopeView)
@@ -45,10 +46,15 @@ QString ViewerReadoutNumber(double value)
 
 namespace {
 
+// The values as measured (without the display offset); "---" for a series
+// without a single number (every bin of a silent spectrum).
 QString levelText(const char* channel, const TChartSeries& s)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const bool has = s.HasYValue();
     return QStringLiteral("%1 Ymin=%2 Ymax=%3")
-        .arg(QLatin1String(channel), ViewerReadoutNumber(s.MinYValue()), ViewerReadoutNumber(s.MaxYValue()));
+        .arg(QLatin1String(channel), ViewerReadoutNumber(has ? s.MinYValue() : nan),
+             ViewerReadoutNumber(has ? s.MaxYValue() : nan));
 }
 
 } // namespace
@@ -85,9 +91,8 @@ void ShiftViewerSeries(TChartModel& chart, int seriesIndex, double delta)
     if (seriesIndex < 0 || seriesIndex >= chart.SeriesCount())
         return;
     TChartSeries& s = chart.Series(seriesIndex);
-    std::vector<double> x = s.XValues();
-    std::vector<double> y = s.YValues();
-    for (double& v : y)
-        v += delta;
-    s.AssignPoints(std::move(x), std::move(y));
+    const double offset = s.DisplayOffset() + delta;
+    // A step of a file with huge values could overflow: the trace stays.
+    if (std::isfinite(offset))
+        s.SetDisplayOffset(offset);
 }

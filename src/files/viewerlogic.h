@@ -35,13 +35,14 @@ struct TViewerReadout {
     bool showCH1 = false;    // hide and spin buttons of CH1
     bool showCH2 = false;
     float shiftStep = 0.0f;  // the larger channel amplitude / 50
-    QString panel1;          // "CH1 Ymin=... Ymax=..."
+    QString panel1;          // "CH1 Ymin=... Ymax=...": the values measured ("---" without any)
     QString panel2;          // "CH2 Ymin=... Ymax=..."; empty without a CH2 series
     QString panel3;          // the file's name without its folder
 };
 TViewerReadout ComputeViewerReadout(const TChartModel& chart, bool scopeView, bool xlogView,
                                     const QString& fileName);
 
-// Adds delta to the y value of every point of a series (nothing for an index
-// that names no series).
+// Moves a series' trace on screen by delta: adds it to the series' display
+// offset, so that the values, the readouts and an export stay those
+// measured (nothing for an index that names no series).
 void ShiftViewerSeries(TChartModel& chart, int seriesIndex, double delta);

@@ -1,12 +1,12 @@
 #include "ytlog.h"
 
 #include "chart/chartmodel.h"
+#include "core/fileaccess.h"
 #include "core/rounding.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -172,15 +172,10 @@ QByteArray YtCsvFromSeries(TYtMode mode, const TChartSeries& ch1, const TChartSe
 
 void WriteTextFile(const QString& fileName, const QByteArray& text)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
-                                     .arg(QDir::toNativeSeparators(fileName), file.errorString())
-                                     .toStdString());
-    if (file.write(text) != text.size() || !file.flush() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
-                                     .arg(QDir::toNativeSeparators(fileName), file.errorString())
-                                     .toStdString());
+    const QString why = WriteWholeFile(fileName, text);
+    if (!why.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), why).toStdString());
 }
 
 QString TYtJournal::DefaultPath()

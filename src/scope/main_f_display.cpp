@@ -87,6 +87,9 @@ void TFMAnalyzer::DrawScopeTraces(TraceResult& r, int triggerChannel)
         auto assign = [](TChartSeries& s, TracePoints& pts) { s.AssignPoints(std::move(pts.x), std::move(pts.y)); };
         assign(m.Series(0), r.ch1);
         assign(m.Series(2), r.ch2);
+        // The points stay as measured; the chart draws them shifted.
+        m.Series(0).SetDisplayOffset(double(r.offset[0]));
+        m.Series(2).SetDisplayOffset(double(r.offset[1]));
         assign(m.Series(3), r.math);
     }
     Status->ShowFound(r.found);

@@ -31,6 +31,8 @@ TraceResult BuildScopeTraces(const TraceInput& in)
     }
 
     r.markerY = in.level + in.offset[t];
+    r.offset[0] = in.offset[0];
+    r.offset[1] = in.offset[1];
     r.markerVisible = in.slope != TriggerSlope::Free;
 
     // The scan never reads past the end of a vector it uses: i + 1 stays valid.
@@ -77,9 +79,9 @@ TraceResult BuildScopeTraces(const TraceInput& in)
         const double x = in.hiRes ? double(count) * hiResScale
                                   : double(count) / in.sampleRate * factor;
         if (in.channelOn[0])
-            r.ch1.add(x, double(s0[i] + in.offset[0]));
+            r.ch1.add(x, double(s0[i]));
         if (in.channelOn[1])
-            r.ch2.add(x, double(s1[i] + in.offset[1]));
+            r.ch2.add(x, double(s1[i]));
         switch (in.math) {
         case MathTrace::Ch1MinusCh2: r.math.add(x, double(s0[i] - s1[i])); break;
         case MathTrace::Ch2MinusCh1: r.math.add(x, double(s1[i] - s0[i])); break;

@@ -19,7 +19,7 @@ struct TraceInput {
     float screenSeconds = 0;     // stored 32-bit screen time of the timebase
     double sampleRate = 0;       // the driver's rate
     std::int64_t captureLength = 0; // BufferSize x BuffersPerCapture
-    float offset[2] = {0, 0};    // O1, O2 in display units
+    float offset[2] = {0, 0};    // O1, O2 in display units (the traces' shift on screen)
     float level = 0;             // trigger level V in display units
     TriggerSlope slope = TriggerSlope::Free;
     bool channelOn[2] = {true, true};
@@ -43,8 +43,11 @@ struct TraceResult {
     bool markerVisible = false;  // a slope is selected
     bool found = false;          // a trigger event was found
     std::int64_t triggerIndex = -1;
-    // Filled only when found; a channel that is off, or no math trace, stays empty.
+    // Filled only when found; a channel that is off, or no math trace, stays
+    // empty. The values as measured: CH1 and CH2 are drawn shifted by their
+    // offsets, which the chart applies (offset below).
     TracePoints ch1, ch2, math;
+    float offset[2] = {0, 0};    // the display offsets of CH1 and CH2
 };
 
 TraceResult BuildScopeTraces(const TraceInput& in);

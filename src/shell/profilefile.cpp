@@ -1,5 +1,6 @@
 #include "profilefile.h"
 
+#include "core/fileaccess.h"
 #include "core/language.h"
 #include "core/localenum.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <QRegularExpression>
@@ -370,21 +370,8 @@ void TProfileFile::UpdateFile() const
     if (!QDir().mkpath(info.absolutePath()))
         throw EProfileWriteError(fileName_);
 
-    const QByteArray bytes = ToBytes();
-    QSaveFile file(fileName_);
-    // Unbuffered, and every step checked: QSaveFile::commit() does not look
-    // at an error of the flush it makes itself, and would put a cut-off file
-    // in the old one's place when the disk is full.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EProfileWriteError(fileName_);
-    // Held until the file is in place (QSaveFile keeps the descriptor open
-    // through the rename): RemoveStaleTempFiles leaves a locked one alone.
-    ::flock(file.handle(), LOCK_EX | LOCK_NB);
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        throw EProfileWriteError(fileName_);
-    }
-    if (!file.commit())
+    // Whole or not at all: the write path every file of the program takes.
+    if (!WriteWholeFile(fileName_, ToBytes()).isEmpty())
         throw EProfileWriteError(fileName_);
 }
 

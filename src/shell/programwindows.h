@@ -55,9 +55,10 @@ void WireGenerator(TProgramWindows& windows);
 
 // The viewer window and the main window's file commands (wire_files.cpp).
 void WireFiles(TProgramWindows& windows);
-// Opens a chart file named on the command line in the viewer, the kind
-// taken from its extension; a file that cannot be read shows the error.
-// True when the viewer shows it.
+// Opens a chart file named on the command line (or handed over by a later
+// start) in the viewer, the kind taken from its extension, else from its
+// content; a file that cannot be read shows the error. True when the viewer
+// shows it.
 bool OpenChartFileFromCommandLine(TProgramWindows& windows, const QString& fileName);
 
 // Lets the main-menu action's shortcut work while a text field of the

@@ -10,6 +10,7 @@
 #include "shell/mainsettings.h"
 #include "shell/styles.h"
 #include "programend.h"
+#include "filehandover.h"
 #include "signalend.h"
 #include "splash.h"
 
@@ -261,6 +262,10 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
         std::fputs(qPrintable(options.helpText), stdout);
         return 0;
     }
+    // A chart file for a program of this user that already runs goes to it,
+    // before anything of a display is needed.
+    if (parsed && HandOverToRunningProgram(options))
+        return 0;
 
     TApplication app(argc, argv);
     // The desktop entry that stands for the program (the windows' application
@@ -274,6 +279,8 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    if (!parsed && HandOverToRunningProgram(options))
+        return 0;
     // Temporary files of settings writes that a kill cut short.
     RemoveStaleTempFiles(CurrentSettingsFileName());
     // The devices are listed while the windows are made; the driver list and
@@ -326,8 +333,7 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
                 window.Device->rzBtStartScope->click();
         });
     }
-    if (!options.chartFile.isEmpty())
-        OpenChartFileFromCommandLine(windows, options.chartFile);
+    ServeChartFiles(windows, options.chartFile);
 
     if (!options.screenshotFile.isEmpty()) {
         QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {

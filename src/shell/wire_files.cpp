@@ -64,7 +64,7 @@ bool OpenChartFileFromCommandLine(TProgramWindows& windows, const QString& fileN
         return false;
     bool opened = false;
     RunGuarded([&] {
-        OpenChartInViewer(*viewer, fileName, ChartFileKindOfName(fileName));
+        OpenChartInViewer(*viewer, fileName, std::nullopt);
         opened = true;
     });
     return opened;

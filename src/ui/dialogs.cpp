@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include "filedialog.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -57,10 +59,12 @@ QString existingFolder(const QString& folder)
 FileDialogChoice showFileDialog(const FileDialogRequest& r)
 {
     const bool save = r.kind == FileDialogRequest::Save;
-    QFileDialog dlg(r.parent, r.caption, existingFolder(r.directory), r.filter);
+    TFileDialog dlg(r.parent, r.caption, existingFolder(r.directory), r.filter);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save && !r.confirmOverwrite)
+    // Asked after the answer, on the name that will be written
+    // (ExecuteFileDialogChoice).
+    if (save)
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
     const QString start = FileDialogStartFilter(r);
     if (!start.isEmpty())
@@ -68,20 +72,12 @@ FileDialogChoice showFileDialog(const FileDialogRequest& r)
     if (!r.defaultSuffix.isEmpty()) {
         const QString own = FileDialogFilterSuffix(start);
         dlg.setDefaultSuffix(save && !own.isEmpty() ? own : r.defaultSuffix);
-        if (save) {
-            // A name typed without extension gets the one of the entry chosen.
-            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& entry) {
-                const QString suffix = FileDialogFilterSuffix(entry);
-                if (!suffix.isEmpty())
-                    dlg.setDefaultSuffix(suffix);
-            });
-        }
     }
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (dlg.exec() != QDialog::Accepted || dlg.ChosenFile().isEmpty())
         return {};
-    return {dlg.selectedFiles().first(), dlg.selectedNameFilter()};
+    return {dlg.ChosenFile(), dlg.selectedNameFilter()};
 }
 
 } // namespace

@@ -11,8 +11,16 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtEndian>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <sys/mount.h>
@@ -239,7 +247,8 @@ private slots:
         const int nameLen = int(qFromLittleEndian<quint32>(good.constData() + seriesAt + 9));
         const int titleAt = seriesAt + 13 + nameLen;
         const int titleLenS = int(qFromLittleEndian<quint32>(good.constData() + titleAt));
-        const int countAt = titleAt + 4 + titleLenS + 4 + 1 + 1 + 2 + 1 + 1 + 1 + 2 + 2;
+        // Colour, flags, widths, mark, then the display offset (8 bytes).
+        const int countAt = titleAt + 4 + titleLenS + 4 + 1 + 1 + 2 + 1 + 1 + 1 + 2 + 2 + 8;
         QCOMPARE(qFromLittleEndian<quint32>(good.constData() + countAt), 20u);
         for (quint32 count : {0xFFFFFFFFu, 0x10000000u, 21u}) {
             QByteArray points = good;
@@ -444,6 +453,139 @@ private slots:
         QVERIFY2(!text.contains(QStringLiteral("checksum")), qPrintable(text));
     }
 
+    // An axis whose minimum lies above its maximum is refused by the reader
+    // itself, naming the file and what is wrong, whatever else would refuse
+    // it later; the chart stays as it was.
+    void reversedAxisRefused_data()
+    {
+        QTest::addColumn<int>("axis"); // 0 left, 1 right, 2 bottom
+        QTest::newRow("left") << 0;
+        QTest::newRow("right") << 1;
+        QTest::newRow("bottom") << 2;
+    }
+    void reversedAxisRefused()
+    {
+        QFETCH(int, axis);
+        QByteArray bytes = sampleBytes(TChartKind::AnalyserChart, 20);
+        const int at = sectionBoundaries(bytes)[1 + axis] + 8; // minimum, then maximum
+        const QByteArray minimum = bytes.mid(at, 8);
+        bytes.replace(at, 8, bytes.mid(at + 8, 8));
+        bytes.replace(at + 8, 8, minimum);
+        putU32(bytes, bytes.size() - 4, ChartFileChecksum(bytes.constData(), std::size_t(bytes.size() - 12)));
+        const QString name = dir_.filePath(QStringLiteral("reversed.qvs"));
+        writeFile(name, bytes);
+        TChartModel chart;
+        FillSampleChart(chart, TChartKind::ChartYT, 5);
+        TChartModel before;
+        FillSampleChart(before, TChartKind::ChartYT, 5);
+        const QString text = ChartErrorOf([&] { LoadChartFile(chart, name); });
+        QCOMPARE(text, QStringLiteral("Cannot load the chart file \"%1\": the file is damaged (axis section: "
+                                      "the minimum is above the maximum).")
+                           .arg(QDir::toNativeSeparators(name)));
+        QVERIFY(chart.ContentEquals(before));
+    }
+
+    // Only a regular file is read, and a named pipe in its place is refused
+    // at once: nothing waits for a writer that never comes.
+    void namedPipeRefusedWithoutWaiting()
+    {
+        const QString name = dir_.filePath(QStringLiteral("pipe.qvs"));
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        auto text = std::make_shared<QString>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread reader([name, text, done] {
+            TChartModel chart;
+            *text = ChartErrorOf([&] { LoadChartFile(chart, name); });
+            done->store(true);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done->load() && clock.elapsed() < 5000)
+            QThread::msleep(10);
+        const bool waited = !done->load();
+        if (waited) {
+            // Lets the stuck reader go: a writer comes and goes.
+            const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        reader.join();
+        QVERIFY2(!waited, "the load waited on the pipe");
+        QVERIFY2(text->contains(QStringLiteral("named pipe")) && text->contains(name), qPrintable(*text));
+        const QString folder = dir_.filePath(QStringLiteral("a-folder.qvs"));
+        QDir().mkpath(folder);
+        TChartModel chart;
+        QVERIFY(ChartErrorOf([&] { LoadChartFile(chart, folder); }).contains(QStringLiteral("folder")));
+    }
+
+    // The points are stored as measured, each series' display offset beside
+    // them (format 3), and come back bit for bit; a non-finite offset is
+    // damage.
+    void displayOffsetKept()
+    {
+        TChartModel chart;
+        FillSampleChart(chart, TChartKind::AnalyserChart, 30);
+        chart.Series(0).SetDisplayOffset(33.3);
+        chart.Series(2).SetDisplayOffset(-1.0 / 3.0);
+        const QByteArray bytes = WriteChartData(chart);
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 8), 3u);
+        TChartModel back;
+        ReadChartData(back, bytes, QStringLiteral("back.qvs"));
+        QVERIFY(back.ContentEquals(chart));
+        QCOMPARE(back.Series(0).DisplayOffset(), 33.3);
+        QCOMPARE(back.Series(2).DisplayOffset(), -1.0 / 3.0);
+        QCOMPARE(back.Series(0).YValues(), chart.Series(0).YValues());
+        back.Series(0).SetDisplayOffset(0);
+        QVERIFY(!back.ContentEquals(chart)); // the offset is part of the content
+
+        QByteArray damaged = bytes;
+        const QList<int> cuts = sectionBoundaries(bytes);
+        // The first series' offset lies just before its point count, 8 + 16 * n bytes from its end.
+        const int offsetAt = cuts[5] - 4 - 16 * 30 - 8;
+        QCOMPARE(damaged.mid(offsetAt, 8), [] {
+            QByteArray b(8, '\0');
+            const double v = 33.3;
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            qToLittleEndian(bits, b.data());
+            return b;
+        }());
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        std::uint64_t bits;
+        std::memcpy(&bits, &nan, 8);
+        qToLittleEndian(bits, damaged.data() + offsetAt);
+        putU32(damaged, damaged.size() - 4, ChartFileChecksum(damaged.constData(), std::size_t(damaged.size() - 12)));
+        QVERIFY(ChartErrorOf([&] { ReadChartData(back, damaged, QStringLiteral("x.qvs")); })
+                    .contains(QStringLiteral("display offset is not a finite number")));
+    }
+
+    // Files saved before: their points hold the offset as drawn, and they
+    // load as they were, without an offset of their own.
+    void olderFormatsLoadWithoutOffset_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("divisions");
+        QTest::newRow("format 1") << "analyserchart-format1.qvs" << 0;
+        QTest::newRow("format 2") << "analyserchart-format2.qvs" << 10;
+    }
+    void olderFormatsLoadWithoutOffset()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, divisions);
+        const QString name = QDir(QStringLiteral(DURADIR_CHART_CORPUS)).filePath(file);
+        TChartModel chart;
+        LoadChartFile(chart, name);
+        QCOMPARE(chart.SeriesCount(), 4);
+        QCOMPARE(chart.BottomAxis().Divisions(), divisions);
+        for (int i = 0; i < chart.SeriesCount(); ++i)
+            QCOMPARE(chart.Series(i).DisplayOffset(), 0.0);
+        // The same points as a chart of this format holds them.
+        TChartModel current;
+        FillSampleChart(current, TChartKind::AnalyserChart, 12);
+        for (int i = 0; i < chart.SeriesCount(); ++i)
+            QCOMPARE(chart.Series(i).YValues(), current.Series(i).YValues());
+    }
+
     void formatOneFileLoadsWithoutDivisions()
     {
         // Written before the axes had divisions.
@@ -454,19 +596,19 @@ private slots:
         for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom})
             QCOMPARE(chart.Axis(id).Divisions(), 0);
         QCOMPARE(chart.BottomAxis().Increment(), 10.0);
-        // Saved again it is format 2 and keeps the divisions set since.
+        // Saved again it is of this format and keeps the divisions set since.
         chart.BottomAxis().SetDivisions(10);
         TChartModel back;
         ReadChartData(back, WriteChartData(chart), QStringLiteral("back.qvs"));
-        QCOMPARE(qFromLittleEndian<quint32>(WriteChartData(chart).constData() + 8), 2u);
+        QCOMPARE(qFromLittleEndian<quint32>(WriteChartData(chart).constData() + 8), kChartFormatVersion);
         QCOMPARE(back.BottomAxis().Divisions(), 10);
     }
 
     void seedCorpusIsCurrent()
     {
         // The fuzzer's seeds are real chart files of this format (rewrite them
-        // with chart_seed_writer when the format changes) and one of format 1,
-        // kept to show older files still load.
+        // with chart_seed_writer when the format changes) and one each of
+        // formats 1 and 2, kept to show older files still load.
         const QDir corpus(QStringLiteral(DURADIR_CHART_CORPUS));
         const QStringList files = corpus.entryList(QDir::Files);
         QVERIFY(files.size() >= AllChartKinds().size());

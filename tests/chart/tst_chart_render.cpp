@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -188,6 +189,68 @@ private slots:
                     QVERIFY2(n == 0, qPrintable(ChartKindName(kind) + " " + s.Name()));
             }
         }
+    }
+
+    // A series' display offset moves its trace on screen exactly as values
+    // shifted by it would lie, and an automatic axis follows the trace.
+    void displayOffsetMovesTheTrace()
+    {
+        TChartModel shifted, offset;
+        for (TChartModel* c : {&shifted, &offset}) {
+            SetupChart(*c, TChartKind::AnalyserChart);
+            for (int i = 0; i <= 200; ++i) {
+                const double y = 40.0 * std::sin(0.1 * i);
+                c->Series(0).AddXY(0.12 * i, c == &shifted ? y + 30.0 : y);
+                c->Series(2).AddXY(0.12 * i, c == &shifted ? y - 45.5 : y);
+            }
+        }
+        offset.Series(0).SetDisplayOffset(30.0);
+        offset.Series(2).SetDisplayOffset(-45.5);
+        TChartPainter a, b;
+        const QImage want = paint(a, shifted, QSize(600, 400));
+        QCOMPARE(paint(b, offset, QSize(600, 400)), want);
+        QCOMPARE(offset.Series(0).MaxYValue(), shifted.Series(0).MaxYValue() - 30.0);
+
+        shifted.LeftAxis().SetAutomatic(true);
+        offset.LeftAxis().SetAutomatic(true);
+        QCOMPARE(offset.DisplayRange(TAxisId::Left).Maximum, shifted.DisplayRange(TAxisId::Left).Maximum);
+        QCOMPARE(offset.DisplayRange(TAxisId::Left).Minimum, shifted.DisplayRange(TAxisId::Left).Minimum);
+    }
+
+    // A level of minus infinity (a silent FFT bin in dB) is no number to
+    // scale or read, but its line runs down to the bottom edge, unbroken, as
+    // a spectrum's does; NaN breaks the line.
+    void minusInfinityDrawnAtTheBottomEdge()
+    {
+        TChartModel chart;
+        SetupChart(chart, TChartKind::ChartFFT);
+        chart.BottomAxis().SetLogarithmic(false);
+        chart.BottomAxis().SetAutomatic(false);
+        chart.BottomAxis().SetMinMax(0, 100);
+        chart.LeftAxis().SetAutomatic(false);
+        chart.LeftAxis().SetMinMax(-140, 0);
+        chart.Series(1).SetActive(false);
+        TChartSeries& s = chart.Series(0);
+        s.SetLineWidth(1);
+        const double silent = kChartNoLevel;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const std::vector<double> ys{-70, -70, silent, -70, -70, -70, nan, -70, -70};
+        for (std::size_t i = 0; i < ys.size(); ++i)
+            s.AddXY(10.0 + 10.0 * double(i), ys[i]);
+        QCOMPARE(s.MinYValue(), -70.0);
+        TChartPainter painter;
+        const QImage image = paint(painter, chart, QSize(600, 400));
+        const QRectF plot = painter.Layout().plot;
+        // Down to the bottom edge at the silent bin (and up again).
+        const double x20 = between(plot.left(), plot.right(), 0.2), x40 = between(plot.left(), plot.right(), 0.4);
+        const QRectF nearBottom(x20 - 3, plot.bottom() - 3, x40 - x20 + 6, 3);
+        QVERIFY(countColor(image, nearBottom, s.SeriesColor()) >= 2);
+        QCOMPARE(countColor(image, QRectF(plot.left(), plot.bottom() - 3, x20 - plot.left() - 3, 3), s.SeriesColor()), 0);
+        // At -70 dB halfway between the NaN's neighbours there is no line.
+        const double xGap = between(plot.left(), plot.right(), 0.7);
+        const double y70 = between(plot.bottom(), plot.top(), 0.5);
+        QVERIFY(!colorNear(image, QPointF(xGap, y70), s.SeriesColor(), 1));
+        QVERIFY(colorNear(image, QPointF(between(plot.left(), plot.right(), 0.5), y70), s.SeriesColor(), 1));
     }
 
     void spikeSurvivesDecimation()

@@ -5,6 +5,8 @@
 #include "files/chartcsv.h"
 #include "files/chartfilekinds.h"
 #include "files/viewerlogic.h"
+#include "core/notices.h"
+#include "ui/modulewindow.h"
 #include "testmain.h"
 
 #include <QFile>
@@ -150,6 +152,61 @@ private slots:
         QTEST(m.boXlogView, "xlogView");
     }
 
+    // A chart file without one of the program's extensions is shown as what
+    // its content is (each window's chart keeps its title); an extension of
+    // ours decides over the content.
+    void kindOfContent_data()
+    {
+        QTest::addColumn<int>("chart");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("scope, no extension") << int(TChartKind::AnalyserChart) << "run" << int(TChartFileKind::Scope);
+        QTest::newRow("FFT, no extension") << int(TChartKind::ChartFFT) << "run" << int(TChartFileKind::FFT);
+        QTest::newRow("separate CH2 FFT, .dat") << int(TChartKind::ChartFFT2) << "run.dat" << int(TChartFileKind::FFT);
+        QTest::newRow("logger, .tee") << int(TChartKind::ChartYT) << "run.tee" << int(TChartFileKind::Logger);
+        QTest::newRow("XY, no extension") << int(TChartKind::ChartPhase) << "run" << int(TChartFileKind::XY);
+        QTest::newRow("another chart: plain") << int(TChartKind::Chart1) << "run" << int(TChartFileKind::XY);
+        QTest::newRow("the extension decides") << int(TChartKind::ChartFFT) << "run.qvs" << int(TChartFileKind::Scope);
+    }
+    void kindOfContent()
+    {
+        QFETCH(int, chart);
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        TChartModel c;
+        SetupChart(c, TChartKind(chart));
+        QCOMPARE(int(ChartFileKindOfFile(name, c)), kind);
+    }
+
+    // The names a save dialog proposes and writes: the extension of the type
+    // chosen, one of the dialog's own extensions kept as typed.
+    void saveDialogNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("written");
+        const QString bmp = QStringLiteral("BMP (*.bmp)"), png = QStringLiteral("PNG (*.png)");
+        QTest::newRow("a chart's name for BMP") << "/d/run1.qvs" << bmp << "/d/run1.bmp" << "/d/run1.qvs.bmp";
+        QTest::newRow("no extension") << "/d/run1" << png << "/d/run1.png" << "/d/run1.png";
+        QTest::newRow("PNG typed, BMP chosen") << "/d/x.png" << bmp << "/d/x.bmp" << "/d/x.png";
+        QTest::newRow("upper case kept") << "/d/X.BMP" << png << "/d/X.png" << "/d/X.BMP";
+        QTest::newRow("dot in a folder only") << "/d/v1.2/run" << bmp << "/d/v1.2/run.bmp" << "/d/v1.2/run.bmp";
+        QTest::newRow("a hidden name") << "/d/.run" << bmp << "/d/.run.bmp" << "/d/.run.bmp";
+        QTest::newRow("a quote in the name") << "/d/a\"b.qvs" << bmp << "/d/a\"b.bmp" << "/d/a\"b.qvs.bmp";
+        QTest::newRow("empty") << "" << bmp << "" << "";
+    }
+    void saveDialogNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, entry);
+        QFETCH(QString, proposed);
+        QFETCH(QString, written);
+        const QString filter = QtFileFilter(QString::fromLatin1(kPictureExportFilter));
+        QCOMPARE(SaveNameProposal(name, entry), proposed);
+        QCOMPARE(SaveNameForEntry(name, filter, entry), written);
+    }
+
     // Which controls show, the step and the panels, per chart.
     void readout()
     {
@@ -173,7 +230,7 @@ private slots:
         QVERIFY(r.showCH2);
         QVERIFY(r.logarithmic);
         QCOMPARE(r.shiftStep, 1.0f);
-        QCOMPARE(r.panel1, QStringLiteral("CH1 Ymin=0.0 Ymax=0.0"));
+        QCOMPARE(r.panel1, QStringLiteral("CH1 Ymin=--- Ymax=---")); // no value, no number
 
         // Negative amplitude larger than the positive one.
         fill(c.Series(0), {-400, 10});
@@ -194,6 +251,24 @@ private slots:
         QCOMPARE(r.channels.ch2, 1);
         QCOMPARE(r.shiftStep, 6.0f);
 
+        // The values measured: a display offset is no part of them.
+        c.Series(0).SetDisplayOffset(333.0);
+        r = ComputeViewerReadout(c, true, false, QString());
+        QCOMPARE(r.panel1, QStringLiteral("CH1 Ymin=-400.0 Ymax=10.0"));
+        QCOMPARE(r.shiftStep, 8.0f);
+
+        // A spectrum's silent bins (minus infinity dB) are no level: left out,
+        // and "---" where no bin has one.
+        TChartModel fft;
+        SetupChart(fft, TChartKind::ChartFFT);
+        const double silent = kChartNoLevel;
+        fill(fft.Series(0), {silent, -60.5, silent, -20.25});
+        fill(fft.Series(1), {silent, silent});
+        r = ComputeViewerReadout(fft, false, true, QString());
+        QCOMPARE(r.panel1, QStringLiteral("CH1 Ymin=-60.5 Ymax=-20.2"));
+        QCOMPARE(r.panel2, QStringLiteral("CH2 Ymin=--- Ymax=---"));
+        QCOMPARE(r.shiftStep, float(60.5 / 50));
+
         TChartModel empty;
         r = ComputeViewerReadout(empty, false, false, QStringLiteral("/x/none.qvx"));
         QVERIFY(!r.hasSeries);
@@ -201,7 +276,9 @@ private slots:
         QCOMPARE(r.panel3, QStringLiteral("none.qvx"));
     }
 
-    void shiftMovesTheStoredPoints()
+    // A shift moves the trace on screen: the display offset changes, the
+    // values (and so the readouts, the step and an export) stay measured.
+    void shiftMovesTheTraceNotTheValues()
     {
         TChartModel c;
         scopeChart(c, {-100, 0, 100}, {-100, 100}, {5});
@@ -209,16 +286,22 @@ private slots:
         QCOMPARE(step, 2.0f);
         for (int i = 0; i < 50; ++i)
             ShiftViewerSeries(c, 2, double(step));
-        QCOMPARE(c.Series(2).YValues(), (std::vector<double>{0, 200}));
+        QCOMPARE(c.Series(2).DisplayOffset(), 100.0);
+        QCOMPARE(c.Series(2).YValues(), (std::vector<double>{-100, 100}));
         QCOMPARE(c.Series(2).XValues(), (std::vector<double>{0, 0.125}));
-        QCOMPARE(c.Series(0).YValues(), (std::vector<double>{-100, 0, 100}));
+        QCOMPARE(c.Series(0).DisplayOffset(), 0.0);
         QCOMPARE(c.Series(1).YValues(), (std::vector<double>{55, 55}));
-        // The step follows the shifted values.
-        QCOMPARE(ComputeViewerReadout(c, true, false, QString()).shiftStep, 4.0f);
+        const TViewerReadout r = ComputeViewerReadout(c, true, false, QString());
+        QCOMPARE(r.shiftStep, 2.0f);
+        QCOMPARE(r.panel2, QStringLiteral("CH2 Ymin=-100.0 Ymax=100.0"));
+        // Drawn where it was moved to: the automatic axis follows the trace.
+        c.RightAxis().SetAutomatic(true);
+        QCOMPARE(c.DisplayRange(TAxisId::Right).Maximum, 200.0);
+        QCOMPARE(c.DisplayRange(TAxisId::Right).Minimum, 0.0);
         // No such series: nothing happens.
         ShiftViewerSeries(c, 7, 1.0);
         ShiftViewerSeries(c, -1, 1.0);
-        QCOMPARE(c.Series(3).YValues(), (std::vector<double>{5}));
+        QCOMPARE(c.Series(3).DisplayOffset(), 0.0);
     }
 
     void csvRoundTrip_data()
@@ -241,10 +324,13 @@ private slots:
         const std::vector<double> ch2{99.75, 2.0 / 3.0, -42.0};
         scopeChart(c, ch1, ch2, {1, 2, 3, 4});
         c.Series(3).SetActive(false); // not shown: not exported
-        c.RightAxis().SetTitle(QStringLiteral("mVac"));
+        c.RightAxis().SetTitle(QStringLiteral("CH2 (mVac)"));
+        // Offsets on screen are no part of the values.
+        c.Series(0).SetDisplayOffset(33.3);
+        c.Series(2).SetDisplayOffset(-12.5);
 
         TChartCsvRoles roles;
-        roles.scopeLayout = true;
+        roles.layout = TChartCsvLayout::Scope;
         roles.mathLabel = QStringLiteral("CH1-CH2");
         ParsedCsv p = parseCsv(ChartCsvText(c, roles, loc), sep);
         QCOMPARE(p.header, (QStringList{"time_ms", "CH1_%Fs", "CH2_mVac"}));
@@ -271,9 +357,10 @@ private slots:
         QCOMPARE(p.rows[3], (QStringList{loc.toString(0.375), QStringLiteral("123456.789").replace(QStringLiteral("."), loc.decimalPoint()), QString(), QStringLiteral("4")}));
     }
 
-    // Series with x values of their own (an XY chart) get x columns of
-    // their own; a value that is no number is an empty cell.
-    void csvSeparateXColumns()
+    // An XY chart: the points with their own x column, named after the
+    // channels of the axes; the cross lines are the chart's axes, no data. A
+    // value that is no number is an empty cell.
+    void csvXYChart()
     {
         TChartModel c;
         SetupChart(c, TChartKind::ChartPhase);
@@ -283,23 +370,66 @@ private slots:
         c.Series(2).AddXY(10.5, -20.25);            // the points
         c.Series(2).AddXY(11, std::numeric_limits<double>::quiet_NaN());
         c.Series(2).AddXY(12, 7);
-        const QString text = ChartCsvText(c, TChartCsvRoles{}, QLocale::c());
-        QCOMPARE(text, QStringLiteral("Series_x_CH1,Series_x_CH2,Series_y_CH1,Series_y_CH2,Series1_CH1,Series1_CH2\n"
-                                      "-100,0,0,-100,10.5,-20.25\n"
-                                      "100,0,0,100,11,\n"
-                                      ",,,,12,7\n"));
+        const TChartCsvRoles xy{TChartCsvLayout::XY, QStringLiteral("Math")};
+        QCOMPARE(ChartCsvText(c, xy, QLocale::c()), QStringLiteral("CH1,CH2\n"
+                                                                   "10.5,-20.25\n"
+                                                                   "11,\n"
+                                                                   "12,7\n"));
+        // Axes that name their units give them.
+        c.BottomAxis().SetTitle(QStringLiteral("CH1 (mVac)"));
+        c.LeftAxis().SetTitle(QStringLiteral("CH2 (%Fs)"));
+        QCOMPARE(ChartCsvText(c, xy, QLocale::c()).section(QLatin1Char('\n'), 0, 0), QStringLiteral("CH1_mVac,CH2_%Fs"));
     }
 
-    void csvNamesAndQuoting()
+    // Every chart's columns name the channel and the unit its axis title
+    // gives it, whatever the title's form.
+    void csvHeaders_data()
+    {
+        QTest::addColumn<int>("chart");
+        QTest::addColumn<QString>("leftTitle");
+        QTest::addColumn<QStringList>("header");
+        const int fft = int(TChartKind::ChartFFT), yt = int(TChartKind::ChartYT);
+        QTest::newRow("FFT in mV") << fft << "CH1 (%Fs) RMS" << QStringList{"frequency_Hz", "CH1_%Fs", "CH2_%Fs"};
+        QTest::newRow("FFT common") << fft << "CH1 (%Fs) RMS / CH2 (mVac) RMS"
+                                    << QStringList{"frequency_Hz", "CH1_%Fs", "CH2_mVac"};
+        QTest::newRow("FFT in dBV") << fft << "CH1 dBV / CH2 dBV" << QStringList{"frequency_Hz", "CH1_dBV", "CH2_dBV"};
+        QTest::newRow("FFT in dBu, one channel") << fft << "CH1 dBu" << QStringList{"frequency_Hz", "CH1_dBu", "CH2_dBu"};
+        QTest::newRow("FFT's separate CH2 chart") << int(TChartKind::ChartFFT2) << "CH2 (mVac) RMS"
+                                                  << QStringList{"frequency_Hz", "CH2_mVac"};
+        QTest::newRow("yt Urms") << yt << "CH1 (%Fs) / CH2 (mVac)" << QStringList{"time_Sec", "CH1_%Fs", "CH2_mVac"};
+        QTest::newRow("yt Freq") << yt << "Freq(Hz) CH1 / CH2" << QStringList{"time_Sec", "CH1_Hz", "CH2_Hz"};
+        QTest::newRow("yt before its first log") << yt << "yt" << QStringList{"time_Sec", "CH1", "CH2"};
+        QTest::newRow("a unit alone") << yt << "%Fs" << QStringList{"time_Sec", "CH1_%Fs", "CH2_%Fs"};
+        QTest::newRow("a separator in the unit") << yt << "CH1 (dB,u) / CH2 (dB,u)"
+                                                 << QStringList{"time_Sec", "\"CH1_dB", "u\"", "\"CH2_dB", "u\""};
+    }
+    void csvHeaders()
+    {
+        QFETCH(int, chart);
+        QFETCH(QString, leftTitle);
+        QFETCH(QStringList, header);
+        TChartModel c;
+        SetupChart(c, TChartKind(chart));
+        for (int i = 0; i < c.SeriesCount(); ++i)
+            fill(c.Series(i), {1, 2});
+        c.LeftAxis().SetTitle(leftTitle);
+        QCOMPARE(ChartCsvText(c, TChartCsvRoles{}, QLocale::c()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(',')),
+                 header);
+    }
+
+    // What was measured goes out, nothing else: a silent bin (minus infinity
+    // dB) is an empty cell, never a stand-in number; nothing shown gives the
+    // header alone.
+    void csvSilentBinsAndNothingShown()
     {
         TChartModel c;
         SetupChart(c, TChartKind::ChartFFT);
-        fill(c.Series(0), {1, 2});
-        fill(c.Series(1), {3, 4});
-        c.LeftAxis().SetTitle(QStringLiteral("dB,u"));
-        QCOMPARE(ChartCsvText(c, TChartCsvRoles{}, QLocale::c()).section(QLatin1Char('\n'), 0, 0),
-                 QStringLiteral("frequency_Hz,\"CH1_dB,u\",\"CH2_dB,u\""));
-        // Nothing shown: the header alone.
+        c.LeftAxis().SetTitle(QStringLiteral("CH1 dBV / CH2 dBV"));
+        const double silent = kChartNoLevel;
+        fill(c.Series(0), {silent, -42.5}, 0, 2.5);
+        fill(c.Series(1), {-80, silent}, 0, 2.5);
+        QCOMPARE(ChartCsvText(c, TChartCsvRoles{}, QLocale::c()),
+                 QStringLiteral("frequency_Hz,CH1_dBV,CH2_dBV\n0,,-80\n2.5,-42.5,\n"));
         c.Series(0).SetActive(false);
         c.Series(1).Clear();
         QVERIFY(ChartCsvColumns(c, TChartCsvRoles{}).isEmpty());
@@ -314,7 +444,7 @@ private slots:
         scopeChart(c, {1.5, 2.5}, {3}, {});
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
         const QString name = dir.filePath(QStringLiteral("trace.csv"));
-        SaveChartCsvFile(c, TChartCsvRoles{true, QStringLiteral("Math")}, name);
+        SaveChartCsvFile(c, TChartCsvRoles{TChartCsvLayout::Scope, QStringLiteral("Math")}, name);
         QFile f(name);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("time_ms;CH1_%Fs;CH2_%Fs\n0;1,5;3\n0,125;2,5;\n"));

@@ -13,7 +13,11 @@
 #include "files/filecommands.h"
 #include "ui/spinbuttons.h"
 #include "files/viewer_f.h"
+#include "shell/filehandover.h"
 #include "shell/startup.h"
+#include "acquisition/rtaudiodriver.h"
+#include "files/chartcsv.h"
+#include "ui/modulewindow.h"
 #include "programrig.h"
 #include "testmain.h"
 
@@ -32,7 +36,26 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -143,6 +166,28 @@ struct FilesRig : ProgramRig<FileDialogs> {
     }
 };
 
+// A small tmpfs mounted on a folder for as long as it lives: a disk that
+// fills up. Needs the right to mount (root in a container or CI).
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, const char* size) : folder_(folder)
+    {
+        QDir().mkpath(folder);
+        const QByteArray options = QByteArray("size=") + size;
+        mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
+
 } // namespace
 
 class TestFilesWindow : public QObject {
@@ -222,13 +267,16 @@ private slots:
             QVERIFY(rig.dialogs.notices.isEmpty());
             QVERIFY(scope.Series(1).Active());
             QVERIFY(QFile::exists(name));
-            // The file holds the trace as shown: with its offset.
+            // The file holds the trace as measured, its offset on screen
+            // beside it.
             TChartModel file;
             LoadChartFile(file, name);
             const TChartSeries& ch1 = file.Series(0);
             const double offset = -rig.main().Channels->trX1Offset()->value() / 10.0;
             QVERIFY(offset >= 10.0);
-            QVERIFY(std::abs((ch1.MaxYValue() + ch1.MinYValue()) / 2 - offset) < 1.0);
+            QVERIFY2(std::abs((ch1.MaxYValue() + ch1.MinYValue()) / 2) < 1.0,
+                     qPrintable(QString::number(ch1.MaxYValue())));
+            QCOMPARE(ch1.DisplayOffset(), offset);
             QVERIFY(!file.Series(1).Active());
             QCOMPARE(file.Series(2).VertAxis(), TVertAxis::Right);
         } else {
@@ -283,8 +331,8 @@ private slots:
     }
 
     // The dialogs: titles, filters, extensions, folder, the name last chosen
-    // (Save and Export share one dialog), the kind chosen last, Cancel, and
-    // no question before a file is replaced.
+    // (Save and Export share one dialog) with the extension of the type, the
+    // kind chosen last, Cancel, and a question before a file is replaced.
     void dialogs()
     {
         FilesRig rig;
@@ -302,24 +350,55 @@ private slots:
         QCOMPARE(r.defaultSuffix, QStringLiteral("qvs"));
         QCOMPARE(r.directory, dir_.path());
         QVERIFY(r.fileName.isEmpty());
-        QVERIFY(!r.confirmOverwrite);
+        QVERIFY(r.confirmOverwrite);
         QVERIFY(d.notices.isEmpty());
 
-        const QString name = path(QStringLiteral("replace.qvs"));
-        writeBytes(name, "an older file");
-        rig.save(name);
-        rig.save(name); // again, over the file it just wrote
+        // Saved as "run1": run1.qvs, without a question (nothing to replace).
+        const QString chart = path(QStringLiteral("run1.qvs"));
+        rig.save(path(QStringLiteral("run1")));
         QVERIFY(d.notices.isEmpty());
-        QCOMPARE(d.fileRequests.last().fileName, name);
         TChartModel loaded;
-        LoadChartFile(loaded, name);
+        LoadChartFile(loaded, chart);
+        const QByteArray saved = readAll(chart);
 
+        // Export as BMP proposes run1.bmp, never the chart's own name; taking
+        // the proposal writes a bitmap beside the chart.
         rig.main().acExport->trigger(); // cancelled
         r = d.fileRequests.last();
         QCOMPARE(r.caption, QStringLiteral("BMP Export"));
         QCOMPARE(r.filter, QStringLiteral("BMP (*.bmp);;PNG (*.png)"));
         QCOMPARE(r.defaultSuffix, QStringLiteral("bmp"));
-        QCOMPARE(r.fileName, name); // the shared save dialog's last name
+        QCOMPARE(r.fileName, path(QStringLiteral("run1.bmp")));
+        d.fileAnswers << r.fileName;
+        rig.main().acExport->trigger();
+        QVERIFY(d.notices.isEmpty());
+        QCOMPARE(QImageReader(path(QStringLiteral("run1.bmp"))).format(), QByteArray("bmp"));
+        QCOMPARE(readAll(chart), saved);
+        // The chart's name typed over the proposal: a bitmap never takes it.
+        d.fileAnswers << chart;
+        rig.main().acExport->trigger();
+        QCOMPARE(readAll(chart), saved);
+        QCOMPARE(QImageReader(chart + QStringLiteral(".bmp")).format(), QByteArray("bmp"));
+
+        // Saving over a file asks first; "Cancel" shows the dialog again (on
+        // the same name), and cancelling that keeps the file.
+        d.clear();
+        d.messageAnswers << mbCancel;
+        rig.save(chart);
+        QCOMPARE(d.notices.size(), 1);
+        QCOMPARE(d.notices[0].type, TMsgDlgType::Warning);
+        QCOMPARE(d.notices[0].buttons, TMsgDlgButtons(mbOK | mbCancel));
+        QVERIFY(d.notices[0].text.contains(QStringLiteral("run1.qvs\" already exists")));
+        QCOMPARE(d.fileRequests.size(), 2);
+        QCOMPARE(d.fileRequests[1].fileName, chart);
+        QCOMPARE(readAll(chart), saved);
+        // "OK" replaces it.
+        QVERIFY(rig.capture());
+        d.clear();
+        rig.save(chart);
+        QCOMPARE(d.notices.size(), 1);
+        QVERIFY(readAll(chart) != saved);
+        LoadChartFile(loaded, chart);
 
         rig.main().acOpen->trigger(); // cancelled
         r = d.fileRequests.last();
@@ -331,13 +410,25 @@ private slots:
         QVERIFY(r.selectedFilter.isEmpty()); // the first kind at first use
         QVERIFY(rig.viewer->isHidden());
 
-        rig.open(name, TChartFileKind::FFT);
+        d.clear();
+        rig.open(chart, TChartFileKind::FFT);
         rig.main().acOpen->trigger();
         r = d.fileRequests.last();
         QCOMPARE(r.selectedFilter, openEntry(TChartFileKind::FFT));
-        QCOMPARE(r.fileName, name);
+        QCOMPARE(r.fileName, chart);
         QCOMPARE(rig.commands->LastOpenKind(), TChartFileKind::FFT);
         QVERIFY(d.notices.isEmpty());
+
+        // The CSV export proposes its own extension too, and asks as well.
+        const QString csv = path(QStringLiteral("run1.csv"));
+        writeBytes(csv, "older");
+        d.messageAnswers << mbCancel;
+        rig.main().findChild<QAction*>(QStringLiteral("acExportCsv"))->trigger();
+        QCOMPARE(d.fileRequests.last().fileName, QString()); // its own dialog: nothing chosen in it yet
+        d.fileAnswers << path(QStringLiteral("run1"));
+        rig.main().findChild<QAction*>(QStringLiteral("acExportCsv"))->trigger();
+        QCOMPARE(d.notices.size(), 1);
+        QCOMPARE(readAll(csv), QByteArray("older"));
     }
 
     // The viewer's mode comes from the filter entry chosen, not from the
@@ -406,15 +497,12 @@ private slots:
         v.RzSBCH2UpDown->DownButton()->click();
         v.cbCH2Hide->click();
         for (int s = 0; s < v.Chart1->SeriesCount(); ++s) {
+            // The trace moves on screen; its values stay as measured.
             const TChartSeries& now = v.Chart1->Series(s);
             const TChartSeries& was = before.Series(s);
-            QCOMPARE(now.Count(), was.Count());
-            for (int i = 0; i < now.Count(); ++i) {
-                const double y = was.YValue(i);
-                const double expected = s == 0 ? y + step : s == ch2Series ? (y - step) - step : y;
-                QCOMPARE(now.XValue(i), was.XValue(i));
-                QVERIFY(now.YValue(i) == expected);
-            }
+            QCOMPARE(now.XValues(), was.XValues());
+            QCOMPARE(now.YValues(), was.YValues());
+            QCOMPARE(now.DisplayOffset(), s == 0 ? step : s == ch2Series ? -2 * step : 0.0);
             QCOMPARE(now.Active(), s == ch2Series ? !was.Active() : was.Active());
         }
         v.cbCH2Hide->click();
@@ -427,8 +515,8 @@ private slots:
     }
 
     // Traces at +-100 give a step of 2; fifty presses move a trace by its
-    // amplitude; the step follows the shifted data the next time the viewer
-    // becomes active.
+    // amplitude on screen; the readouts and the step stay those of the
+    // values measured, read afresh each time the viewer becomes active.
     void shiftStepAndActivation()
     {
         FilesRig rig;
@@ -449,13 +537,12 @@ private slots:
         QCOMPARE(v.StatusText(1), QStringLiteral("CH2 Ymin=-50.0 Ymax=50.0"));
         for (int i = 0; i < 50; ++i)
             v.RzSBCH1UpDown->UpButton()->click();
-        QCOMPARE(v.Chart1->Series(0).MinYValue(), 0.0);
-        QCOMPARE(v.Chart1->Series(0).MaxYValue(), 200.0);
-        QCOMPARE(v.ViewerShiftStep, 2.0f); // until the window becomes active again
+        QCOMPARE(v.Chart1->Series(0).DisplayOffset(), 100.0);
+        QCOMPARE(v.Chart1->Model().DisplayRange(TAxisId::Left).Maximum, 100.0); // the axis stays manual
         activate(&rig.main());
         activate(&v);
-        QCOMPARE(v.ViewerShiftStep, 4.0f);
-        QCOMPARE(v.StatusText(0), QStringLiteral("CH1 Ymin=0.0 Ymax=200.0"));
+        QCOMPARE(v.ViewerShiftStep, 2.0f);
+        QCOMPARE(v.StatusText(0), QStringLiteral("CH1 Ymin=-100.0 Ymax=100.0"));
 
         // In the user's locale.
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
@@ -463,7 +550,7 @@ private slots:
         v.Chart1->Series(0).AddXY(101, 1234.56);
         activate(&rig.main());
         activate(&v);
-        QCOMPARE(v.StatusText(0), QStringLiteral("CH1 Ymin=0,0 Ymax=1235,0"));
+        QCOMPARE(v.StatusText(0), QStringLiteral("CH1 Ymin=-100,0 Ymax=1235,0"));
         QCOMPARE(v.StatusText(1), QStringLiteral("CH2 Ymin=-50,0 Ymax=1,235E+04"));
     }
 
@@ -523,7 +610,9 @@ private slots:
         QTest::addColumn<QByteArray>("format");
         QTest::newRow("BMP") << QString() << "scope.bmp" << QByteArray("bmp");
         QTest::newRow("PNG") << "PNG (*.png)" << "scope.png" << QByteArray("png");
-        QTest::newRow("PNG filter decides") << "PNG (*.png)" << "scope-png.bmp" << QByteArray("png");
+        QTest::newRow("PNG chosen, no extension") << "PNG (*.png)" << "scope-png" << QByteArray("png");
+        QTest::newRow(".png typed, BMP chosen") << QString() << "typed.png" << QByteArray("png");
+        QTest::newRow(".bmp typed, PNG chosen") << "PNG (*.png)" << "typed.bmp" << QByteArray("bmp");
     }
     void pictures()
     {
@@ -540,7 +629,7 @@ private slots:
         rig.dialogs.filterAnswers << entry;
         rig.main().acExport->trigger();
         QVERIFY(rig.dialogs.notices.isEmpty());
-        QImageReader reader(name);
+        QImageReader reader(QFileInfo(name).suffix().isEmpty() ? name + QLatin1Char('.') + QString::fromLatin1(format) : name);
         QCOMPARE(reader.format(), format);
         const QImage image = reader.read();
         QCOMPARE(image.size(), rig.main().AnalyserChart->size());
@@ -599,6 +688,7 @@ private slots:
 
         rig.start();
         rig.main().CH1MCH2->trigger();
+        rig.main().Channels->trX1Offset()->setValue(-333); // CH1 drawn 33.3 %Fs up
         QVERIFY(rig.capture());
         const QString name = path(QStringLiteral("scope-%1.csv").arg(locale));
         rig.dialogs.fileAnswers << name;
@@ -621,9 +711,18 @@ private slots:
             QCOMPARE(loc.toDouble(cells[2]), scope.Series(2).YValue(i));
             QCOMPARE(loc.toDouble(cells[3]), scope.Series(3).YValue(i));
         }
+        // CH1 as measured: the simulator's sine around 0, not around the
+        // offset it is drawn at; the math trace is CH1 - CH2 of the same.
+        double sum = 0;
+        for (const QString& line : lines) {
+            const QStringList cells = line.split(separator);
+            sum += loc.toDouble(cells[1]);
+            QVERIFY(std::abs(loc.toDouble(cells[1]) - loc.toDouble(cells[2]) - loc.toDouble(cells[3])) < 1e-4);
+        }
+        QVERIFY2(std::abs(sum / lines.size()) < 1.0, qPrintable(QString::number(sum / lines.size())));
 
         // The viewer exports what it shows: CH2 hidden, CH1 shifted.
-        const QString saved = path(QStringLiteral("csv.qvs"));
+        const QString saved = path(QStringLiteral("csv-%1.qvs").arg(locale));
         rig.save(saved);
         rig.open(saved, TChartFileKind::Scope);
         TViewer1& v = *rig.viewer;
@@ -635,7 +734,246 @@ private slots:
         QCOMPARE(rig.dialogs.notices.size(), 1);
         lines = QString::fromUtf8(readAll(viewerCsv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.takeFirst().split(separator), (QStringList{"time_" + unit, "CH1_%Fs", "Math_%Fs"}));
-        QCOMPARE(loc.toDouble(lines[5].split(separator)[1]), scope.Series(0).YValue(5) + double(v.ViewerShiftStep));
+        // Measured values, whatever the trace was moved by.
+        QCOMPARE(loc.toDouble(lines[5].split(separator)[1]), scope.Series(0).YValue(5));
+        QVERIFY(v.StatusText(0).startsWith(QStringLiteral("CH1 Ymin=-50")));
+    }
+
+    // A full disk: every export is written whole or not at all, the older
+    // file stays, and the error says why.
+    void exportsOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("CSV") << "scope.csv" << QString();
+        QTest::newRow("PNG") << "scope.png" << "PNG (*.png)";
+        QTest::newRow("BMP") << "scope.bmp" << QString();
+    }
+    void exportsOnAFullDisk()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, entry);
+        const QString folder = path(QStringLiteral("small-disk-") + file);
+        SmallDisk disk(folder, "64k");
+        if (!disk.mounted())
+            QSKIP("cannot mount a small tmpfs here (needs root)");
+        FilesRig rig;
+        rig.main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.main()));
+        rig.start();
+        // A short screen: a CSV small enough to sit in a write buffer, whose
+        // failure shows only when the buffer goes to the disk.
+        rig.main().Timebase->tbTimeBase->setValue(2);
+        QVERIFY(rig.capture());
+        const QString name = folder + QLatin1Char('/') + file;
+        writeBytes(name, "older");
+        {
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+        rig.dialogs.messageAnswers << mbOK; // replace it
+        rig.dialogs.fileAnswers << name;
+        rig.dialogs.filterAnswers << entry;
+        if (file.endsWith(QLatin1String(".csv")))
+            rig.main().findChild<QAction*>(QStringLiteral("acExportCsv"))->trigger();
+        else
+            rig.main().acExport->trigger();
+        QCOMPARE(rig.dialogs.count(TMsgDlgType::Error), 1);
+        QString text;
+        for (const Notice& n : rig.dialogs.notices)
+            if (n.type == TMsgDlgType::Error)
+                text = n.text;
+        QVERIFY2(text.contains(QStringLiteral("No space left on device")) && text.contains(name), qPrintable(text));
+        QCOMPARE(readAll(name), QByteArray("older"));
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{file});
+    }
+
+    // The real file dialog: a name with a double quote in it is saved under
+    // that very name (Qt's dialog reads a quote as the start of a list of
+    // names and would save under another name or nothing at all).
+    void quoteInTheRealDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("inside") << "we\"ird";
+        QTest::newRow("at the end") << "end\"";
+        QTest::newRow("quoted") << "\"quoted\"";
+    }
+    void quoteInTheRealDialog()
+    {
+        QFETCH(QString, typed);
+        QVERIFY(!CurrentDialogHandler());
+        FileDialogRequest request;
+        request.kind = FileDialogRequest::Save;
+        request.directory = dir_.path();
+        request.filter = QStringLiteral("CSV (*.csv)");
+        request.defaultSuffix = QStringLiteral("csv");
+        bool answered = false;
+        QTimer::singleShot(100, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+            answered = true;
+        });
+        // A dialog that swallowed the name would stay open.
+        QTimer::singleShot(3000, this, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        const FileDialogChoice choice = ExecuteFileDialogChoice(request);
+        QVERIFY(answered);
+        QCOMPARE(choice.fileName, path(typed + QStringLiteral(".csv")));
+        TChartModel c;
+        fillChart(c, TChartKind::ChartYT);
+        SaveChartCsvFile(c, TChartCsvRoles{}, choice.fileName);
+        QVERIFY(QFileInfo(path(typed + QStringLiteral(".csv"))).isFile());
+    }
+
+    // The real dialog proposes the name with the extension of the type it
+    // starts on and changes it when the type changes.
+    void realDialogFollowsTheType()
+    {
+        QVERIFY(!CurrentDialogHandler());
+        FileDialogRequest request;
+        request.kind = FileDialogRequest::Save;
+        request.directory = dir_.path();
+        request.fileName = path(QStringLiteral("run1.qvs"));
+        request.filter = QtFileFilter(QString::fromLatin1(kPictureExportFilter));
+        request.defaultSuffix = QStringLiteral("bmp");
+        QStringList seen;
+        QTimer::singleShot(100, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(edit && types);
+            seen << edit->text();
+            // As a click on "PNG" does.
+            types->setCurrentIndex(1);
+            emit types->activated(1);
+            emit types->textActivated(types->itemText(1));
+            seen << edit->text();
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QTimer::singleShot(3000, this, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        const FileDialogChoice choice = ExecuteFileDialogChoice(request);
+        QCOMPARE(seen, (QStringList{"run1.bmp", "run1.png"}));
+        QCOMPARE(choice.fileName, path(QStringLiteral("run1.png")));
+        QCOMPARE(choice.selectedFilter, QStringLiteral("PNG (*.png)"));
+    }
+
+    // A named pipe in the drivers' settings file's place: the driver list
+    // still comes, at once, with the simulator on its defaults.
+    void driverSettingsPipe()
+    {
+        const QString pipe = path(QStringLiteral("drivers.ini"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        std::atomic<bool> done{false};
+        TDriverList drivers;
+        std::thread lister([&] {
+            drivers = CreateSystemDrivers(pipe);
+            done.store(true);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done.load() && clock.elapsed() < 20000)
+            QThread::msleep(20);
+        const bool waited = !done.load();
+        while (!done.load()) {
+            // A writer comes and goes until the lister lets go of the pipe.
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            QThread::msleep(20);
+        }
+        lister.join();
+        QVERIFY2(!waited, "the listing waited on the pipe");
+        QVERIFY(!drivers.empty());
+        QCOMPARE(drivers.back()->Name(), QStringLiteral("Signal Simulator"));
+    }
+
+    // A second start with a chart file hands the file to the running
+    // program, which opens it in its viewer; the second start ends at once.
+    void secondStartHandsTheFileOver()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString socketName = FileHandOverSocketName();
+        QCOMPARE(QFileInfo(socketName).path(), runtime.path());
+
+        FilesRig rig;
+        // A socket left behind by a program that ended without removing it.
+        {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, QFile::encodeName(socketName).constData(), sizeof address.sun_path - 1);
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        QCOMPARE(HandChartFileOver(path(QStringLiteral("x.qvs")), socketName), THandOver::NoProgram);
+        ServeChartFiles(rig.windows, QString());
+        auto* server = rig.main().findChild<TFileHandOverServer*>();
+        QVERIFY(server && server->IsListening());
+
+        // A peer that sends something else is dropped; the server goes on.
+        QLocalSocket stranger;
+        stranger.connectToServer(socketName);
+        QVERIFY(stranger.waitForConnected(1000));
+        stranger.write(QByteArray("GET / HTTP/1.0\r\n\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QLocalSocket::UnconnectedState, 5000);
+
+        TChartModel yt;
+        fillChart(yt, TChartKind::ChartYT);
+        const QString name = path(QStringLiteral("handed over"));
+        writeBytes(name, WriteChartData(yt));
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("second-config")));
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(dir_.path());
+        second.start(QStringLiteral(DURADIR_PROGRAM), {QStringLiteral("handed over")});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 15000);
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+        }
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY(rig.viewer->isVisible());
+        QCOMPARE(rig.viewer->stFileName, name);
+        QCOMPARE(rig.viewer->FileKind, TChartFileKind::Logger); // by its content
+        QVERIFY(rig.viewer->Chart1->Model().ContentEquals(yt));
+        QVERIFY(rig.dialogs.notices.isEmpty());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("second-config/Duradir/Duradir.INI"))));
+
+        // A second program does not take over the socket of the first.
+        TFileHandOverServer other(socketName, [](const QString&) {});
+        QString why;
+        QVERIFY(!other.Listen(&why));
+        QVERIFY2(why.contains(QStringLiteral("another program")), qPrintable(why));
+        QVERIFY(server->IsListening());
+
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     void placement()
@@ -691,18 +1029,56 @@ private slots:
         QVERIFY(!OpenChartFileFromCommandLine(rig.windows, path(QStringLiteral("missing.qvs"))));
         QCOMPARE(rig.dialogs.count(TMsgDlgType::Error), 2);
 
-        TChartModel fft;
-        fillChart(fft, TChartKind::ChartFFT);
-        for (const QString& file : {QStringLiteral("cmd.qvf"), QStringLiteral("cmd.qvs"), QStringLiteral("cmd.dat")}) {
-            const QString name = path(file);
-            writeChart(fft, name);
+        // Our extensions decide; other names are shown as what they hold.
+        struct Case {
+            TChartKind chart;
+            const char* file;
+            bool scope, xlog;
+        } cases[] = {
+            {TChartKind::ChartFFT, "cmd.qvf", false, true},
+            {TChartKind::ChartFFT, "cmd.qvs", true, false},
+            {TChartKind::ChartFFT, "cmd.dat", false, true},
+            {TChartKind::AnalyserChart, "cmd-scope", true, false},
+            {TChartKind::ChartYT, "cmd-yt", false, false},
+        };
+        for (const Case& c : cases) {
+            TChartModel chart;
+            fillChart(chart, c.chart);
+            const QString name = path(QString::fromLatin1(c.file));
+            writeBytes(name, WriteChartData(chart));
             QVERIFY(OpenChartFileFromCommandLine(rig.windows, name));
             QVERIFY(rig.viewer->isVisible());
-            QCOMPARE(rig.viewer->boXlogView, file.endsWith(QLatin1String(".qvf")));
-            QCOMPARE(rig.viewer->boScopeView, file.endsWith(QLatin1String(".qvs")));
-            QCOMPARE(rig.viewer->Chart1->BottomAxis().Logarithmic(), file.endsWith(QLatin1String(".qvf")));
+            QCOMPARE(rig.viewer->boXlogView, c.xlog);
+            QCOMPARE(rig.viewer->boScopeView, c.scope);
+            QCOMPARE(rig.viewer->Chart1->BottomAxis().Logarithmic(), c.xlog);
         }
         QCOMPARE(rig.dialogs.count(TMsgDlgType::Error), 2);
+
+        // A named pipe in a chart file's place: refused at once, with why.
+        const QString pipe = path(QStringLiteral("cmd-pipe.qvs"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<bool> returned{false};
+        std::thread unblock([pipe, &returned] {
+            // Should the open wait for a writer, one comes and goes after 3 s.
+            for (int i = 0; i < 150 && !returned.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (returned.load())
+                return;
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const bool opened = OpenChartFileFromCommandLine(rig.windows, pipe);
+        const qint64 took = clock.elapsed();
+        returned.store(true);
+        unblock.join();
+        QVERIFY(!opened);
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        QCOMPARE(rig.dialogs.count(TMsgDlgType::Error), 3);
+        QVERIFY2(rig.dialogs.notices.last().text.contains(QStringLiteral("named pipe")),
+                 qPrintable(rig.dialogs.notices.last().text));
     }
 };
 

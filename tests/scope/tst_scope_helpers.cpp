@@ -196,7 +196,9 @@ private slots:
             QCOMPARE(i, qint64(1));
             break;
         }
-        QCOMPARE(r.ch1.y.front(), double(s[i] + 3.0f));
+        // The points as measured; the offset goes to the chart beside them.
+        QCOMPARE(r.ch1.y.front(), double(s[i]));
+        QCOMPARE(r.offset[0], 3.0f);
         QCOMPARE(qint64(r.ch1.size()), r.c + 1);
     }
 
@@ -248,7 +250,8 @@ private slots:
         QVERIFY(r.ch2.empty());
         QCOMPARE(r.ch1.size(), r.math.size());
         QCOMPARE(r.math.y.front(), double(expected));
-        QCOMPARE(r.ch1.y.front(), 14.0);
+        QCOMPARE(r.ch1.y.front(), 4.0);
+        QCOMPARE(r.offset[0], 10.0f);
     }
 
     void hiResScreen()

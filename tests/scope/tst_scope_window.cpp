@@ -61,7 +61,8 @@ private slots:
         QVERIFY2(QRegularExpression(ch2).match(rig.w->StatusText(5)).hasMatch(), qPrintable(rig.w->StatusText(5)));
         QCOMPARE(rig.w->StatusText(0), QStringLiteral("Ok")); // free run
         QCOMPARE(rig.w->Device->ProgressBar1->value(), 1);
-        // One screen of c + 1 = 481 points, CH1 with its offset (+3) on the left axis.
+        // One screen of c + 1 = 481 points as measured, CH1 drawn with its
+        // offset (+3) on the left axis, CH2 with its own (-3).
         TChartModel& m = rig.w->AnalyserChart->Model();
         QCOMPARE(m.Series(0).Count(), 481);
         QCOMPARE(m.Series(2).Count(), 481);
@@ -69,8 +70,10 @@ private slots:
         QCOMPARE(m.BottomAxis().Maximum(), double(0.01f) * 1000);
         QCOMPARE(m.BottomAxis().Title(), QStringLiteral("ms"));
         QCOMPARE(m.BottomAxis().Increment(), 1.0);
-        QVERIFY(std::abs(m.Series(0).MaxYValue() - (50.1 + 3.0)) < 0.2);
-        QVERIFY(std::abs(m.Series(2).MinYValue() - (-25.1 - 3.0)) < 0.2);
+        QVERIFY(std::abs(m.Series(0).MaxYValue() - 50.1) < 0.2);
+        QVERIFY(std::abs(m.Series(2).MinYValue() - -25.1) < 0.2);
+        QCOMPARE(m.Series(0).DisplayOffset(), 3.0);
+        QCOMPARE(m.Series(2).DisplayOffset(), -3.0);
         // The capture was scaled in place to display units.
         QVERIFY(std::abs(rig.w->State.ChannelReadout[0].siPeak - 50.1f) < 0.1f);
     }
@@ -109,10 +112,10 @@ private slots:
             return;
         }
         // The first point is the last sample below the level, the next at or
-        // above it (a sample a hair below 0 reads as 0 once the offset is on).
+        // above it.
         const float level = -levelPosition / 10.0f;
-        QVERIFY(m.Series(0).YValue(0) - 3.0 <= level);
-        QVERIFY(m.Series(0).YValue(1) - 3.0 >= level);
+        QVERIFY(m.Series(0).YValue(0) < level);
+        QVERIFY(m.Series(0).YValue(1) >= level);
     }
 
     void heartbeatWraps()

@@ -122,7 +122,9 @@ private slots:
         QVERIFY(f.Result.traces.found);
         QVERIFY(f.Result.traces.ch1.empty());
         QCOMPARE(f.Result.traces.markerY, 10.0f - 3.0f);
-        QVERIFY(f.Result.traces.ch2.y[0] + 3.0 <= 10.0 && f.Result.traces.ch2.y[1] + 3.0 >= 10.0);
+        // The points as measured (the chart draws them shifted by the offset).
+        QVERIFY(f.Result.traces.ch2.y[0] <= 10.0 && f.Result.traces.ch2.y[1] >= 10.0);
+        QCOMPARE(f.Result.traces.offset[1], -3.0f);
 
         // "Refresh" is the pause before the next capture.
         QCOMPARE(rig.engine->Timer1->interval(), TScopeEngine::RefreshStandardMs);
