@@ -1,14 +1,11 @@
 #include "acquisition/rtaudiodriver.h"
 
-#include "acquisition/signalsimulator.h"
-
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -387,7 +384,7 @@ void TRtAudioDriver::ControlPanel(QWidget* parent)
     }
 }
 
-TDriverList CreateSystemDrivers(const QString& settingsPath)
+TDriverList ListRtAudioDrivers(const QString& settingsPath)
 {
     SilenceAudioLibraryMessages();
     TDriverList list;
@@ -396,7 +393,8 @@ TDriverList CreateSystemDrivers(const QString& settingsPath)
     std::stable_sort(apis.begin(), apis.end(),
                      [](RtAudio::Api a, RtAudio::Api b) { return ApiOrder(a) < ApiOrder(b); });
     for (RtAudio::Api api : apis) {
-        if (api == RtAudio::RTAUDIO_DUMMY)
+        // JACK is reached through the program's own driver.
+        if (api == RtAudio::RTAUDIO_DUMMY || api == RtAudio::UNIX_JACK)
             continue;
         try {
             RtAudio rt(api);
@@ -413,14 +411,5 @@ TDriverList CreateSystemDrivers(const QString& settingsPath)
             // An API that cannot list its devices offers none.
         }
     }
-    TSimulatorShape shape;
-    shape.SettingsPath = settingsPath;
-    list.push_back(std::make_unique<TSignalSimulator>(shape));
     return list;
-}
-
-QString DefaultDriverSettingsPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Duradir/drivers.ini");
 }
