@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -200,11 +201,14 @@ bool TJackDriver::Start()
         return false;
     }
     running_ = true;
-    // A port that is not there leaves its input silent (or its output
-    // unheard); the stream runs all the same.
+    // The ports come without connections. A port that is not there leaves
+    // its input silent (or its output unheard); the stream runs all the
+    // same.
     for (size_t i = 0; i < PortCount; ++i) {
-        Wire(inPorts_[i], true, sources_[i]);
-        Wire(outPorts_[i], false, sinks_[i]);
+        if (!sources_[i].isEmpty())
+            Wire(inPorts_[i], true, sources_[i]);
+        if (!sinks_[i].isEmpty())
+            Wire(outPorts_[i], false, sinks_[i]);
     }
     return true;
 }
@@ -252,8 +256,12 @@ void JackRunBuffer(jack_nframes_t frames, void* driver) noexcept
     const float* inputs[TJackDriver::PortCount];
     float* outputs[TJackDriver::PortCount];
     const size_t bytes = static_cast<size_t>(frames) * sizeof(float);
-    for (size_t i = 0; i < TJackDriver::PortCount; ++i) {
+    // Every input first: an input wired from one of our own outputs is
+    // filled from that output's buffer when it is asked for (with the last
+    // buffer's samples, before they are cleared below).
+    for (size_t i = 0; i < TJackDriver::PortCount; ++i)
         inputs[i] = static_cast<const float*>(jack_port_get_buffer(d->inPorts_[i], frames));
+    for (size_t i = 0; i < TJackDriver::PortCount; ++i) {
         outputs[i] = static_cast<float*>(jack_port_get_buffer(d->outPorts_[i], frames));
         // What the handler does not write stays silent (JACK's buffers hold
         // whatever was in them).
@@ -301,13 +309,28 @@ bool TJackDriver::Wire(jack_port_t* port, bool input, const QString& other)
 {
     if (!jack_ || !port)
         return false;
-    jack_port_disconnect(jack_, port);
-    if (other.isEmpty())
-        return true;
     const QByteArray name = other.toUtf8();
     const char* ours = jack_port_name(port);
     const int r = input ? jack_connect(jack_, name.constData(), ours) : jack_connect(jack_, ours, name.constData());
     return r == 0 || r == EEXIST;
+}
+
+void TJackDriver::Unwire(jack_port_t* port, bool input)
+{
+    // An input has one source: all of its connections go. An output keeps
+    // what feeds our own inputs (their choice).
+    if (input) {
+        jack_port_disconnect(jack_, port);
+        return;
+    }
+    const char* ours = jack_port_name(port);
+    for (const QString& other : Connections(port)) {
+        bool ownInput = false;
+        for (jack_port_t* in : inPorts_)
+            ownInput = ownInput || other == QString::fromUtf8(jack_port_name(in));
+        if (!ownInput)
+            jack_disconnect(jack_, ours, other.toUtf8().constData());
+    }
 }
 
 bool TJackDriver::ConnectInput(int index, const QString& source)
@@ -315,15 +338,28 @@ bool TJackDriver::ConnectInput(int index, const QString& source)
     if (index < 0 || index >= PortCount)
         return false;
     sources_[static_cast<size_t>(index)] = source;
-    return !running_ || Wire(inPorts_[static_cast<size_t>(index)], true, source);
+    if (!running_)
+        return true;
+    jack_port_t* port = inPorts_[static_cast<size_t>(index)];
+    Unwire(port, true);
+    return source.isEmpty() || Wire(port, true, source);
 }
 
 bool TJackDriver::ConnectOutput(int index, const QString& sink)
 {
     if (index < 0 || index >= PortCount)
         return false;
-    sinks_[static_cast<size_t>(index)] = sink;
-    return !running_ || Wire(outPorts_[static_cast<size_t>(index)], false, sink);
+    const QString previous = std::exchange(sinks_[static_cast<size_t>(index)], sink);
+    if (!running_)
+        return true;
+    jack_port_t* port = outPorts_[static_cast<size_t>(index)];
+    // The graph read may not show a connection made a moment ago (the
+    // server takes it up at its next cycle): the last sink chosen goes by
+    // name.
+    if (!previous.isEmpty())
+        jack_disconnect(jack_, jack_port_name(port), previous.toUtf8().constData());
+    Unwire(port, false);
+    return sink.isEmpty() || Wire(port, false, sink);
 }
 
 QString TJackDriver::InputSource(int index) const

@@ -63,10 +63,10 @@ public:
     QString OutputPortName(int index) const;
     // The source wired into our input index at every start (empty: none),
     // and the sink our output index feeds. While streaming the wiring
-    // changes at once: the port's other connections are dropped. False for
-    // no such index, or (while streaming) when the server refuses the
-    // connection (no such port); the choice is kept for the next start all
-    // the same.
+    // changes at once: the input's other connections are dropped, and the
+    // output's but those into our own inputs. False for no such index, or
+    // (while streaming) when the server refuses the connection (no such
+    // port); the choice is kept for the next start all the same.
     bool ConnectInput(int index, const QString& source);
     bool ConnectOutput(int index, const QString& sink);
     QString InputSource(int index) const;
@@ -85,6 +85,7 @@ private:
     bool Prepare();
     void DropClient();
     bool Wire(jack_port_t* port, bool input, const QString& other);
+    void Unwire(jack_port_t* port, bool input);
     QStringList Connections(jack_port_t* port) const;
     QStringList Ports(unsigned long flags) const;
     friend void JackRunBuffer(jack_nframes_t frames, void* driver) noexcept;

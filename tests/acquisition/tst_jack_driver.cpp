@@ -371,24 +371,32 @@ private slots:
         QCOMPARE(d.OutputPortName(1), QStringLiteral("Duradir:outport 1"));
 
         QVERIFY(d.Start());
-        QCOMPARE(d.InputConnections(0), QStringList{QStringLiteral("system:capture_1")});
-        QCOMPARE(d.InputConnections(1), QStringList{QStringLiteral("system:capture_2")});
-        QCOMPARE(d.OutputConnections(0), QStringList{QStringLiteral("system:playback_1")});
-        QCOMPARE(d.OutputConnections(1), QStringList{QStringLiteral("system:playback_2")});
+        QTRY_COMPARE(d.InputConnections(0), QStringList{QStringLiteral("system:capture_1")});
+        QTRY_COMPARE(d.InputConnections(1), QStringList{QStringLiteral("system:capture_2")});
+        QTRY_COMPARE(d.OutputConnections(0), QStringList{QStringLiteral("system:playback_1")});
+        QTRY_COMPARE(d.OutputConnections(1), QStringList{QStringLiteral("system:playback_2")});
 
         // Our outputs crossed into our inputs.
         QVERIFY(d.ConnectInput(0, d.OutputPortName(1)));
         QVERIFY(d.ConnectInput(1, d.OutputPortName(0)));
-        QCOMPARE(d.InputConnections(0), QStringList{d.OutputPortName(1)});
+        QTRY_COMPARE(d.InputConnections(0), QStringList{d.OutputPortName(1)});
         QTRY_COMPARE(client.In[0].load(), -0.5f);
         QTRY_COMPARE(client.In[1].load(), 0.25f);
 
         QVERIFY(!d.ConnectInput(1, QStringLiteral("nowhere:out")));
         QCOMPARE(d.InputSource(1), QStringLiteral("nowhere:out"));
-        QVERIFY(d.InputConnections(1).isEmpty());
+        QTRY_VERIFY(d.InputConnections(1).isEmpty());
         QTRY_COMPARE(client.In[1].load(), 0.0f);
         QVERIFY(d.ConnectOutput(0, QString()));
-        QVERIFY(d.OutputConnections(0).isEmpty());
+        QTRY_VERIFY(d.OutputConnections(0).isEmpty());
+        // An output's new sink leaves what feeds our own input.
+        QVERIFY(d.ConnectOutput(1, QStringLiteral("system:playback_1")));
+        const auto fed = [&d] {
+            QStringList list = d.OutputConnections(1);
+            list.sort();
+            return list;
+        };
+        QTRY_COMPARE(fed(), (QStringList{d.InputPortName(0), QStringLiteral("system:playback_1")}));
         QVERIFY(!d.ConnectInput(2, d.OutputPortName(0)));
         QVERIFY(!d.ConnectOutput(-1, QStringLiteral("system:playback_1")));
 
@@ -397,8 +405,8 @@ private slots:
         QVERIFY(d.InputConnections(0).isEmpty());
         client.In[0] = 0.0f;
         QVERIFY(d.Start());
-        QCOMPARE(d.InputConnections(0), QStringList{d.OutputPortName(1)});
-        QVERIFY(d.InputConnections(1).isEmpty());
+        QTRY_COMPARE(d.InputConnections(0), QStringList{d.OutputPortName(1)});
+        QTRY_VERIFY(d.InputConnections(1).isEmpty());
         QTRY_COMPARE(client.In[0].load(), -0.5f);
         d.Close();
         d.SetClient(nullptr);
