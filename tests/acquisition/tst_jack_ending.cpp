@@ -124,7 +124,10 @@ bool PressCloseBox(const QByteArray& display, qint64 pid, QString& error)
     event.type = protocols;
     event.data.data32[0] = deleteWindow;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, best, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_void_cookie_t ck = xcb_send_event_checked(c, 0, best, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_generic_error_t* e = xcb_request_check(c, ck);
+    qInfo("sent to 0x%x (area %d), error %d", best, bestArea, e ? e->error_code : 0);
+    std::free(e);
     xcb_flush(c);
     return true;
 }
@@ -202,10 +205,14 @@ private slots:
             } else {
                 env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
                 env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display_));
+                env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.events=true"));
             }
             QProcess program;
             program.setProcessEnvironment(env);
+            // Into a file: the pipe is not read while the test waits.
+            const QString log = config.filePath(QStringLiteral("output.txt"));
             program.setProcessChannelMode(QProcess::MergedChannels);
+            program.setStandardOutputFile(log);
             program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
             program.start(QStringLiteral(DURADIR_PROGRAM_FILE),
                           {QStringLiteral("--driver"), QStringLiteral("JACK: system"), QStringLiteral("--start")});
@@ -219,7 +226,7 @@ private slots:
                    && program.state() == QProcess::Running)
                 QThread::msleep(50);
             QVERIFY2(!ready.hasExpired() && program.state() == QProcess::Running,
-                     qPrintable(what + QStringLiteral("never streamed: ") + QString::fromLocal8Bit(program.readAll())));
+                     qPrintable(what + QStringLiteral("never streamed")));
             QThread::msleep(300);
             QVERIFY(QFile::remove(settings));
 
@@ -235,11 +242,21 @@ private slots:
             const bool ended = program.waitForFinished(15000);
             slowestEnd = std::max(slowestEnd, end.elapsed());
             if (!ended) {
+                QProcess gdb;
+                gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(program.processId()), QStringLiteral("-batch"), QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
+                gdb.waitForFinished(60000);
+                qWarning("%s", gdb.readAllStandardOutput().constData());
+                QProcess xw;
+                xw.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("DISPLAY=%1 xwininfo -root -children -tree").arg(QString::fromLatin1(display_))});
+                xw.waitForFinished(10000);
+                qWarning("%s", xw.readAllStandardOutput().constData());
                 program.kill();
                 program.waitForFinished(2000);
+                QFile::copy(log, QStringLiteral("/tmp/jx/hang-%1.txt").arg(run));
             }
-            const QString output = QString::fromLocal8Bit(program.readAll());
-            QVERIFY2(ended, qPrintable(what + QStringLiteral("still running 15 s after the end was asked for")));
+            QFile logFile(log);
+            const QString output = logFile.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(logFile.readAll().right(4000)) : QString();
+            QVERIFY2(ended, qPrintable(what + QStringLiteral("still running 15 s after the end was asked for: ") + output));
             QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
                      qPrintable(what + QStringLiteral("exit status %1, code %2: %3")
                                            .arg(int(program.exitStatus()))
