@@ -6,6 +6,10 @@
 // SIGTERM and by a click on the main window's close box (the window
 // manager's close request, sent on a private X server). Every time it must
 // end by itself with exit status 0 and write its settings file.
+//
+// Ten copies of the program share a server (each is a client of its own):
+// one for each way to end and each delay, all ended after one kill. Ten
+// such rounds.
 
 #include "jackserver.h"
 #include "testmain.h"
@@ -17,6 +21,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -44,19 +51,19 @@ bool SettingsName(const QString& file, QString& driver)
     return true;
 }
 
-// Whether the program's first input is wired (it streams): asked of the
-// server with jack_lsp.
-bool Streaming(const QString& server)
+// How many copies of the program stream (their first input is wired):
+// asked of the server with jack_lsp.
+int Streaming(const QString& server)
 {
     QProcess lsp;
     lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), server, QStringLiteral("-c")});
     if (!lsp.waitForFinished(5000)) {
         lsp.kill();
         lsp.waitForFinished(1000);
-        return false;
+        return 0;
     }
     const QString out = QString::fromLocal8Bit(lsp.readAllStandardOutput());
-    return out.contains(QStringLiteral("Duradir:inport 0\n   system:capture_1"));
+    return int(out.count(QStringLiteral(":inport 0\n   system:capture_1")));
 }
 
 // The close box: the window manager's request (WM_DELETE_WINDOW) sent to
@@ -124,13 +131,33 @@ bool PressCloseBox(const QByteArray& display, qint64 pid, QString& error)
     event.type = protocols;
     event.data.data32[0] = deleteWindow;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_void_cookie_t ck = xcb_send_event_checked(c, 0, best, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_generic_error_t* e = xcb_request_check(c, ck);
-    qInfo("sent to 0x%x (area %d), error %d", best, bestArea, e ? e->error_code : 0);
-    std::free(e);
-    xcb_flush(c);
+    // Checked: the round trip makes sure that the server has taken the
+    // request before the connection ends (a request still on its way then
+    // may be lost).
+    xcb_generic_error_t* e = xcb_request_check(
+        c, xcb_send_event_checked(c, 0, best, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event)));
+    if (e) {
+        error = QStringLiteral("the close request failed (X error %1)").arg(int(e->error_code));
+        std::free(e);
+        return false;
+    }
     return true;
 }
+
+struct Copy {
+    Ending ending;
+    int delayMs;
+    QTemporaryDir config;
+    std::unique_ptr<QProcess> program;
+    QString Settings() const { return config.filePath(QStringLiteral("Duradir/Duradir.INI")); }
+    QString Log() const { return config.filePath(QStringLiteral("output.txt")); }
+    QString Name() const
+    {
+        return QStringLiteral("%1 %2 ms after the kill")
+            .arg(ending == Ending::Signal ? QStringLiteral("SIGTERM") : QStringLiteral("close box"))
+            .arg(delayMs);
+    }
+};
 
 } // namespace
 
@@ -140,11 +167,43 @@ class TestJackEnding : public QObject {
     QProcess xserver_;
     QByteArray display_;
 
+    // Starts a copy of the program that ends by ending.
+    void Launch(Copy& c)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), c.config.path());
+        if (c.ending == Ending::Signal) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display_));
+        }
+        c.program = std::make_unique<QProcess>();
+        c.program->setProcessEnvironment(env);
+        // Into a file: the pipe is not read while the test waits.
+        c.program->setProcessChannelMode(QProcess::MergedChannels);
+        c.program->setStandardOutputFile(c.Log());
+        c.program->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        c.program->start(QStringLiteral(DURADIR_PROGRAM_FILE),
+                         {QStringLiteral("--driver"), QStringLiteral("JACK: system"), QStringLiteral("--start")});
+    }
+
+    // Asks the copy to end; an empty text when asked.
+    QString End(Copy& c)
+    {
+        if (c.ending == Ending::Signal)
+            return ::kill(pid_t(c.program->processId()), SIGTERM) == 0 ? QString() : QStringLiteral("kill failed");
+        QString error;
+        return PressCloseBox(display_, c.program->processId(), error) ? QString() : error;
+    }
+
 private slots:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty())
             QSKIP("jackd is not installed (scripts/install-deps installs jackd2)");
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("Xvfb is not installed (scripts/install-deps installs xvfb)");
         const QString name = QStringLiteral("duradir-end-%1").arg(::getpid());
         qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
         qputenv("JACK_NO_START_SERVER", "1");
@@ -152,8 +211,6 @@ private slots:
         server_ = std::make_unique<JackServer>(name);
 
         // A private X server on a free display, for the close box.
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            QSKIP("Xvfb is not installed (scripts/install-deps installs xvfb)");
         xserver_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         xserver_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
@@ -177,96 +234,89 @@ private slots:
         }
     }
 
-    void endsRightAfterTheServerDied_data()
-    {
-        QTest::addColumn<int>("ending");
-        QTest::addColumn<int>("delayMs");
-        for (Ending e : {Ending::Signal, Ending::CloseBox})
-            for (int delay : {0, 20, 50, 100, 150})
-                QTest::addRow("%s, %d ms", e == Ending::Signal ? "SIGTERM" : "close box", delay) << int(e) << delay;
-    }
     void endsRightAfterTheServerDied()
     {
-        QFETCH(int, ending);
-        QFETCH(int, delayMs);
-        const bool bySignal = Ending(ending) == Ending::Signal;
+        const int delays[] = {0, 20, 50, 100, 150};
+        QStringList failures;
         QElapsedTimer total;
         total.start();
         qint64 slowestEnd = 0;
-        for (int run = 0; run < 10; ++run) {
+        for (int round = 0; round < 10; ++round) {
             QString error;
             QVERIFY2(server_->Start(error), qPrintable(error));
-            QTemporaryDir config;
-            const QString settings = config.filePath(QStringLiteral("Duradir/Duradir.INI"));
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-            if (bySignal) {
-                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            } else {
-                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-                env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display_));
-                env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.events=true"));
-            }
-            QProcess program;
-            program.setProcessEnvironment(env);
-            // Into a file: the pipe is not read while the test waits.
-            const QString log = config.filePath(QStringLiteral("output.txt"));
-            program.setProcessChannelMode(QProcess::MergedChannels);
-            program.setStandardOutputFile(log);
-            program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-            program.start(QStringLiteral(DURADIR_PROGRAM_FILE),
-                          {QStringLiteral("--driver"), QStringLiteral("JACK: system"), QStringLiteral("--start")});
-            QVERIFY(program.waitForStarted(5000));
-            const QString what = QStringLiteral("run %1: ").arg(run);
-
-            // Streaming, with its settings written once (at the first
-            // show): the file is removed, so that only the end writes it.
-            const QDeadlineTimer ready(20000);
-            while (!(QFile::exists(settings) && Streaming(server_->Name())) && !ready.hasExpired()
-                   && program.state() == QProcess::Running)
-                QThread::msleep(50);
-            QVERIFY2(!ready.hasExpired() && program.state() == QProcess::Running,
-                     qPrintable(what + QStringLiteral("never streamed")));
+            std::vector<std::unique_ptr<Copy>> copies;
+            for (Ending e : {Ending::Signal, Ending::CloseBox})
+                for (int d : delays) {
+                    copies.push_back(std::make_unique<Copy>());
+                    copies.back()->ending = e;
+                    copies.back()->delayMs = d;
+                    Launch(*copies.back());
+                }
+            // All stream, each with its settings written once (at the first
+            // show): the files are removed, so that only the end writes them.
+            const QDeadlineTimer ready(60000);
+            const auto allWritten = [&copies] {
+                return std::all_of(copies.begin(), copies.end(),
+                                   [](const auto& c) { return QFile::exists(c->Settings()); });
+            };
+            while (!(allWritten() && Streaming(server_->Name()) == int(copies.size())) && !ready.hasExpired())
+                QThread::msleep(100);
+            QVERIFY2(!ready.hasExpired(), qPrintable(QStringLiteral("round %1: not every copy streams").arg(round)));
             QThread::msleep(300);
-            QVERIFY(QFile::remove(settings));
+            for (const auto& c : copies)
+                QVERIFY(QFile::remove(c->Settings()));
 
             server_->Kill();
-            if (delayMs > 0)
-                QThread::msleep(static_cast<unsigned long>(delayMs));
-            QElapsedTimer end;
-            end.start();
-            if (bySignal)
-                QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
-            else
-                QVERIFY2(PressCloseBox(display_, program.processId(), error), qPrintable(what + error));
-            const bool ended = program.waitForFinished(15000);
-            slowestEnd = std::max(slowestEnd, end.elapsed());
-            if (!ended) {
-                QProcess gdb;
-                gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(program.processId()), QStringLiteral("-batch"), QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
-                gdb.waitForFinished(60000);
-                qWarning("%s", gdb.readAllStandardOutput().constData());
-                QProcess xw;
-                xw.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("DISPLAY=%1 xwininfo -root -children -tree").arg(QString::fromLatin1(display_))});
-                xw.waitForFinished(10000);
-                qWarning("%s", xw.readAllStandardOutput().constData());
-                program.kill();
-                program.waitForFinished(2000);
-                QFile::copy(log, QStringLiteral("/tmp/jx/hang-%1.txt").arg(run));
+            QElapsedTimer sinceKill;
+            sinceKill.start();
+            for (size_t i = 0; i < copies.size(); ++i) {
+                // The copies in the order of their delays.
+                Copy& c = *copies[(i % 2) * 5 + i / 2];
+                const qint64 wait = c.delayMs - sinceKill.elapsed();
+                if (wait > 0)
+                    QThread::msleep(static_cast<unsigned long>(wait));
+                const QString asked = End(c);
+                if (!asked.isEmpty())
+                    failures << QStringLiteral("round %1, %2: %3").arg(round).arg(c.Name(), asked);
             }
-            QFile logFile(log);
-            const QString output = logFile.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(logFile.readAll().right(4000)) : QString();
-            QVERIFY2(ended, qPrintable(what + QStringLiteral("still running 15 s after the end was asked for: ") + output));
-            QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-                     qPrintable(what + QStringLiteral("exit status %1, code %2: %3")
-                                           .arg(int(program.exitStatus()))
-                                           .arg(program.exitCode())
-                                           .arg(output)));
-            QString driver;
-            QVERIFY2(SettingsName(settings, driver), qPrintable(what + QStringLiteral("no settings written")));
-            QCOMPARE(driver, QStringLiteral("JACK: system"));
+            // Each copy's end, timed from the request.
+            std::vector<qint64> endedAt(copies.size(), -1);
+            while (sinceKill.elapsed() < 15000
+                   && std::find(endedAt.begin(), endedAt.end(), -1) != endedAt.end()) {
+                for (size_t i = 0; i < copies.size(); ++i)
+                    if (endedAt[i] < 0 && copies[i]->program->waitForFinished(5))
+                        endedAt[i] = sinceKill.elapsed();
+            }
+            for (size_t i = 0; i < copies.size(); ++i) {
+                const auto& c = copies[i];
+                const bool ended = endedAt[i] >= 0;
+                if (ended)
+                    slowestEnd = std::max(slowestEnd, endedAt[i] - c->delayMs);
+                else {
+                    c->program->kill();
+                    c->program->waitForFinished(2000);
+                }
+                QFile logFile(c->Log());
+                const QString output =
+                    logFile.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(logFile.readAll().right(2000)) : QString();
+                QString driver;
+                const QString what = QStringLiteral("round %1, %2: ").arg(round).arg(c->Name());
+                if (!ended)
+                    failures << what + QStringLiteral("still running 15 s after the kill. ") + output;
+                else if (c->program->exitStatus() != QProcess::NormalExit || c->program->exitCode() != 0)
+                    failures << what
+                            + QStringLiteral("exit status %1, code %2. ")
+                                  .arg(int(c->program->exitStatus()))
+                                  .arg(c->program->exitCode())
+                            + output;
+                else if (!SettingsName(c->Settings(), driver))
+                    failures << what + QStringLiteral("no settings written");
+                else if (driver != QStringLiteral("JACK: system"))
+                    failures << what + QStringLiteral("settings name the driver \"%1\"").arg(driver);
+            }
         }
-        qInfo("10 runs in %lld ms; the slowest end took %lld ms", total.elapsed(), slowestEnd);
+        qInfo("100 ends in %lld ms; the slowest end took %lld ms after it was asked for", total.elapsed(), slowestEnd);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 };
 
