@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--listing") == 0) {
-        SilenceJackMessages();
+        PrepareJackLibrary();
         return Listing(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20);
     }
     const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])

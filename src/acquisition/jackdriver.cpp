@@ -10,6 +10,7 @@
 #include <jack/jack.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -52,12 +53,16 @@ QStringList TakeNames(const char** names)
 
 } // namespace
 
-void SilenceJackMessages()
+void PrepareJackLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         jack_set_error_function(&Quiet);
         jack_set_info_function(&Quiet);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
     });
 }
 
@@ -65,7 +70,7 @@ TJackDriver::TJackDriver(QString name, jack_client_t* client)
     : name_(std::move(name))
     , jack_(client)
 {
-    SilenceJackMessages();
+    PrepareJackLibrary();
     for (int i = 0; i < PortCount; ++i) {
         sources_[static_cast<size_t>(i)] = QString::fromLatin1(DefaultSources[i]);
         sinks_[static_cast<size_t>(i)] = QString::fromLatin1(DefaultSinks[i]);
@@ -244,8 +249,10 @@ bool TJackDriver::StreamLost()
 
 bool TJackDriver::Available()
 {
-    // A live client answers; otherwise a look for the server (no server is
-    // started by it), whose client this driver then keeps.
+    // While open: whether its client lives. Otherwise a look for the server
+    // (no server is started by it), whose client this driver then keeps.
+    if (open_)
+        return !notices_.Lost.load(std::memory_order_acquire);
     error_.clear();
     return EnsureClient();
 }
@@ -426,7 +433,7 @@ void TJackDriver::ControlPanel(QWidget* parent)
 
 TDriverList ListJackDrivers()
 {
-    SilenceJackMessages();
+    PrepareJackLibrary();
     TDriverList list;
     jack_status_t status{};
     // One look, never starting a server; the driver takes the client over.

@@ -111,7 +111,10 @@ private:
 // which takes that client over. Empty without a server.
 TDriverList ListJackDrivers();
 
-// Keeps libjack's own diagnostics (a server that is not running, a lost
-// connection) off the program's error output: the drivers say what failed
-// through LastError. Safe to call again.
-void SilenceJackMessages();
+// Once, before libjack is used: keeps its own diagnostics (a server that is
+// not running, a lost connection) off the program's error output (the
+// drivers say what failed through LastError), and ignores SIGPIPE from then
+// on: a write to a socket whose server has gone fails with an error instead
+// of ending the program (libjack writes its requests without guarding
+// against it). Safe to call again.
+void PrepareJackLibrary();

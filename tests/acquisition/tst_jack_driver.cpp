@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdarg>
 #include <dlfcn.h>
@@ -277,6 +278,12 @@ private slots:
                 QVERIFY2(!list[i]->Name().startsWith(QStringLiteral("JACK")), qPrintable(list[i]->Name()));
             auto* jack = dynamic_cast<TJackDriver*>(list.front().get());
             QVERIFY(jack && jack->HasClient());
+            // libjack writes to a server that may have gone: a broken pipe
+            // must not end the program (it did, 1 end in 100 in
+            // tst_jack_ending).
+            struct sigaction pipe {};
+            QCOMPARE(sigaction(SIGPIPE, nullptr, &pipe), 0);
+            QVERIFY(pipe.sa_handler == SIG_IGN);
             for (int round = 0; round < 2; ++round) {
                 QVERIFY2(jack->Open(), qPrintable(jack->LastError()));
                 QCOMPARE(jack->SampleRate(), 48000.0);
