@@ -1,15 +1,15 @@
-// The buffer-switch path through the audio library, paced by a real server:
-// the benchmark starts a private JACK server (dummy back end, 192000 Hz,
+// The buffer-switch path from libjack, paced by a real server: the
+// benchmark starts a private JACK server (dummy back end, 192000 Hz,
 // 1024 frames: one buffer every 5.33 ms, two capture and two playback ports)
-// and runs the program's own driver for it ("JACK: system", TRtAudioDriver)
+// and runs the program's own driver for it ("JACK: system", TJackDriver)
 // under the host (TASIOHost) with the capture cycle's handler, the
 // generator on and captures of "10ms/div" (75 buffers), each taken by the
 // user-interface thread 100 ms after its wake-up and re-armed, as the
 // program does.
 //
-// Each JACK process callback is timed from its entry to its exit: RtAudio's
-// own work (copying between the JACK ports and its buffers) around our
-// driver's callback, the host's event and the handler. The handler alone
+// Each JACK process callback is timed from its entry to its exit: the
+// driver's own work (the ports' buffers, silence on the outputs, the
+// cancellation held off) around the host's event and the handler. The handler alone
 // (the host's buffer-switch event) is timed as well. Per run it prints the
 // pacing (interval between callbacks), the median, 99th and 99.9th
 // percentile and the largest callback as a share of the buffer period, in
@@ -17,11 +17,12 @@
 // callback above 5 % of the period with what it did.
 //
 // A first run without the handler (the host has no buffer-switch event)
-// shows what the audio library's path and the system cost alone.
+// shows what the driver's path and the system cost alone.
 //
 // The JACK process callback is reached by standing in for
 // jack_set_process_callback (this program's definition comes first in the
-// symbol lookup): RtAudio's callback is registered inside a timed wrapper.
+// symbol lookup): the driver's callback is registered inside a timed
+// wrapper.
 //
 // usage: bench_callback_path [runs] [seconds per run] [--no-realtime]
 //        (default 5 runs of 30 s; the server runs with real-time scheduling
@@ -29,7 +30,7 @@
 
 #include "acquisition/asiohost.h"
 #include "acquisition/capturecycle.h"
-#include "acquisition/rtaudiodriver.h"
+#include "acquisition/systemdrivers.h"
 #include "acquisition/wakeup.h"
 
 #include <QCoreApplication>
@@ -149,7 +150,7 @@ int TimedProcess(jack_nframes_t frames, void*)
 
 } // namespace
 
-// Stands in for libjack's function: RtAudio's process callback is
+// Stands in for libjack's function: the driver's process callback is
 // registered inside the timed wrapper.
 extern "C" int jack_set_process_callback(jack_client_t* client, JackProcessCallback callback, void* arg)
 {
@@ -280,12 +281,12 @@ int main(int argc, char** argv)
     };
 
     g_samples.assign(std::size_t(seconds * Rate / Frames * 1.2) + 1000, Sample{});
-    std::printf("Callback path through RtAudio on a private JACK server (dummy, %.0f Hz, %d frames, %s), "
+    std::printf("Callback path through the JACK driver on a private JACK server (dummy, %.0f Hz, %d frames, %s), "
                 "generator on, 2 inputs, 2 outputs; buffer period %.3f ms\n",
                 Rate, Frames, realtime ? "real-time" : "no real-time", Period * 1e3);
     double worst = 0.0;
     for (int r = 0; r <= runs; ++r) {
-        // Run 0: the library's path alone.
+        // Run 0: the driver's path alone.
         if (r == 0)
             host.OnBufferSwitch32 = nullptr;
         else
@@ -341,7 +342,7 @@ int main(int argc, char** argv)
         }
         const int policy = g_policy.load();
         if (r == 0)
-            std::printf("without the handler (the library's path alone):\n");
+            std::printf("without the handler (the driver's path alone):\n");
         std::printf("run %d: %zu callbacks, %ld captures, callback thread %s; interval median %.3f ms (99.9th %.3f ms)\n",
                     r, n, captures, policy == SCHED_FIFO ? "SCHED_FIFO" : policy == SCHED_RR ? "SCHED_RR" : "SCHED_OTHER",
                     Of(interval).median * 1e3, Of(interval).p999 * 1e3);

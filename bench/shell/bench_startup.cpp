@@ -15,6 +15,17 @@
 //
 // Usage: bench_startup [program] [runs] [stored driver]   (default: duradir
 // beside this benchmark's build tree, 10 runs, "JACK: system")
+//
+// With --listing [runs] it times the device listing alone, in this process
+// (default 20 runs; run it with a JACK server up): the program's listing
+// (CreateSystemDrivers: JACK looked at with one client, then PulseAudio and
+// ALSA through RtAudio), its JACK part alone, and for comparison the JACK
+// listing as RtAudio's JACK back end made it before (a client of the server
+// opened for the device count and again for every device's description),
+// each with the number of JACK clients it opened.
+
+#include "acquisition/jackdriver.h"
+#include "acquisition/systemdrivers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,10 +36,37 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <RtAudio.h>
+#include <jack/jack.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <vector>
+
+// Counts the JACK clients opened (this definition comes first in the symbol
+// lookup; RtAudio's calls reach it too).
+namespace {
+std::atomic<int> g_clientOpens{0};
+}
+extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t options, jack_status_t* status, ...)
+{
+    using Real = jack_client_t* (*)(const char*, jack_options_t, jack_status_t*, ...);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "jack_client_open"));
+    g_clientOpens.fetch_add(1);
+    if (options & JackServerName) {
+        va_list args;
+        va_start(args, status);
+        const char* server = va_arg(args, const char*);
+        va_end(args);
+        return real(name, options, status, server);
+    }
+    return real(name, options, status);
+}
 
 namespace {
 
@@ -43,11 +81,53 @@ struct Figures {
     }
 };
 
+template <typename F>
+void TimeListing(const char* what, int runs, F list)
+{
+    Figures f;
+    int clients = 0;
+    size_t drivers = 0;
+    for (int i = 0; i < runs; ++i) {
+        g_clientOpens = 0;
+        QElapsedTimer t;
+        t.start();
+        drivers = list();
+        f.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        clients = g_clientOpens.load();
+    }
+    std::sort(f.ms.begin(), f.ms.end());
+    std::printf("%-52s median %7.1f ms (fastest %.1f, slowest %.1f), %zu drivers, %d JACK clients opened\n", what,
+                f.ms[f.ms.size() / 2], f.ms.front(), f.ms.back(), drivers, clients);
+}
+
+int Listing(int runs)
+{
+    std::printf("device listing in this process, %d runs each\n", runs);
+    TimeListing("program's listing (CreateSystemDrivers)", runs, [] { return CreateSystemDrivers(QString()).size(); });
+    TimeListing("its JACK part (one client, kept by the driver)", runs, [] { return ListJackDrivers().size(); });
+    TimeListing("before: RtAudio's JACK back end", runs, [] {
+        // As the program listed JACK before: every device's description.
+        RtAudio rt(RtAudio::UNIX_JACK);
+        rt.showWarnings(false);
+        size_t n = 0;
+        const unsigned int count = rt.getDeviceCount();
+        for (unsigned int i = 0; i < count; ++i)
+            if (rt.getDeviceInfo(i).probed)
+                ++n;
+        return n;
+    });
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--listing") == 0) {
+        PrepareJackLibrary();
+        return Listing(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20);
+    }
     const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                      : QCoreApplication::applicationDirPath() + QStringLiteral("/../../duradir");
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;

@@ -372,26 +372,17 @@ void TRtAudioDriver::ControlPanel(QWidget* parent)
     }
 }
 
-TDriverList CreateSystemDrivers(const QString& givenSettingsPath)
+TDriverList ListRtAudioDrivers(const QString& settingsPath)
 {
     SilenceAudioLibraryMessages();
-    // A pipe or folder in the settings file's place would hold the listing
-    // for ever (or take writes meant for a file): the drivers then keep
-    // their settings for this run only.
-    QString settingsPath = givenSettingsPath;
-    const QString problem = settingsPath.isEmpty() ? QString() : RegularFileProblem(settingsPath);
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "Duradir: the drivers' settings file %s is not read or written: %s\n",
-                     qPrintable(QDir::toNativeSeparators(settingsPath)), qPrintable(problem));
-        settingsPath.clear();
-    }
     TDriverList list;
     std::vector<RtAudio::Api> apis;
     RtAudio::getCompiledApi(apis);
     std::stable_sort(apis.begin(), apis.end(),
                      [](RtAudio::Api a, RtAudio::Api b) { return ApiOrder(a) < ApiOrder(b); });
     for (RtAudio::Api api : apis) {
-        if (api == RtAudio::RTAUDIO_DUMMY)
+        // JACK is reached through the program's own driver.
+        if (api == RtAudio::RTAUDIO_DUMMY || api == RtAudio::UNIX_JACK)
             continue;
         try {
             RtAudio rt(api);
@@ -408,14 +399,5 @@ TDriverList CreateSystemDrivers(const QString& givenSettingsPath)
             // An API that cannot list its devices offers none.
         }
     }
-    TSimulatorShape shape;
-    shape.SettingsPath = settingsPath;
-    list.push_back(std::make_unique<TSignalSimulator>(shape));
     return list;
-}
-
-QString DefaultDriverSettingsPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Duradir/drivers.ini");
 }

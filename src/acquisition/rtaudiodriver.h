@@ -1,9 +1,11 @@
 #pragma once
-// A driver for one RtAudio device (JACK, PulseAudio, ALSA): all its inputs
-// and outputs as non-interleaved 32-bit floats, at the buffer size its panel
-// sets (under JACK the server's).
+// A driver for one RtAudio device (PulseAudio, ALSA; JACK has a driver of
+// its own, jackdriver.h): all its inputs and outputs as non-interleaved
+// 32-bit floats, at the buffer size its panel sets.
 
 #include "acquisition/audiodriver.h"
+// The program's driver list (CreateSystemDrivers) was made here once.
+#include "acquisition/systemdrivers.h"
 
 #include <atomic>
 #include <memory>
@@ -70,19 +72,13 @@ private:
     std::vector<float*> outPtr_;
 };
 
-// Every device of every RtAudio API compiled into the library, named like
-// "JACK: system" (JACK first, then PulseAudio, ALSA, the rest), followed by
-// the "Signal Simulator". settingsPath is where the drivers keep their panel
-// settings.
-TDriverList CreateSystemDrivers(const QString& settingsPath);
+// Every device of the RtAudio APIs compiled into the library but JACK's,
+// named like "ALSA: hw:..." (PulseAudio first, then ALSA, the rest).
+// settingsPath is where the drivers keep their panel settings.
+TDriverList ListRtAudioDrivers(const QString& settingsPath);
 
 // Keeps the sound libraries' own diagnostics (ALSA's probe messages about
 // cards that are not there) off the program's error output; what a driver
 // needs to tell comes through LastError. Called by the drivers themselves;
 // safe to call again.
 void SilenceAudioLibraryMessages();
-
-// The drivers' settings file of the program: Duradir/drivers.ini in the
-// user's configuration folder (under QStandardPaths' test mode a test
-// folder).
-QString DefaultDriverSettingsPath();

@@ -5,14 +5,16 @@
 // inputs, plays the generator at 1 kHz and -6 dB and checks a finished
 // capture of both channels. Then it stops the server while streaming (the
 // scope says so and waits) and starts it again (the scope starts again).
-// Default starts at other server rates, and a server started after the
-// window. Another case sets the tone in the generator window and reads what
-// the program writes to its output ports back through the same wiring.
-// jackd ends with the test whatever the outcome: stopped by the test, and
-// told by the kernel should the test itself die.
+// Another case kills the server (twice, the second time within 2 s of its
+// return, which comes back at another rate) and reads the tone after each
+// return. Default starts at other server rates, and a server started after
+// the window. Another case sets the tone in the generator window and reads
+// what the program writes to its output ports back through the same wiring.
 
-#include "acquisition/rtaudiodriver.h"
+#include "acquisition/jackdriver.h"
+#include "acquisition/systemdrivers.h"
 #include "dialogrecorder.h"
+#include "jackserver.h"
 #include "modules/generatorcontrols.h"
 #include "modules/sine_f.h"
 #include "modules/tonesettings.h"
@@ -23,9 +25,9 @@
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
@@ -33,63 +35,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
-#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-class JackServer {
-public:
-    explicit JackServer(QString name)
-        : name_(std::move(name))
-    {
-    }
-    ~JackServer() { Stop(); }
-
-    bool Start(QString& error, int rate = 48000)
-    {
-        Stop();
-        process_.setProgram(QStringLiteral("jackd"));
-        process_.setArguments({QStringLiteral("-n"), name_, QStringLiteral("--no-realtime"), QStringLiteral("-d"),
-                               QStringLiteral("dummy"), QStringLiteral("-r"), QString::number(rate),
-                               QStringLiteral("-p"), QStringLiteral("1024"), QStringLiteral("-C"), QStringLiteral("2"),
-                               QStringLiteral("-P"), QStringLiteral("2")});
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        // Should the test die, the kernel ends the server with it.
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        process_.start();
-        if (!process_.waitForStarted(5000)) {
-            error = QStringLiteral("jackd did not start: ") + process_.errorString();
-            return false;
-        }
-        QProcess wait;
-        wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), name_, QStringLiteral("-w"),
-                                                 QStringLiteral("-t"), QStringLiteral("10")});
-        if (!wait.waitForFinished(15000) || wait.exitCode() != 0) {
-            wait.kill();
-            error = QStringLiteral("jackd is not serving: ") + QString::fromLocal8Bit(process_.readAll());
-            return false;
-        }
-        return true;
-    }
-
-    void Stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-    }
-
-private:
-    QString name_;
-    QProcess process_;
-};
 
 bool Connect(const QString& from, const QString& to)
 {
@@ -215,6 +164,92 @@ private slots:
         w.Device->rzBtStartScope->click();
         QVERIFY(!w.Engine.asiohost->Active());
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+    }
+
+    // The server killed while the scope runs (it tells no client), back a
+    // moment later; killed again within 2 s of that return, and back at
+    // another rate. Each time the scope starts again by itself and reads the
+    // generator's tone, wired by name from our outputs into our inputs.
+    void killedServerTwiceAndRateChange()
+    {
+        DialogRecorder dialogs;
+        TFMAnalyzer w(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        w.Device->DriverCombo->setEditText(QStringLiteral("JACK: system"));
+        QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("JACK: system"));
+        auto* jack = dynamic_cast<TJackDriver*>(w.Engine.asiohost->Driver(w.Engine.asiohost->DriverIndex()));
+        QVERIFY(jack);
+        QVERIFY(jack->Open());
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(jack->ConnectInput(i, jack->OutputPortName(i)));
+        jack->Close();
+        w.Engine.Generator.ButtonDown = [] { return true; };
+        w.Engine.Capture.GeneratorGain = GeneratorGainFor(-6);
+
+        // A capture made wholly after the (re)start, read at the rate in use.
+        auto readTone = [&w](const char* when) {
+            for (int i = 0; i < 2; ++i) {
+                if (!WaitForReadyCapture(w, 8000))
+                    return QStringLiteral("%1: no capture").arg(QLatin1String(when));
+                w.Engine.Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
+            }
+            if (!WaitForReadyCapture(w, 8000))
+                return QStringLiteral("%1: no capture").arg(QLatin1String(when));
+            const double rate = w.Engine.asiohost->SampleRate();
+            const size_t n = w.Engine.Capture.CaptureLength(w.Engine.asiohost->BufferSize());
+            QString problems;
+            for (int ch = 0; ch < 2; ++ch) {
+                const ToneFigures f = Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, rate);
+                qInfo("%s, CH%d at %.0f Hz over %zu samples: peak %.4f, frequency %.2f Hz", when, ch + 1, rate, n,
+                      f.peak, f.frequency);
+                if (std::fabs(f.peak - 0.501) > 0.01 || std::fabs(f.frequency - 1000.0) > 5.0)
+                    problems += QStringLiteral("%1: CH%2 peak %3, frequency %4; ")
+                                    .arg(QLatin1String(when))
+                                    .arg(ch + 1)
+                                    .arg(f.peak)
+                                    .arg(f.frequency);
+            }
+            w.Engine.Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
+            return problems;
+        };
+
+        w.Device->rzBtStartScope->click();
+        QVERIFY2(w.Engine.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        QString problems = readTone("first start");
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+        // Killed, back; killed, back and killed again at once; back at
+        // another rate.
+        struct Return {
+            int rate;
+            bool read;
+        };
+        QString error;
+        QElapsedTimer sinceReturn;
+        for (const Return r : {Return{48000, true}, Return{48000, false}, Return{96000, true}}) {
+            server_->Kill();
+            if (sinceReturn.isValid())
+                qInfo("killed %lld ms after the return", sinceReturn.elapsed());
+            if (!r.read)
+                QVERIFY(sinceReturn.elapsed() < 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(w.WaitingForDevice(), 10000);
+            QCOMPARE(w.StatusText(0), QStringLiteral("Device lost"));
+            QVERIFY2(w.Status->StatusPanel[4]->toolTip().contains(QStringLiteral("JACK server")),
+                     qPrintable(w.Status->StatusPanel[4]->toolTip()));
+            QVERIFY2(server_->Start(error, r.rate), qPrintable(error));
+            QTRY_VERIFY_WITH_TIMEOUT(w.Engine.asiohost->Active(), 25000);
+            sinceReturn.start();
+            QCOMPARE(w.Device->rzBtStartScope->text(), QStringLiteral("Stop"));
+            QCOMPARE(w.Engine.asiohost->SampleRate(), double(r.rate));
+            QCOMPARE(w.Device->cbSampletate->currentText(), QString::number(r.rate));
+            if (r.read) {
+                problems = readTone(r.rate == 48000 ? "back" : "back at 96000 Hz");
+                QVERIFY2(problems.isEmpty(), qPrintable(problems));
+            }
+        }
+        w.Device->rzBtStartScope->click();
+        QVERIFY(!w.Engine.asiohost->Active());
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        QVERIFY2(server_->Start(error), qPrintable(error));
     }
 
     // The generator window as the start-up wires it: a tone typed in at
