@@ -14,6 +14,7 @@
 #include "scope/timebasestrip.h"
 #include "scope/triggercolumn.h"
 #include "scope/units.h"
+#include "analysis/Oversampling.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <numbers>
 
 // ---------------------------------------------------------------- timebase
 
@@ -274,12 +276,35 @@ void TFMAnalyzer::sbCalculatemVCH1Click(int channel)
                    TMsgDlgType::Error, mbOK);
         return;
     }
-    if (!(rec.siPeak > 0)) {
+    // A voltage that is no finite number above zero would turn the
+    // channel's readings into nonsense (0: every reading silent; below 0:
+    // the trace upside down; huge: no number at all).
+    if (!std::isfinite(*V) || *V <= 0) {
+        MessageDlg(P + QStringLiteral("The calibration voltage must be a number above 0 mV: the RMS voltage of the sine fed in (e.g. 707.1)."),
+                   TMsgDlgType::Error, mbOK);
+        return;
+    }
+    // A silent input (no signal found, or a peak below -60 dBFS) or a clipped
+    // one (its peak at full scale) says nothing of the voltage fed in.
+    if (!(rec.siPeak > 0) || rec.siRMS == NoSignalRms || rec.siPeak < SilentCalibrationPeak) {
         MessageDlg(P + GetUIText(QStringLiteral("No measurement data to calibrate! Start first a scope view of the calibration signal"), 139),
                    TMsgDlgType::Warning, mbCancel);
         return;
     }
-    rec.siKalmVMaxY = CalibratedFullScale(rec.siPeak, *V);
+    if (rec.siPeak >= ClippedCalibrationPeak) {
+        MessageDlg(P + QStringLiteral("The calibration signal is clipped (its peak reaches full scale): lower its level and calibrate again."),
+                   TMsgDlgType::Warning, mbOK);
+        return;
+    }
+    const float fullScale = CalibratedFullScale(rec.siPeak, *V);
+    if (!std::isfinite(fullScale) || !RangeSteps(fullScale)) {
+        const double most = MaximumCalibratedFullScale * double(rec.siPeak) / (100.0 * std::numbers::sqrt2);
+        MessageDlg(P + QStringLiteral("The calibration voltage must lie above 0 and at most %1 mV for this signal (full scale at most %2 mV).")
+                           .arg(FormatLocaleNumber(most, 1), FormatLocaleNumber(MaximumCalibratedFullScale, 0)),
+                   TMsgDlgType::Error, mbOK);
+        return;
+    }
+    rec.siKalmVMaxY = fullScale;
     rec.stKalmVWert = c.Calibration->text();
     MessageDlg(P + GetUIText(QStringLiteral("Calibration done"), 140), TMsgDlgType::Information, mbOK);
 }

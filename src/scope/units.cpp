@@ -13,7 +13,7 @@ float ApplyUnitScale(TmVCalData& channel, int unitIndex)
 
 std::optional<std::array<long long, 6>> RangeSteps(float fullScale)
 {
-    if (fullScale > 100000.0f)
+    if (fullScale > MaximumCalibratedFullScale)
         return std::nullopt;
     double multiplier = 1;
     if (fullScale > 10000.0f)

@@ -12,8 +12,16 @@
 // else "%Fs") and returns the full-scale value in the display unit.
 float ApplyUnitScale(TmVCalData& channel, int unitIndex);
 
+// The largest full scale (mV) a calibration may give.
+inline constexpr float MaximumCalibratedFullScale = 100000.0f;
+// A calibration reads the peak of the signal fed in (in %Fs): below this it
+// is taken as silence (-60 dBFS), at or above this as clipped.
+inline constexpr float SilentCalibrationPeak = 0.1f;
+inline constexpr float ClippedCalibrationPeak = 99.99f;
+
 // The six range entries (whole numbers) for a full-scale value, or nothing
-// when the full scale is too large to be a valid calibration (> 100000).
+// when the full scale is too large to be a valid calibration
+// (> MaximumCalibratedFullScale).
 std::optional<std::array<long long, 6>> RangeSteps(float fullScale);
 
 // Millivolts of a full-scale sample from a sine of RMS voltage v (mV) whose

@@ -446,6 +446,15 @@ private slots:
         QTest::newRow("CH2 bad voltage") << 1 << 0 << "" << 50.0f << "CH2: Voltage format wrong!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
         QTest::newRow("no capture") << 0 << 0 << "100" << 0.0f << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal" << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
         QTest::newRow("peak not a number") << 1 << 0 << "100" << NAN << "CH2: No measurement data to calibrate! Start first a scope view of the calibration signal" << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
+        // Voltages that are no finite number above zero, a silent or clipped
+        // input, and a voltage whose full scale would pass the largest range.
+        const QString above0 = QStringLiteral(": The calibration voltage must be a number above 0 mV: the RMS voltage of the sine fed in (e.g. 707.1).");
+        QTest::newRow("zero") << 0 << 0 << "0" << 50.0f << "CH1" + above0 << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("negative") << 1 << 0 << "-100" << 50.0f << "CH2" + above0 << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("overflow") << 0 << 0 << "1e39" << 50.0f << "CH1: The calibration voltage must lie above 0 and at most 35355.3 mV for this signal (full scale at most 100000 mV)." << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("largest full scale") << 0 << 0 << "25000" << 50.0f << "CH1: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 70710.6797f;
+        QTest::newRow("silent input") << 0 << 0 << "100" << 0.05f << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal" << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
+        QTest::newRow("clipped input") << 1 << 0 << "100" << 100.0f << "CH2: The calibration signal is clipped (its peak reaches full scale): lower its level and calibrate again." << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
     }
     void calibration()
     {
