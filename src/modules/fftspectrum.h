@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 // The unit item that is checked; None when no item is (choosing the checked
@@ -22,11 +23,10 @@ enum class TFFTUnit { None, mV, dBu, dBV };
 // The reference of 0 dBu in volts (as the program has always used it).
 inline constexpr long double kdBuReference = 0.77459L;
 
-// Where a zero magnitude shows in the dB views. Its logarithm is minus
-// infinity; it is drawn at this value instead, below the dB value of any
-// non-zero 32-bit magnitude (the smallest gives about -957 dBV), so that it
-// lies at the bottom of the -140 .. 0 axis and the line stays unbroken.
-inline constexpr float kFFTZeroMagnitudeDb = -1000.0f;
+// A zero magnitude in the dB views: its logarithm, minus infinity. The chart
+// draws such a point on the bottom edge with the line unbroken, and leaves it
+// out of the viewer's readouts and of CSV (no stand-in number becomes data).
+inline constexpr float kFFTZeroMagnitudeDb = -std::numeric_limits<float>::infinity();
 
 // The frequency step in single precision: sampleRate / (2 * size).
 float FFTFrequencyStep(float sampleRate, std::int32_t size);

@@ -83,12 +83,12 @@ private slots:
         QFETCH(double, expected);
         QFETCH(double, tolerance);
         const float got = FFTDisplayValue(v, unit);
-        QVERIFY2(std::abs(double(got) - expected) <= tolerance,
+        QVERIFY2(double(got) == expected || std::abs(double(got) - expected) <= tolerance,
                  qPrintable(QStringLiteral("%1 gives %2").arg(double(v)).arg(double(got), 0, 'g', 9)));
     }
 
     // The logarithm is taken wide, then stored as a 32-bit float; a zero
-    // shows below every non-zero magnitude; NaN stays a gap.
+    // is minus infinity, below every non-zero magnitude; NaN stays a gap.
     void conversionPrecisionAndLimits()
     {
         QCOMPARE(FFTDisplayValue(1000.0f, TFFTUnit::dBu), float(20.0L * std::log10(1.0L / 0.77459L)));
@@ -96,7 +96,8 @@ private slots:
         const float tiniest = std::numeric_limits<float>::denorm_min();
         for (TFFTUnit u : {TFFTUnit::dBu, TFFTUnit::dBV}) {
             QVERIFY(FFTDisplayValue(tiniest, u) > kFFTZeroMagnitudeDb);
-            QVERIFY(std::isfinite(FFTDisplayValue(0.0f, u)));
+            // A zero is no number in dB: minus infinity, never a stand-in.
+            QCOMPARE(FFTDisplayValue(0.0f, u), -std::numeric_limits<float>::infinity());
             QVERIFY(std::isnan(FFTDisplayValue(std::numeric_limits<float>::quiet_NaN(), u)));
         }
     }

@@ -449,8 +449,12 @@ private slots:
         QVERIFY(rig.captureWith(silence));
         for (const TChartSeries* s : {f.Series1, f.LineSeries1}) {
             QCOMPARE(s->Count(), 8192);
-            QCOMPARE(s->MinYValue(), double(kFFTZeroMagnitudeDb));
-            QCOMPARE(s->MaxYValue(), double(kFFTZeroMagnitudeDb));
+            // Every bin is no number in dB (minus infinity, drawn on the
+            // bottom edge), and none counts as a finite value.
+            for (double y : s->YValues())
+                QCOMPARE(y, double(kFFTZeroMagnitudeDb));
+            QCOMPARE(s->MinYValue(), 0.0);
+            QCOMPARE(s->MaxYValue(), 0.0);
         }
         f.resize(800, 500);
         QVERIFY(QTest::qWaitForWindowExposed(&f));
