@@ -6,6 +6,7 @@
 #include "acquisition/driverlisting.h"
 #include "acquisition/signalsimulator.h"
 #include "coretestmain.h"
+#include "simulators.h"
 
 #include <QScopeGuard>
 
@@ -43,14 +44,7 @@ public:
             opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
             if (fail)
                 throw std::runtime_error("the sound system did not answer");
-            TDriverList list;
-            for (const QString& name : names) {
-                TSimulatorShape shape;
-                shape.Threaded = false;
-                shape.Name = name;
-                list.push_back(std::make_unique<TSignalSimulator>(shape));
-            }
-            return list;
+            return NamedSimulators(names);
         };
     }
 

@@ -202,6 +202,54 @@ private slots:
         QCOMPARE(qint64(r.ch1.size()), r.c + 1);
     }
 
+    // Samples exactly on the level. A rising event is a sample below the
+    // level followed by one at or above it, and the screen starts at the one
+    // below; a falling event is a sample at or above the level followed by
+    // one below it, and the screen starts at the one below. A sample on the
+    // level is never "below" it. The indices are written out by hand.
+    void triggerOnTheLevel_data()
+    {
+        QTest::addColumn<int>("slope");
+        QTest::addColumn<QList<float>>("samples");
+        QTest::addColumn<qint64>("start"); // -1: no event
+        const float L = 0.5f; // the level in every row
+        const float lo = -1.0f, hi = 1.0f;
+        QTest::newRow("rising onto the level") << int(TriggerSlope::Rising)
+                                               << QList<float>{lo, lo, lo, L, hi, hi, hi, hi, hi, hi} << qint64(2);
+        QTest::newRow("rising onto the level, staying there")
+            << int(TriggerSlope::Rising) << QList<float>{lo, lo, L, L, L, L, L, L, L, L} << qint64(1);
+        QTest::newRow("rising from the level: nothing below it")
+            << int(TriggerSlope::Rising) << QList<float>{L, L, L, hi, hi, L, L, hi, hi, hi} << qint64(-1);
+        QTest::newRow("falling from the level") << int(TriggerSlope::Falling)
+                                                << QList<float>{hi, hi, L, lo, lo, lo, lo, lo, lo, lo} << qint64(3);
+        QTest::newRow("falling from a run on the level")
+            << int(TriggerSlope::Falling) << QList<float>{L, L, L, lo, lo, lo, lo, lo, lo, lo} << qint64(3);
+        QTest::newRow("falling onto the level: not below it")
+            << int(TriggerSlope::Falling) << QList<float>{hi, hi, L, L, hi, L, L, L, L, L} << qint64(-1);
+    }
+    void triggerOnTheLevel()
+    {
+        QFETCH(int, slope);
+        QFETCH(QList<float>, samples);
+        QFETCH(qint64, start);
+        const TFloatArray s(samples.begin(), samples.end());
+        TraceInput in;
+        in.traces[0] = in.traces[1] = &s;
+        in.screenSeconds = TimebaseFor(0).screenSeconds; // 5us/div: 3 points at 48 kHz
+        in.sampleRate = 48000;
+        in.captureLength = qint64(s.size());
+        in.level = 0.5f;
+        in.slope = TriggerSlope(slope);
+        const TraceResult r = BuildScopeTraces(in);
+        QCOMPARE(r.found, start >= 0);
+        if (start < 0) {
+            QVERIFY(r.ch1.empty());
+            return;
+        }
+        QCOMPARE(r.triggerIndex, start);
+        QCOMPARE(r.ch1.y.front(), double(s[std::size_t(start)]));
+    }
+
     void searchCoversFirstHalfOnly()
     {
         // Silence, then a step in the second half: no event.

@@ -11,6 +11,7 @@
 #include "shell/settingsfile.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
+#include "simulators.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -49,19 +50,6 @@ TDriverList oneSimulator()
     return drivers;
 }
 
-// Simulators under the names given (standing for devices), unthreaded.
-TDriverList namedSimulators(const QStringList& names)
-{
-    TDriverList drivers;
-    for (const QString& name : names) {
-        TSimulatorShape shape;
-        shape.Threaded = false;
-        shape.Name = name;
-        drivers.push_back(std::make_unique<TSignalSimulator>(shape));
-    }
-    return drivers;
-}
-
 // A driver source as slow as the test wants: the listing waits until the
 // test lets it go (at most 20 s, so that a failed test cannot hang).
 class SlowSource {
@@ -78,7 +66,7 @@ public:
         return [this, names] {
             std::unique_lock<std::mutex> lock(lock_);
             opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
-            return namedSimulators(names);
+            return NamedSimulators(names);
         };
     }
 
@@ -230,7 +218,7 @@ private slots:
     void selectionAfterTheFirstDrawing()
     {
         DialogRecorder dialogs;
-        TFMAnalyzer w(std::make_unique<TDriverListing>([] { return namedSimulators({"Sim A", "Signal Simulator"}); }),
+        TFMAnalyzer w(std::make_unique<TDriverListing>([] { return NamedSimulators({"Sim A", "Signal Simulator"}); }),
                       TFMAnalyzer::TSettingsReader());
         int paints = 0;
         bool selectedBeforePaint = false;

@@ -12,6 +12,7 @@
 #include "shell/programend.h"
 #include "shell/startup.h"
 #include "shell/styles.h"
+#include "simulators.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -35,20 +36,11 @@
 
 namespace {
 
+// Further drivers stand for devices: a simulator under another name, before
+// the "Signal Simulator".
 TDriverList Simulators(const QStringList& names = {})
 {
-    TDriverList drivers;
-    for (const QString& name : names) {
-        // Further drivers stand for devices: a simulator under another name.
-        TSimulatorShape shape;
-        shape.Threaded = false;
-        shape.Name = name;
-        drivers.push_back(std::make_unique<TSignalSimulator>(shape));
-    }
-    TSimulatorShape shape;
-    shape.Threaded = false;
-    drivers.push_back(std::make_unique<TSignalSimulator>(shape));
-    return drivers;
+    return NamedSimulators(names + QStringList{QStringLiteral("Signal Simulator")});
 }
 
 QStringList Items(const QComboBox* box)
