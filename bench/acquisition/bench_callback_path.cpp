@@ -138,7 +138,8 @@ int TimedProcess(jack_nframes_t frames, void*)
     const Usage u1 = ThreadUsage();
     const std::size_t n = g_count.fetch_add(1, std::memory_order_relaxed);
     if (n < g_samples.size())
-        g_samples[n] = Sample{t0, t1 - t0, c1 - c0, g_handlerSeconds, u1.switches - u0.switches, u1.faults - u0.faults, g_kind};
+        g_samples[n] =
+            Sample{t0, t1 - t0, c1 - c0, g_handlerSeconds, u1.switches - u0.switches, u1.faults - u0.faults, g_kind};
     if (n == 0) {
         int policy = 0;
         sched_param p{};
@@ -178,8 +179,8 @@ Percentiles Of(std::vector<double> v)
 
 void PrintRow(const char* name, const Percentiles& p)
 {
-    std::printf("  %-28s median %6.1f us  99th %6.1f us  99.9th %6.1f us (%5.2f %%)  largest %7.1f us (%5.2f %%)\n", name,
-                p.median * 1e6, p.p99 * 1e6, p.p999 * 1e6, 100.0 * p.p999 / Period, p.largest * 1e6,
+    std::printf("  %-28s median %6.1f us  99th %6.1f us  99.9th %6.1f us (%5.2f %%)  largest %7.1f us (%5.2f %%)\n",
+                name, p.median * 1e6, p.p99 * 1e6, p.p999 * 1e6, 100.0 * p.p999 / Period, p.largest * 1e6,
                 100.0 * p.largest / Period);
 }
 
@@ -230,7 +231,9 @@ int main(int argc, char** argv)
     server.start(QStringLiteral("jackd"), serverArgs);
     QProcess wait;
     if (!server.waitForStarted(5000)
-        || !Run(wait, QStringLiteral("jack_wait"), {QStringLiteral("-s"), name, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("10")}, 15000)) {
+        || !Run(wait, QStringLiteral("jack_wait"),
+                {QStringLiteral("-s"), name, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("10")},
+                15000)) {
         std::fprintf(stderr, "the JACK server did not start: %s\n", server.readAll().constData());
         return 1;
     }
@@ -263,7 +266,8 @@ int main(int argc, char** argv)
             return;
         ++captures;
         // The processing reads the capture.
-        volatile float m = CaptureMaximum(cycle.InputCapture[0].ArrInputSingleChannel.data(), cycle.CaptureLength(Frames));
+        volatile float m =
+            CaptureMaximum(cycle.InputCapture[0].ArrInputSingleChannel.data(), cycle.CaptureLength(Frames));
         (void)m;
         wake.Expect(due());
     });
@@ -275,8 +279,8 @@ int main(int argc, char** argv)
         g_handlerSeconds = Now() - t0;
         const std::uint8_t after = cycle.CaptureState.load(std::memory_order_relaxed);
         g_kind = after == CaptureReady && before != CaptureReady ? Last
-               : before == CaptureRearm                          ? First
-               : before == CaptureFilling                        ? Filling
+                 : before == CaptureRearm                        ? First
+                 : before == CaptureFilling                      ? Filling
                                                                  : Ignored;
     };
 
@@ -343,9 +347,13 @@ int main(int argc, char** argv)
         const int policy = g_policy.load();
         if (r == 0)
             std::printf("without the handler (the driver's path alone):\n");
-        std::printf("run %d: %zu callbacks, %ld captures, callback thread %s; interval median %.3f ms (99.9th %.3f ms)\n",
-                    r, n, captures, policy == SCHED_FIFO ? "SCHED_FIFO" : policy == SCHED_RR ? "SCHED_RR" : "SCHED_OTHER",
-                    Of(interval).median * 1e3, Of(interval).p999 * 1e3);
+        std::printf(
+            "run %d: %zu callbacks, %ld captures, callback thread %s; interval median %.3f ms (99.9th %.3f ms)\n", r, n,
+            captures,
+            policy == SCHED_FIFO ? "SCHED_FIFO"
+            : policy == SCHED_RR ? "SCHED_RR"
+                                 : "SCHED_OTHER",
+            Of(interval).median * 1e3, Of(interval).p999 * 1e3);
         const Percentiles w = Of(wall);
         PrintRow("callback, wall clock", w);
         PrintRow("callback, thread processor", Of(cpu));
@@ -378,8 +386,9 @@ int main(int argc, char** argv)
                             i, s.wall * 1e6, s.cpu * 1e6, s.handler * 1e6, s.switches, s.faults, KindName(s.kind));
         }
     }
-    std::printf("largest 99.9th percentile of the callback (wall clock) over %d runs: %.1f us = %.2f %% of the period\n",
-                runs, worst * 1e6, 100.0 * worst / Period);
+    std::printf(
+        "largest 99.9th percentile of the callback (wall clock) over %d runs: %.1f us = %.2f %% of the period\n", runs,
+        worst * 1e6, 100.0 * worst / Period);
     server.terminate();
     server.waitForFinished(5000);
     return 0;

@@ -30,8 +30,8 @@
 #include <ctime>
 #include <numbers>
 #include <pthread.h>
-#include <string_view>
 #include <sched.h>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -145,9 +145,9 @@ int main(int argc, char** argv)
     std::printf("Buffer-switch handler: %.0f Hz, %d frames, generator on, 2 inputs, %d outputs, "
                 "%d buffers per capture\n",
                 Rate, Frames, outputs, int(cycle.BuffersPerCapture));
-    std::printf("%ld buffers (%ld captures) on a thread of %s priority, %s; buffer period %.3f ms\n", buffers,
-                captures, realtime ? "real-time (SCHED_FIFO 70)" : "normal",
-                paced ? "one buffer per period" : "200 us apart", period * 1e3);
+    std::printf("%ld buffers (%ld captures) on a thread of %s priority, %s; buffer period %.3f ms\n", buffers, captures,
+                realtime ? "real-time (SCHED_FIFO 70)" : "normal", paced ? "one buffer per period" : "200 us apart",
+                period * 1e3);
     // Wall-clock time includes every moment the thread did not run (another
     // process, or a virtual machine's host taking the processor); the
     // thread's processor time is the handler's own cost.
@@ -162,7 +162,9 @@ int main(int argc, char** argv)
         const struct {
             const char* name;
             double value;
-        } rows[] = {{"median", at(0.5)}, {"99th percentile", at(0.99)}, {"99.9th percentile", at(0.999)},
+        } rows[] = {{"median", at(0.5)},
+                    {"99th percentile", at(0.99)},
+                    {"99.9th percentile", at(0.999)},
                     {"largest", series->back()}};
         for (const auto& r : rows)
             std::printf("  %-18s %9.2f us  %7.3f %% of the period\n", r.name, r.value * 1e6, 100.0 * r.value / period);

@@ -43,9 +43,8 @@ void run(const std::string& name, int batch, int repetitions, const std::functio
         perCall.push_back(std::chrono::duration<double, std::micro>(stop - start).count() / batch);
     }
     std::sort(perCall.begin(), perCall.end());
-    std::printf("%-40s median %10.2f us   min %10.2f us   max %10.2f us   (%d x %d calls)\n",
-                name.c_str(), perCall[perCall.size() / 2], perCall.front(), perCall.back(),
-                repetitions, batch);
+    std::printf("%-40s median %10.2f us   min %10.2f us   max %10.2f us   (%d x %d calls)\n", name.c_str(),
+                perCall[perCall.size() / 2], perCall.front(), perCall.back(), repetitions, batch);
 }
 
 } // namespace

@@ -75,8 +75,7 @@ void report(const char* name, const char* load, const Figures& f, double target)
 {
     std::printf("%-6s %-46s median %6.2f ms  p90 %6.2f  fastest %6.2f  cpu median %6.2f  "
                 "(target %.0f ms: %s)\n",
-                name, load, f.median, f.p90, f.fastest, f.cpuMedian, target,
-                f.median <= target ? "met" : "MISSED");
+                name, load, f.median, f.p90, f.fastest, f.cpuMedian, target, f.median <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -112,8 +111,8 @@ int main(int argc, char** argv)
                 const double ms = i / 192.0;
                 if (dense) {
                     for (int k : {0, 2, 3})
-                        chart.Series(k).AddXY(ms, 70 * std::sin(2 * M_PI * (ms * (1 + k) + phase))
-                                                      + 3 * noise(rng) - 20 * k + 30);
+                        chart.Series(k).AddXY(ms, 70 * std::sin(2 * M_PI * (ms * (1 + k) + phase)) + 3 * noise(rng)
+                                                      - 20 * k + 30);
                     chart.Series(1).AddXY(ms, 20);
                     continue;
                 }
@@ -188,9 +187,8 @@ int main(int argc, char** argv)
         }
         s.AssignPoints(std::move(x), std::move(y));
         const Figures f = measure(chart, std::max(3, frames / 30), [](int) {});
-        report("viewer", width == 100 ? "1000000 unsorted points, width 100"
-                                      : "1000000 unsorted points, width 2",
-               f, 1000);
+        report("viewer", width == 100 ? "1000000 unsorted points, width 100" : "1000000 unsorted points, width 2", f,
+               1000);
     }
     // The same million points as 100 x 100 circles of a point series:
     // stamped into a coverage mask.

@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     // ---- 2. One capture end to end with the window open.
     TScopeEngine& e = w.Engine;
     StartScope(w, Rate192k, Timebase10ms);
-    w.acFFT->trigger();                 // sets 10ms/div (set already), opens the window
+    w.acFFT->trigger(); // sets 10ms/div (set already), opens the window
     f.resize(1200, 700);
     if (!f.sbFFTCh2Active->isChecked())
         f.sbFFTCh2Active->click();

@@ -12,10 +12,10 @@
 // fastest and the median on the CPU, in milliseconds)
 
 #include "chart/tchart.h"
-#include "ui/application.h"
 #include "core/fpu.h"
 #include "modules/phase_f.h"
 #include "modules/yt_f.h"
+#include "ui/application.h"
 
 #include <QElapsedTimer>
 #include <QSlider>
@@ -67,8 +67,8 @@ Figures measure(int frames, const std::function<void(int)>& prepare, const std::
 void report(const char* name, const QSize& size, const Figures& f, double target)
 {
     const QString where = size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) : QString();
-    std::printf("%-44s %-9s median %6.2f ms  p90 %6.2f  fastest %6.2f  cpu median %6.2f", name,
-                qPrintable(where), f.median, f.p90, f.fastest, f.cpuMedian);
+    std::printf("%-44s %-9s median %6.2f ms  p90 %6.2f  fastest %6.2f  cpu median %6.2f", name, qPrintable(where),
+                f.median, f.p90, f.fastest, f.cpuMedian);
     if (target > 0)
         std::printf("  (target %.0f ms: %s)", target, f.median <= target ? "met" : "MISSED");
     std::printf("\n");
@@ -124,8 +124,7 @@ int main(int argc, char** argv)
             for (int i = 0; i < points; ++i) {
                 x[std::size_t(i)] = i + 1;
                 // A level drifting over the day, with noise.
-                y[std::size_t(i)] = (ch == 0 ? 35.4 : 17.7) * (1 + 0.05 * std::sin(i / 5000.0))
-                    + 0.2 * noise(rng);
+                y[std::size_t(i)] = (ch == 0 ? 35.4 : 17.7) * (1 + 0.05 * std::sin(i / 5000.0)) + 0.2 * noise(rng);
             }
             s.AssignPoints(std::move(x), std::move(y));
         }

@@ -48,8 +48,10 @@ int main(int argc, char** argv)
         int timebase;
         bool fast;
     };
-    const Case cases[] = {{"1ms/div, Standard", 7, false}, {"1ms/div, Fast", 7, true},
-                          {"100us/div, Standard", 4, false}, {"100us/div, Fast", 4, true}};
+    const Case cases[] = {{"1ms/div, Standard", 7, false},
+                          {"1ms/div, Fast", 7, true},
+                          {"100us/div, Standard", 4, false},
+                          {"100us/div, Fast", 4, true}};
     for (const Case& c : cases) {
         w.SetRefreshFast(c.fast);
         StartScope(w, Rate192k, c.timebase);

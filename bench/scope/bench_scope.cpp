@@ -100,9 +100,12 @@ int main(int argc, char** argv)
                 m.Series(3).Count());
     auto median = [](const std::vector<double>& v) { return Figures(v).Median; };
     std::printf("medians over %d captures, wall / thread CPU:\n", captures);
-    std::printf("  pure frame processing (no window, level lights included): %.2f / %.2f ms\n", median(pure), median(pureCpu));
-    std::printf("  ProcessCapture (processing, chart model filled):         %.2f / %.2f ms\n", median(processing), median(processingCpu));
-    std::printf("  painting the chart into the image:                       %.2f / %.2f ms\n", median(painting), median(paintingCpu));
+    std::printf("  pure frame processing (no window, level lights included): %.2f / %.2f ms\n", median(pure),
+                median(pureCpu));
+    std::printf("  ProcessCapture (processing, chart model filled):         %.2f / %.2f ms\n", median(processing),
+                median(processingCpu));
+    std::printf("  painting the chart into the image:                       %.2f / %.2f ms\n", median(painting),
+                median(paintingCpu));
     std::printf("  capture to image:                                        %.2f / %.2f ms  (target 10 ms: %s)\n",
                 median(ms), median(msCpu), median(ms) <= 10 ? "met" : "MISSED");
     return 0;

@@ -76,13 +76,12 @@ struct Figures {
     {
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("launch to %s over %zu runs: median %.0f ms (fastest %.0f, slowest %.0f)\n", what,
-                    sorted.size(), sorted[sorted.size() / 2], sorted.front(), sorted.back());
+        std::printf("launch to %s over %zu runs: median %.0f ms (fastest %.0f, slowest %.0f)\n", what, sorted.size(),
+                    sorted[sorted.size() / 2], sorted.front(), sorted.back());
     }
 };
 
-template <typename F>
-void TimeListing(const char* what, int runs, F list)
+template <typename F> void TimeListing(const char* what, int runs, F list)
 {
     Figures f;
     int clients = 0;

@@ -5,11 +5,11 @@
 // helpers.
 
 #include "acquisition/signalsimulator.h"
-#include "ui/application.h"
 #include "core/fpu.h"
 #include "scope/devicestrip.h"
 #include "scope/main_f.h"
 #include "scope/timebasestrip.h"
+#include "ui/application.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

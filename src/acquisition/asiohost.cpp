@@ -48,7 +48,10 @@ TAudioDriver* TASIOHost::Driver(int index) const
     return drivers_[static_cast<size_t>(index)].get();
 }
 
-TAudioDriver* TASIOHost::Current() const { return Driver(index_); }
+TAudioDriver* TASIOHost::Current() const
+{
+    return Driver(index_);
+}
 
 void TASIOHost::SetDriverIndex(int index)
 {
@@ -104,13 +107,13 @@ void TASIOHost::TakeDriverList(TDriverList fresh)
         if (!f)
             continue;
         // Two devices may carry one name: each old driver is taken once.
-        const auto old = std::find_if(drivers_.begin(), drivers_.end(),
-                                      [&f](const auto& d) { return d && d->Name() == f->Name(); });
+        const auto old =
+            std::find_if(drivers_.begin(), drivers_.end(), [&f](const auto& d) { return d && d->Name() == f->Name(); });
         next.push_back(old != drivers_.end() ? std::move(*old) : std::move(f));
     }
     if (selected && std::none_of(next.begin(), next.end(), [selected](const auto& d) { return d.get() == selected; })) {
-        const auto it = std::find_if(drivers_.begin(), drivers_.end(),
-                                     [selected](const auto& d) { return d.get() == selected; });
+        const auto it =
+            std::find_if(drivers_.begin(), drivers_.end(), [selected](const auto& d) { return d.get() == selected; });
         const size_t at = next.empty() ? 0 : std::min(static_cast<size_t>(index_), next.size() - 1);
         next.insert(next.begin() + static_cast<std::ptrdiff_t>(at), std::move(*it));
     }
@@ -192,8 +195,14 @@ bool TASIOHost::DriverOpen() const
     return d && d->IsOpen();
 }
 
-int TASIOHost::InputChannelCount() const { return DriverOpen() ? Current()->InputCount() : 0; }
-int TASIOHost::OutputChannelCount() const { return DriverOpen() ? Current()->OutputCount() : 0; }
+int TASIOHost::InputChannelCount() const
+{
+    return DriverOpen() ? Current()->InputCount() : 0;
+}
+int TASIOHost::OutputChannelCount() const
+{
+    return DriverOpen() ? Current()->OutputCount() : 0;
+}
 
 QString TASIOHost::GetInputChannelInfo(int index) const
 {
@@ -202,9 +211,18 @@ QString TASIOHost::GetInputChannelInfo(int index) const
     return Current()->InputName(index).left(32);
 }
 
-int TASIOHost::BufferSize() const { return DriverOpen() ? Current()->BufferSize() : 0; }
-int TASIOHost::BufferMinimum() const { return DriverOpen() ? Current()->BufferMinimum() : 0; }
-int TASIOHost::BufferMaximum() const { return DriverOpen() ? Current()->BufferMaximum() : 0; }
+int TASIOHost::BufferSize() const
+{
+    return DriverOpen() ? Current()->BufferSize() : 0;
+}
+int TASIOHost::BufferMinimum() const
+{
+    return DriverOpen() ? Current()->BufferMinimum() : 0;
+}
+int TASIOHost::BufferMaximum() const
+{
+    return DriverOpen() ? Current()->BufferMaximum() : 0;
+}
 
 int TASIOHost::CanSampleRate(double rate) const
 {
@@ -213,7 +231,10 @@ int TASIOHost::CanSampleRate(double rate) const
     return Current()->CanSampleRate(rate) ? 0 : 1;
 }
 
-double TASIOHost::SampleRate() const { return DriverOpen() ? Current()->SampleRate() : 0.0; }
+double TASIOHost::SampleRate() const
+{
+    return DriverOpen() ? Current()->SampleRate() : 0.0;
+}
 
 std::vector<double> TASIOHost::SampleRates() const
 {

@@ -16,7 +16,10 @@ namespace {
 // may leave the upper halves of the AVX registers in use; every SSE
 // instruction then pays for it, and the tone loop was seen to take ten times
 // as long. Clearing them first keeps the handler's cost its own.
-__attribute__((target("avx"))) void ClearUpperVectorState() noexcept { _mm256_zeroupper(); }
+__attribute__((target("avx"))) void ClearUpperVectorState() noexcept
+{
+    _mm256_zeroupper();
+}
 
 const bool HasAvx = [] {
     __builtin_cpu_init();
@@ -86,10 +89,11 @@ void TCaptureCycle::BufferSwitch(const TASIOBufferSwitch& b) noexcept
     if (b.OutputCount > 0 && b.Outputs && b.Outputs[0]) {
         float* out0 = b.Outputs[0];
         float* block = GeneratorBlock.empty() ? nullptr : GeneratorBlock.front().data();
-        const int blockLen = GeneratorBlock.empty()
-            ? 0
-            : static_cast<int>(std::min<std::size_t>(GeneratorBlock.front().size(),
-                                                     static_cast<std::size_t>(std::numeric_limits<int>::max())));
+        const int blockLen =
+            GeneratorBlock.empty()
+                ? 0
+                : static_cast<int>(std::min<std::size_t>(GeneratorBlock.front().size(),
+                                                         static_cast<std::size_t>(std::numeric_limits<int>::max())));
         if (GeneratorOn.load(std::memory_order_relaxed) && blockLen > 0) {
             const float gain = GeneratorGain.load(std::memory_order_relaxed);
             for (int done = 0; done < frames;) {
@@ -152,8 +156,8 @@ std::size_t TCaptureCycle::CaptureLength(int bufferSize) const
         return 0;
     const std::int64_t perCapture = std::max<std::int32_t>(1, BuffersPerCapture.load(std::memory_order_relaxed));
     const std::size_t wanted = static_cast<std::size_t>(perCapture * bufferSize);
-    const std::size_t room = std::min(InputCapture[0].ArrInputSingleChannel.size(),
-                                      InputCapture[1].ArrInputSingleChannel.size());
+    const std::size_t room =
+        std::min(InputCapture[0].ArrInputSingleChannel.size(), InputCapture[1].ArrInputSingleChannel.size());
     return std::min(wanted, room);
 }
 
@@ -171,8 +175,9 @@ std::int32_t ComputeBuffersPerCapture(float screenSeconds, double sampleRate, in
     const double wanted = static_cast<double>(screenSeconds) * sampleRate / static_cast<double>(size) * 4.0;
     std::int64_t perCapture = 1;
     if (std::isfinite(wanted))
-        perCapture = std::clamp<std::int64_t>(RoundHalfEven(std::min(wanted, double(std::numeric_limits<std::int32_t>::max()))), 1,
-                                              std::numeric_limits<std::int32_t>::max());
+        perCapture =
+            std::clamp<std::int64_t>(RoundHalfEven(std::min(wanted, double(std::numeric_limits<std::int32_t>::max()))),
+                                     1, std::numeric_limits<std::int32_t>::max());
     const std::int64_t minimum = hiRes ? 16384 : 4096;
     if (perCapture * size <= minimum)
         perCapture = std::max<std::int64_t>(1, RoundHalfEven(static_cast<double>(minimum) / static_cast<double>(size)));

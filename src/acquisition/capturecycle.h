@@ -46,8 +46,15 @@ class TCaptureCycle;
 class TCaptureLease {
 public:
     TCaptureLease() = default;
-    explicit TCaptureLease(TCaptureCycle* cycle) : cycle_(cycle) {}
-    TCaptureLease(TCaptureLease&& other) noexcept : cycle_(other.cycle_) { other.cycle_ = nullptr; }
+    explicit TCaptureLease(TCaptureCycle* cycle)
+        : cycle_(cycle)
+    {
+    }
+    TCaptureLease(TCaptureLease&& other) noexcept
+        : cycle_(other.cycle_)
+    {
+        other.cycle_ = nullptr;
+    }
     TCaptureLease& operator=(TCaptureLease&& other) noexcept;
     TCaptureLease(const TCaptureLease&) = delete;
     TCaptureLease& operator=(const TCaptureLease&) = delete;

@@ -6,5 +6,11 @@ TDriverPanels* g_panels = nullptr;
 
 } // namespace
 
-void SetDriverPanels(TDriverPanels* panels) { g_panels = panels; }
-TDriverPanels* DriverPanels() { return g_panels; }
+void SetDriverPanels(TDriverPanels* panels)
+{
+    g_panels = panels;
+}
+TDriverPanels* DriverPanels()
+{
+    return g_panels;
+}

@@ -31,10 +31,8 @@ public:
     virtual ~TDriverPanels() = default;
     // The signal simulator's panel, modal over parent: the settings the user
     // accepted, nothing on Cancel.
-    virtual std::optional<TSimulatorSettings> SimulatorPanel(const QString& driverName,
-                                                             const QStringList& inputNames,
-                                                             const TSimulatorSettings& settings,
-                                                             QWidget* parent) = 0;
+    virtual std::optional<TSimulatorSettings> SimulatorPanel(const QString& driverName, const QStringList& inputNames,
+                                                             const TSimulatorSettings& settings, QWidget* parent) = 0;
     // A device's buffer-size panel, modal over parent: the size the user
     // accepted, nothing on Cancel (and always nothing where the server sets
     // the size).

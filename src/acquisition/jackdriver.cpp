@@ -5,8 +5,8 @@
 #include <jack/jack.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -170,7 +170,10 @@ QString TJackDriver::InputName(int index) const
     return QStringLiteral("In %1").arg(index + 1);
 }
 
-bool TJackDriver::CanSampleRate(double rate) const { return rate_ > 0.0 && std::fabs(rate - rate_) < 0.5; }
+bool TJackDriver::CanSampleRate(double rate) const
+{
+    return rate_ > 0.0 && std::fabs(rate - rate_) < 0.5;
+}
 
 std::vector<double> TJackDriver::SampleRates() const
 {
@@ -290,8 +293,14 @@ QStringList TJackDriver::Ports(unsigned long flags) const
     return TakeNames(jack_get_ports(jack_, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags));
 }
 
-QStringList TJackDriver::SourcePorts() const { return Ports(JackPortIsOutput); }
-QStringList TJackDriver::SinkPorts() const { return Ports(JackPortIsInput); }
+QStringList TJackDriver::SourcePorts() const
+{
+    return Ports(JackPortIsOutput);
+}
+QStringList TJackDriver::SinkPorts() const
+{
+    return Ports(JackPortIsInput);
+}
 
 QString TJackDriver::InputPortName(int index) const
 {

@@ -98,7 +98,7 @@ int FindDevice(RtAudio& rt, const std::string& name, RtAudio::DeviceInfo& info)
 QString SettingsKey(const QString& driverName)
 {
     return QStringLiteral("Drivers/") + QString::fromLatin1(QUrl::toPercentEncoding(driverName))
-        + QStringLiteral("/BufferSize");
+           + QStringLiteral("/BufferSize");
 }
 
 } // namespace
@@ -125,11 +125,20 @@ TRtAudioDriver::TRtAudioDriver(int api, std::string device, QString name, QStrin
     }
 }
 
-TRtAudioDriver::~TRtAudioDriver() { Close(); }
+TRtAudioDriver::~TRtAudioDriver()
+{
+    Close();
+}
 
-bool TRtAudioDriver::IsJack() const { return api_ == RtAudio::UNIX_JACK; }
+bool TRtAudioDriver::IsJack() const
+{
+    return api_ == RtAudio::UNIX_JACK;
+}
 
-bool TRtAudioDriver::IsOpen() const { return rt_ && rt_->isStreamOpen(); }
+bool TRtAudioDriver::IsOpen() const
+{
+    return rt_ && rt_->isStreamOpen();
+}
 
 QString TRtAudioDriver::InputName(int index) const
 {
@@ -138,9 +147,14 @@ QString TRtAudioDriver::InputName(int index) const
     return QStringLiteral("In %1").arg(index + 1);
 }
 
-int TRtAudioDriver::BufferMinimum() const { return IsJack() ? frames_ : DriverBufferMinimum; }
-int TRtAudioDriver::BufferMaximum() const { return IsJack() ? frames_ : DriverBufferMaximum; }
-
+int TRtAudioDriver::BufferMinimum() const
+{
+    return IsJack() ? frames_ : DriverBufferMinimum;
+}
+int TRtAudioDriver::BufferMaximum() const
+{
+    return IsJack() ? frames_ : DriverBufferMaximum;
+}
 
 bool TRtAudioDriver::Open()
 {
@@ -201,9 +215,8 @@ bool TRtAudioDriver::OpenStream()
     unsigned int frames = static_cast<unsigned int>(requested_);
     try {
         rt_->openStream(outputs_ ? &out : nullptr, inputs_ ? &in : nullptr, RTAUDIO_FLOAT32,
-                        static_cast<unsigned int>(std::lround(rate_)), &frames,
-                        &TRtAudioDriver::Callback, this, &options,
-                        &CountStreamError);
+                        static_cast<unsigned int>(std::lround(rate_)), &frames, &TRtAudioDriver::Callback, this,
+                        &options, &CountStreamError);
     } catch (const std::exception& e) {
         error_ = QString::fromLocal8Bit(e.what()).trimmed();
         return false;
@@ -240,11 +253,13 @@ void TRtAudioDriver::Close()
 
 bool TRtAudioDriver::CanSampleRate(double rate) const
 {
-    return std::any_of(rates_.begin(), rates_.end(),
-                       [rate](unsigned int r) { return std::fabs(r - rate) < 0.5; });
+    return std::any_of(rates_.begin(), rates_.end(), [rate](unsigned int r) { return std::fabs(r - rate) < 0.5; });
 }
 
-std::vector<double> TRtAudioDriver::SampleRates() const { return {rates_.begin(), rates_.end()}; }
+std::vector<double> TRtAudioDriver::SampleRates() const
+{
+    return {rates_.begin(), rates_.end()};
+}
 
 bool TRtAudioDriver::SetSampleRate(double rate)
 {
@@ -300,7 +315,10 @@ void TRtAudioDriver::Stop()
     }
 }
 
-bool TRtAudioDriver::Running() const { return rt_ && rt_->isStreamRunning(); }
+bool TRtAudioDriver::Running() const
+{
+    return rt_ && rt_->isStreamRunning();
+}
 
 bool TRtAudioDriver::StreamLost()
 {

@@ -49,8 +49,8 @@ public:
     int RequestedBufferSize() const { return requested_; }
 
 private:
-    static int Callback(void* output, void* input, unsigned int frames, double streamTime,
-                        unsigned int status, void* self);
+    static int Callback(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
+                        void* self);
     bool OpenStream();
 
     int api_;

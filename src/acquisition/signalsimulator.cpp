@@ -38,12 +38,18 @@ const char* WaveKey(TSimWave w)
     return "off";
 }
 
-double Finite(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+double Finite(double v, double fallback)
+{
+    return std::isfinite(v) ? v : fallback;
+}
 
 const char* const DeviceGone = "The simulated device is unplugged.";
 
 // Peak amplitude of a level in dB below full scale.
-double Amplitude(double db) { return std::pow(10.0, db / 20.0); }
+double Amplitude(double db)
+{
+    return std::pow(10.0, db / 20.0);
+}
 
 } // namespace
 
@@ -82,14 +88,20 @@ TSignalSimulator::TSignalSimulator(TSimulatorShape shape)
     LoadSettings();
 }
 
-TSignalSimulator::~TSignalSimulator() { Close(); }
+TSignalSimulator::~TSignalSimulator()
+{
+    Close();
+}
 
 QString TSignalSimulator::InputName(int index) const
 {
     return index >= 0 && index < shape_.InputNames.size() ? shape_.InputNames[index] : QString();
 }
 
-int TSignalSimulator::BufferSize() const { return open_ ? frames_ : settings_.BufferSize; }
+int TSignalSimulator::BufferSize() const
+{
+    return open_ ? frames_ : settings_.BufferSize;
+}
 
 bool TSignalSimulator::CanSampleRate(double rate) const
 {
@@ -255,8 +267,8 @@ void TSignalSimulator::Produce() noexcept
     for (int k = 0; k < nIn; ++k) {
         const TSimulatorInput& sig = stream_.Inputs[static_cast<size_t>(k)];
         float* dst = in_.data() + static_cast<size_t>(frames) * static_cast<size_t>(k);
-        const float* loop = (sig.Loopback && k < nOut) ? out_.data() + static_cast<size_t>(frames) * static_cast<size_t>(k)
-                                                       : nullptr;
+        const float* loop =
+            (sig.Loopback && k < nOut) ? out_.data() + static_cast<size_t>(frames) * static_cast<size_t>(k) : nullptr;
         const double amp = sig.Wave == TSimWave::Off ? 0.0 : Amplitude(sig.LevelDb);
         const double step = TwoPi * sig.Frequency / rate_;
         double ph = phase_[static_cast<size_t>(k)];

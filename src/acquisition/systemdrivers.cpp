@@ -35,5 +35,5 @@ TDriverList CreateSystemDrivers(const QString& givenSettingsPath)
 QString DefaultDriverSettingsPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Duradir/drivers.ini");
+           + QStringLiteral("/Duradir/drivers.ini");
 }

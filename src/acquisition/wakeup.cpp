@@ -41,16 +41,25 @@ void TCrossThreadWakeUp::SetListening(bool on)
     }
 }
 
-bool TCrossThreadWakeUp::Listening() const { return poll_->isActive(); }
+bool TCrossThreadWakeUp::Listening() const
+{
+    return poll_->isActive();
+}
 
 void TCrossThreadWakeUp::Expect(int ms)
 {
     due_->start(std::max(ms, 0));
 }
 
-bool TCrossThreadWakeUp::Expecting() const { return due_->isActive(); }
+bool TCrossThreadWakeUp::Expecting() const
+{
+    return due_->isActive();
+}
 
-void TCrossThreadWakeUp::CancelExpect() { due_->stop(); }
+void TCrossThreadWakeUp::CancelExpect()
+{
+    due_->stop();
+}
 
 void TCrossThreadWakeUp::Look()
 {

@@ -54,7 +54,7 @@ private:
     void Look();
 
     std::atomic<bool> pending_{false};
-    QTimer* poll_ = nullptr;  // listening: every PollMs
-    QTimer* due_ = nullptr;   // expecting: once, then every PollMs
+    QTimer* poll_ = nullptr; // listening: every PollMs
+    QTimer* due_ = nullptr;  // expecting: once, then every PollMs
     std::function<void()> onWake_;
 };

@@ -60,8 +60,7 @@ struct TToneFit {
     double amplitude = 0; // |a|, half the tone's amplitude (times the window's sum)
 };
 
-TToneFit fitTone(const TCx* bins, int lo, int hi, std::size_t n, const THannKernel& kernel, double omega,
-                 bool withDc)
+TToneFit fitTone(const TCx* bins, int lo, int hi, std::size_t n, const THannKernel& kernel, double omega, bool withDc)
 {
     const int unknowns = withDc ? 3 : 2;
     constexpr int MaxBins = 5;
@@ -73,7 +72,7 @@ TToneFit fitTone(const TCx* bins, int lo, int hi, std::size_t n, const THannKern
         const TCx plus = kernel.At(wk + omega);
         const TCx minus = kernel.At(wk - omega);
         TCx* col = columns[k - lo];
-        col[0] = plus + minus;                // times Re a
+        col[0] = plus + minus;                   // times Re a
         col[1] = TCx(0.0, 1.0) * (plus - minus); // times Im a
         col[2] = withDc ? kernel.At(wk) : TCx(); // times c
         for (int i = 0; i < unknowns; ++i) {
@@ -178,19 +177,25 @@ double fitToneBin(const TCx* bins, int lo, int hi, int peak, std::size_t n)
                 b = x;
             else
                 a = x;
-            v = w; fv = fw;
-            w = x; fw = fx;
-            x = u; fx = fu;
+            v = w;
+            fv = fw;
+            w = x;
+            fw = fx;
+            x = u;
+            fx = fu;
         } else {
             if (u < x)
                 a = u;
             else
                 b = u;
             if (fu <= fw || w == x) {
-                v = w; fv = fw;
-                w = u; fw = fu;
+                v = w;
+                fv = fw;
+                w = u;
+                fw = fu;
             } else if (fu <= fv || v == x || v == w) {
-                v = u; fv = fu;
+                v = u;
+                fv = fu;
             }
         }
     }
@@ -208,8 +213,7 @@ double fitToneBin(const TCx* bins, int lo, int hi, int peak, std::size_t n)
 
 } // namespace
 
-double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum,
-                         double SampleRate)
+double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum, double SampleRate)
 {
     if (Count == 0)
         return 0.0;
@@ -342,27 +346,23 @@ double CubicInterpolate(const TFloatArray& Samples, double SampleRate, double Ti
     const double v1 = at(k + 1.0);
     const double v2 = at(k + 2.0);
 
-    return vm1 * t * (t - 1.0) * (t - 2.0) / -6.0
-         + v0 * (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0
-         + v1 * (t + 1.0) * t * (t - 2.0) / -2.0
-         + v2 * (t + 1.0) * t * (t - 1.0) / 6.0;
+    return vm1 * t * (t - 1.0) * (t - 2.0) / -6.0 + v0 * (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0
+           + v1 * (t + 1.0) * t * (t - 2.0) / -2.0 + v2 * (t + 1.0) * t * (t - 1.0) / 6.0;
 }
 
-void Oversample(const TFloatArray& Samples, int Periods, int PointsPerPeriod, double Frequency,
-                double SampleRate, TFloatArray& Dest)
+void Oversample(const TFloatArray& Samples, int Periods, int PointsPerPeriod, double Frequency, double SampleRate,
+                TFloatArray& Dest)
 {
     if (Periods < 0 || PointsPerPeriod < 0)
         throw std::invalid_argument("Oversample: negative number of periods or points");
-    const std::size_t count =
-        static_cast<std::size_t>(Periods) * static_cast<std::size_t>(PointsPerPeriod);
+    const std::size_t count = static_cast<std::size_t>(Periods) * static_cast<std::size_t>(PointsPerPeriod);
     const double step = 1.0 / (static_cast<double>(PointsPerPeriod) * Frequency);
 
     auto fill = [&](TFloatArray& out) {
         out.clear();
         out.resize(count);
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<float>(
-                CubicInterpolate(Samples, SampleRate, static_cast<double>(i) * step));
+            out[i] = static_cast<float>(CubicInterpolate(Samples, SampleRate, static_cast<double>(i) * step));
     };
     if (&Dest == &Samples) {
         TFloatArray result;

@@ -29,8 +29,7 @@ inline constexpr int ToneSearchFirstBin = 2;
 // Count must be a power of two of at least 8 and Samples must hold Count
 // elements, otherwise std::invalid_argument is thrown and Spectrum is left as
 // it was. Count 0 returns 0 and leaves Spectrum as it was.
-double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum,
-                         double SampleRate);
+double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum, double SampleRate);
 
 // Levels of the stretch of Samples[0 .. H] that holds signal: from the first
 // non-zero sample up to the sample before the first following pair of exact
@@ -54,5 +53,5 @@ double CubicInterpolate(const TFloatArray& Samples, double SampleRate, double Ti
 // its first sample (point i at time i / (PointsPerPeriod * Frequency)).
 // Dest may be the same vector as Samples. Negative Periods or PointsPerPeriod
 // throw std::invalid_argument and leave Dest as it was.
-void Oversample(const TFloatArray& Samples, int Periods, int PointsPerPeriod, double Frequency,
-                double SampleRate, TFloatArray& Dest);
+void Oversample(const TFloatArray& Samples, int Periods, int PointsPerPeriod, double Frequency, double SampleRate,
+                TFloatArray& Dest);

@@ -17,8 +17,7 @@ void darkLook(TChartModel& c, const QString& title)
     c.SetLegendVisible(false);
 }
 
-void manualAxis(TChartAxis& a, double minimum, double maximum, double increment,
-                const QString& title)
+void manualAxis(TChartAxis& a, double minimum, double maximum, double increment, const QString& title)
 {
     a.SetAutomatic(false);
     a.SetMinMax(minimum, maximum);
@@ -26,8 +25,7 @@ void manualAxis(TChartAxis& a, double minimum, double maximum, double increment,
     a.SetTitle(title);
 }
 
-TChartSeries& addSeries(TChartModel& c, TSeriesKind kind, const QString& name, QColor color,
-                        int width)
+TChartSeries& addSeries(TChartModel& c, TSeriesKind kind, const QString& name, QColor color, int width)
 {
     TChartSeries& s = c.AddSeries(kind, name);
     s.SetSeriesColor(color);
@@ -91,8 +89,7 @@ void SetupChart(TChartModel& chart, TChartKind kind)
         manualAxis(c.BottomAxis(), 0, 24, 10, QStringLiteral("µs"));
         c.BottomAxis().SetDivisions(10); // a scope's screen: ten divisions at any size
         addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series1"), QColor(0x80, 0xFF, 0xFF), 2);
-        addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series2"), Qt::yellow, 2)
-            .SetLineStyle(TLineStyle::Dash);
+        addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series2"), Qt::yellow, 2).SetLineStyle(TLineStyle::Dash);
         addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series3"), QColor(0x00, 0xFF, 0x80), 2)
             .SetVertAxis(TVertAxis::Right);
         addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series4"), QColor(0xFF, 0x80, 0xFF), 2);
@@ -112,12 +109,9 @@ void SetupChart(TChartModel& chart, TChartKind kind)
         darkLook(c, ChartKindTitle(kind));
         manualAxis(c.BottomAxis(), -100, 100, 0, QStringLiteral("CH1"));
         manualAxis(c.LeftAxis(), -100, 100, 0, QStringLiteral("CH2"));
-        addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series2"), kSilver, 4)
-            .SetTitle(QStringLiteral("Series_x"));
-        addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series3"), kSilver, 4)
-            .SetTitle(QStringLiteral("Series_y"));
-        TChartSeries& points =
-            addSeries(c, TSeriesKind::Point, QStringLiteral("Series1"), QColor(0xFF, 0xFF, 0x80), 1);
+        addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series2"), kSilver, 4).SetTitle(QStringLiteral("Series_x"));
+        addSeries(c, TSeriesKind::FastLine, QStringLiteral("Series3"), kSilver, 4).SetTitle(QStringLiteral("Series_y"));
+        TChartSeries& points = addSeries(c, TSeriesKind::Point, QStringLiteral("Series1"), QColor(0xFF, 0xFF, 0x80), 1);
         points.SetPointShape(TPointShape::Rectangle);
         points.SetPointSize(2, 2);
         break;
@@ -135,9 +129,7 @@ void SetupChart(TChartModel& chart, TChartKind kind)
             s->SetPointSize(5, 5);
         }
         break;
-    case TChartKind::Chart1:
-        c.SetTitle(ChartKindTitle(kind));
-        break;
+    case TChartKind::Chart1: c.SetTitle(ChartKindTitle(kind)); break;
     }
     chart.AssignContent(std::move(c));
     chart.SetName(ChartKindName(kind));

@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint32_t tag(const char (&t)[5])
 {
     return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8
-        | std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
+           | std::uint32_t(std::uint8_t(t[2])) << 16 | std::uint32_t(std::uint8_t(t[3])) << 24;
 }
 
 constexpr std::uint32_t kTagChart = tag("CHRT");
@@ -51,14 +51,12 @@ QString nativeName(const QString& fileName)
 
 [[noreturn]] void loadError(const QString& fileName, const QString& what)
 {
-    throw EChartError(QStringLiteral("Cannot load the chart file \"%1\": %2")
-                          .arg(nativeName(fileName), what));
+    throw EChartError(QStringLiteral("Cannot load the chart file \"%1\": %2").arg(nativeName(fileName), what));
 }
 
 [[noreturn]] void saveError(const QString& fileName, const QString& what)
 {
-    throw EChartError(QStringLiteral("Cannot save the chart file \"%1\": %2")
-                          .arg(nativeName(fileName), what));
+    throw EChartError(QStringLiteral("Cannot save the chart file \"%1\": %2").arg(nativeName(fileName), what));
 }
 
 // ------------------------------------------------------------------ writing
@@ -96,11 +94,7 @@ public:
     QByteArray& bytes() { return buf_; }
 
 private:
-    template <typename T>
-    void raw(T v)
-    {
-        buf_.append(reinterpret_cast<const char*>(&v), sizeof v);
-    }
+    template <typename T> void raw(T v) { buf_.append(reinterpret_cast<const char*>(&v), sizeof v); }
     QByteArray buf_;
 };
 
@@ -145,7 +139,10 @@ void writeSeries(Writer& w, const TChartSeries& s)
 // back, with the CRC-32 of everything read so far.
 class ByteSource {
 public:
-    explicit ByteSource(std::uint64_t size) : size_(size) {}
+    explicit ByteSource(std::uint64_t size)
+        : size_(size)
+    {
+    }
     virtual ~ByteSource() = default;
     std::uint64_t size() const { return size_; }
     std::uint32_t crc() const { return crc_ ^ 0xFFFFFFFFu; }
@@ -166,7 +163,11 @@ private:
 
 class MemorySource : public ByteSource {
 public:
-    explicit MemorySource(const QByteArray& data) : ByteSource(std::uint64_t(data.size())), data_(data) {}
+    explicit MemorySource(const QByteArray& data)
+        : ByteSource(std::uint64_t(data.size()))
+        , data_(data)
+    {
+    }
 
 protected:
     void fetch(char* to, std::size_t n) override
@@ -183,7 +184,9 @@ private:
 class FileSource : public ByteSource {
 public:
     FileSource(QFile& file, const QString& fileName)
-        : ByteSource(std::uint64_t(std::max<qint64>(file.size(), 0))), file_(file), name_(fileName)
+        : ByteSource(std::uint64_t(std::max<qint64>(file.size(), 0)))
+        , file_(file)
+        , name_(fileName)
     {
     }
 
@@ -215,7 +218,10 @@ private:
 class Reader {
 public:
     Reader(ByteSource& source, std::uint64_t size, const QString& fileName, const char* section)
-        : src_(source), n_(size), file_(fileName), section_(section)
+        : src_(source)
+        , n_(size)
+        , file_(fileName)
+        , section_(section)
     {
     }
 
@@ -225,8 +231,8 @@ public:
     [[noreturn]] void damaged(const QString& what) const
     {
         if (section_)
-            loadError(file_, QStringLiteral("the file is damaged (%1 section: %2).")
-                                 .arg(QLatin1String(section_), what));
+            loadError(file_,
+                      QStringLiteral("the file is damaged (%1 section: %2).").arg(QLatin1String(section_), what));
         loadError(file_, QStringLiteral("the file is damaged (%1).").arg(what));
     }
 
@@ -280,8 +286,7 @@ public:
             damaged(QStringLiteral("%1 is %2, not 0 or 1").arg(QLatin1String(field)).arg(v));
         return v == 1;
     }
-    template <typename E>
-    E enumeration(const char* field, E last)
+    template <typename E> E enumeration(const char* field, E last)
     {
         const std::uint8_t v = u8();
         if (v > std::uint8_t(last))
@@ -341,9 +346,7 @@ public:
         const std::uint32_t t = u32();
         const std::uint32_t len = u32();
         if (t != expected)
-            damaged(QStringLiteral("a %1 section was expected at byte %2")
-                        .arg(QLatin1String(name))
-                        .arg(start));
+            damaged(QStringLiteral("a %1 section was expected at byte %2").arg(QLatin1String(name)).arg(start));
         need(len);
         pos_ += len;
         return Reader(src_, len, file_, name);
@@ -412,9 +415,7 @@ void readSeries(Reader r, std::uint32_t version, TChartModel& chart)
     const std::uint32_t count = r.u32();
     // The count is trusted only as far as the section holds the values.
     if (count > r.remaining() / 16 || count > std::uint32_t(INT32_MAX))
-        r.damaged(QStringLiteral("it claims %1 points but holds room for %2")
-                      .arg(count)
-                      .arg(r.remaining() / 16));
+        r.damaged(QStringLiteral("it claims %1 points but holds room for %2").arg(count).arg(r.remaining() / 16));
     std::vector<double> x, y;
     r.values(x, count);
     r.values(y, count);
@@ -460,9 +461,7 @@ void readChart(TChartModel& chart, ByteSource& source, const QString& fileName)
     // Checked against what the file can hold before any series is read.
     const std::uint64_t room = file.remaining() / kSmallestSeriesSection;
     if (seriesCount > room)
-        file.damaged(QStringLiteral("it claims %1 series but has room for %2")
-                         .arg(seriesCount)
-                         .arg(room));
+        file.damaged(QStringLiteral("it claims %1 series but has room for %2").arg(seriesCount).arg(room));
 
     for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom}) {
         TAxisSettings a;

@@ -130,8 +130,8 @@ double linearStep(TAxisSpan range, double increment, double raw)
 
 } // namespace
 
-std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool wholeNumbers,
-                                       double pixelLength, double minSpacing)
+std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool wholeNumbers, double pixelLength,
+                                       double minSpacing)
 {
     std::vector<TAxisTick> ticks;
     const double span = range.Maximum - range.Minimum;
@@ -149,8 +149,7 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
         return ticks;
 
     const int decimals = wholeNumbers ? 0 : decimalsFor(step);
-    const TLabelForm form =
-        labelForm(decimals, step, std::max(std::abs(range.Minimum), std::abs(range.Maximum)), 0);
+    const TLabelForm form = labelForm(decimals, step, std::max(std::abs(range.Minimum), std::abs(range.Maximum)), 0);
     // Counted in whole steps: near the limits of double precision k0 + 1
     // may equal k0.
     const int count = int(k1 - k0) + 1;
@@ -187,8 +186,8 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
     return ticks;
 }
 
-std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeNumbers,
-                                     double pixelLength, double minSpacing)
+std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeNumbers, double pixelLength,
+                                     double minSpacing)
 {
     std::vector<TAxisTick> ticks;
     const double span = range.Maximum - range.Minimum;
@@ -212,9 +211,8 @@ std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeN
     // the division needs, and at most three significant digits of it.
     const double quantum = std::pow(10.0, std::floor(std::log10(division)) - 4);
     const double roundDivision = std::nearbyint(division / quantum) * quantum;
-    const int decimals = wholeNumbers
-        ? 0
-        : std::max(std::min(decimalsFor(roundDivision), 2 - int(std::floor(std::log10(division)))), 0);
+    const int decimals =
+        wholeNumbers ? 0 : std::max(std::min(decimalsFor(roundDivision), 2 - int(std::floor(std::log10(division)))), 0);
     const TLabelForm form =
         labelForm(decimals, division, std::max(std::abs(range.Minimum), std::abs(range.Maximum)), 2);
     for (int k = 0; k <= divisions; ++k) {
@@ -229,8 +227,7 @@ std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeN
     return ticks;
 }
 
-std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double pixelLength,
-                                    double minSpacing)
+std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double pixelLength, double minSpacing)
 {
     std::vector<TAxisTick> ticks;
     const double llo = std::log10(range.Minimum), lhi = std::log10(range.Maximum);
@@ -276,8 +273,7 @@ std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double p
     return ticks;
 }
 
-std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, double pixelLength,
-                                 double minSpacing)
+std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, double pixelLength, double minSpacing)
 {
     if (axis.Logarithmic)
         return LogAxisTicks(range, axis.WholeNumberLabels, pixelLength, minSpacing);
@@ -286,8 +282,8 @@ std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, dou
     return LinearAxisTicks(range, axis.Increment, axis.WholeNumberLabels, pixelLength, minSpacing);
 }
 
-void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAxisScale& sx,
-                      const TAxisScale& sy, double left, double right, TPixelPolylines& out)
+void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAxisScale& sx, const TAxisScale& sy,
+                      double left, double right, TPixelPolylines& out)
 {
     out.clear();
     constexpr long long kLeftOfPlot = LLONG_MIN;
@@ -342,9 +338,7 @@ void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAx
             open = false;
             continue;
         }
-        const long long c = px < left         ? kLeftOfPlot
-                          : px >= right + 1.0 ? kRightOfPlot
-                                              : PixelFloor(px);
+        const long long c = px < left ? kLeftOfPlot : px >= right + 1.0 ? kRightOfPlot : PixelFloor(px);
         if (have && c == col) {
             last = i;
             if (py < loY) {
@@ -389,8 +383,8 @@ bool clipSegment(QPointF a, QPointF b, const QRectF& r, QLineF& out)
         }
         return true;
     };
-    if (!edge(-dx, a.x() - r.left()) || !edge(dx, r.right() - a.x())
-        || !edge(-dy, a.y() - r.top()) || !edge(dy, r.bottom() - a.y()))
+    if (!edge(-dx, a.x() - r.left()) || !edge(dx, r.right() - a.x()) || !edge(-dy, a.y() - r.top())
+        || !edge(dy, r.bottom() - a.y()))
         return false;
     out = QLineF(a.x() + t0 * dx, a.y() + t0 * dy, a.x() + t1 * dx, a.y() + t1 * dy);
     return true;
@@ -413,8 +407,8 @@ void ClipSegments(const TPixelPolylines& lines, const QRectF& clip, std::vector<
     }
 }
 
-void PolylinesToSpans(const TPixelPolylines& lines, double left, double right,
-                      std::vector<TColumnSpan>& spans, TPixelPolylines& rest)
+void PolylinesToSpans(const TPixelPolylines& lines, double left, double right, std::vector<TColumnSpan>& spans,
+                      TPixelPolylines& rest)
 {
     spans.clear();
     rest.clear();
@@ -455,8 +449,8 @@ constexpr int kTileShift = 6; // tiles of 64 x 64 pixels
 constexpr int kTileSize = 1 << kTileShift;
 } // namespace
 
-void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF origin,
-                        const std::vector<double>& dashes, TCoverageMask& mask)
+void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF origin, const std::vector<double>& dashes,
+                        TCoverageMask& mask)
 {
     if (mask.width <= 0 || mask.height <= 0)
         return;
@@ -540,17 +534,19 @@ void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF orig
                 const double x0 = seg.x1(), y0 = seg.y1() + 0.5;
                 long long tx = PixelFloor(x0) >> kTileShift, ty = PixelFloor(y0) >> kTileShift;
                 const double inf = std::numeric_limits<double>::infinity();
-                double jx = ux > 0 ? (double((tx + 1) << kTileShift) - x0) / ux
-                          : ux < 0 ? (double(tx << kTileShift) - x0) / ux : inf;
-                double jy = uy > 0 ? (double((ty + 1) << kTileShift) - y0) / uy
-                          : uy < 0 ? (double(ty << kTileShift) - y0) / uy : inf;
+                double jx = ux > 0   ? (double((tx + 1) << kTileShift) - x0) / ux
+                            : ux < 0 ? (double(tx << kTileShift) - x0) / ux
+                                     : inf;
+                double jy = uy > 0   ? (double((ty + 1) << kTileShift) - y0) / uy
+                            : uy < 0 ? (double(ty << kTileShift) - y0) / uy
+                                     : inf;
                 const double djx = ux != 0 ? kTileSize / std::abs(ux) : inf;
                 const double djy = uy != 0 ? kTileSize / std::abs(uy) : inf;
                 for (int j = 0; j <= n;) {
                     const double exit = std::min(jx, jy);
                     const int last = exit > n ? n : std::max(j - 1, int(std::ceil(exit)) - 1);
-                    const bool inside = tx >= 0 && ty >= 0 && std::size_t(tx) < tilesAcross
-                        && std::size_t(ty) < tilesDown;
+                    const bool inside =
+                        tx >= 0 && ty >= 0 && std::size_t(tx) < tilesAcross && std::size_t(ty) < tilesDown;
                     if (inside && tileLeft[std::size_t(ty) * tilesAcross + std::size_t(tx)] == 0) {
                         if (last >= j)
                             plot(j);

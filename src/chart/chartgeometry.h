@@ -37,7 +37,7 @@ inline double Log10ForPixels(double v)
     int exponentBias = 1023;
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    if ((bits >> 52) == 0) { // subnormal: scale into the normal range first
+    if ((bits >> 52) == 0) {      // subnormal: scale into the normal range first
         v *= 18014398509481984.0; // 2^54
         std::memcpy(&bits, &v, sizeof bits);
         exponentBias += 54;
@@ -54,8 +54,16 @@ inline double Log10ForPixels(double v)
     const double s = (m - 1) / (m + 1);
     const double s2 = s * s;
     const double series =
-        1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 * (1.0 / 9 + s2 * (1.0 / 11
-        + s2 * (1.0 / 13 + s2 * (1.0 / 15 + s2 * (1.0 / 17))))))));
+        1
+        + s2
+              * (1.0 / 3
+                 + s2
+                       * (1.0 / 5
+                          + s2
+                                * (1.0 / 7
+                                   + s2
+                                         * (1.0 / 9
+                                            + s2 * (1.0 / 11 + s2 * (1.0 / 13 + s2 * (1.0 / 15 + s2 * (1.0 / 17))))))));
     return (e * kLn2 + 2 * s * series) * kInvLn10;
 }
 
@@ -101,7 +109,7 @@ public:
 
 private:
     bool log_ = false;
-    double lo_ = 0;     // range minimum (its log10 on a logarithmic axis)
+    double lo_ = 0; // range minimum (its log10 on a logarithmic axis)
     double p0_ = 0;
     double k_ = 1;      // pixels per unit (per decade)
     double length_ = 0; // pixels from the minimum to the maximum (signed)
@@ -126,8 +134,8 @@ struct TAxisTick {
 // than minSpacing to an end keeps its grid line and loses its label. Labels
 // carry the decimals the step needs (the ends up to three more where they
 // need them), none with wholeNumbers (steps of at least 1).
-std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool wholeNumbers,
-                                       double pixelLength, double minSpacing);
+std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool wholeNumbers, double pixelLength,
+                                       double minSpacing);
 
 // A range cut into exactly `divisions` equal divisions: divisions + 1 major
 // ticks from the minimum to the maximum (both exactly), labelled at every
@@ -136,20 +144,18 @@ std::vector<TAxisTick> LinearAxisTicks(TAxisSpan range, double increment, bool w
 // values are rounded to five significant digits of a division (so that a
 // maximum of 9.99999977 reads "10") and show at most three significant
 // digits of a division.
-std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeNumbers,
-                                     double pixelLength, double minSpacing);
+std::vector<TAxisTick> DivisionTicks(TAxisSpan range, int divisions, bool wholeNumbers, double pixelLength,
+                                     double minSpacing);
 
 // Labels of a logarithmic axis: every decade (every n-th when they crowd),
 // written as plain numbers ("10", "1000", "0.1"), with minor ticks at 2..9
 // times a decade where there is room. A range within one decade falls back
 // to linear steps (whole numbers when asked).
-std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double pixelLength,
-                                    double minSpacing);
+std::vector<TAxisTick> LogAxisTicks(TAxisSpan range, bool wholeNumbers, double pixelLength, double minSpacing);
 
 // The ticks of an axis with these settings showing range: logarithmic,
 // divisions or linear steps.
-std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, double pixelLength,
-                                 double minSpacing);
+std::vector<TAxisTick> AxisTicks(const TAxisSettings& axis, TAxisSpan range, double pixelLength, double minSpacing);
 
 // Polylines in pixels; polyline k runs from points[starts[k]] up to the start
 // of the next one.
@@ -170,8 +176,8 @@ struct TPixelPolylines {
 // `left` or right of `right` are gathered per side keeping only the first
 // and last, whose segments may still cross the plot. A point that cannot be
 // placed ends the polyline.
-void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAxisScale& sx,
-                      const TAxisScale& sy, double left, double right, TPixelPolylines& out);
+void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAxisScale& sx, const TAxisScale& sy,
+                      double left, double right, TPixelPolylines& out);
 
 // The segments of the polylines cut to the rectangle (those outside dropped).
 void ClipSegments(const TPixelPolylines& lines, const QRectF& clip, std::vector<QLineF>& out);
@@ -189,8 +195,8 @@ struct TColumnSpan {
 // for the rest (steps across more than one column, points off the plot).
 // Filling the spans and stroking the segments covers the pixels that
 // stroking every polyline segment would, with one primitive per column.
-void PolylinesToSpans(const TPixelPolylines& lines, double left, double right,
-                      std::vector<TColumnSpan>& spans, TPixelPolylines& rest);
+void PolylinesToSpans(const TPixelPolylines& lines, double left, double right, std::vector<TColumnSpan>& spans,
+                      TPixelPolylines& rest);
 
 // One byte per pixel, 0 or 1, row by row: where a wide line or many marks
 // cover a picture, worked out before any of it is painted.
@@ -213,8 +219,8 @@ struct TCoverageMask {
 // turn) only the "on" parts are set; the pattern runs on along a polyline.
 // Parts outside the mask cost nothing, so the cost is that of the pixels
 // set, however long or far out the segments are.
-void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF origin,
-                        const std::vector<double>& dashes, TCoverageMask& mask);
+void RasterizePolylines(const TPixelPolylines& lines, double scale, QPointF origin, const std::vector<double>& dashes,
+                        TCoverageMask& mask);
 
 // Widens every set pixel into a width x width square reaching `lead` pixels
 // to the left and up from it (as a line of that width drawn centred on the

@@ -30,33 +30,29 @@ bool sameBits(double a, double b)
 
 bool sameValues(const std::vector<double>& a, const std::vector<double>& b)
 {
-    return a.size() == b.size()
-        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 bool sameAxis(const TAxisSettings& a, const TAxisSettings& b)
 {
-    return sameBits(a.Minimum, b.Minimum) && sameBits(a.Maximum, b.Maximum)
-        && a.AutomaticMinimum == b.AutomaticMinimum && a.AutomaticMaximum == b.AutomaticMaximum
-        && sameBits(a.Increment, b.Increment) && a.Divisions == b.Divisions
-        && a.Logarithmic == b.Logarithmic
-        && a.Visible == b.Visible && a.WholeNumberLabels == b.WholeNumberLabels
-        && a.Title == b.Title;
+    return sameBits(a.Minimum, b.Minimum) && sameBits(a.Maximum, b.Maximum) && a.AutomaticMinimum == b.AutomaticMinimum
+           && a.AutomaticMaximum == b.AutomaticMaximum && sameBits(a.Increment, b.Increment)
+           && a.Divisions == b.Divisions && a.Logarithmic == b.Logarithmic && a.Visible == b.Visible
+           && a.WholeNumberLabels == b.WholeNumberLabels && a.Title == b.Title;
 }
 
 bool sameSeriesLook(const TSeriesLook& a, const TSeriesLook& b)
 {
-    return a.Name == b.Name && a.Title == b.Title && a.Color.rgba() == b.Color.rgba()
-        && a.Active == b.Active && a.VertAxis == b.VertAxis && a.LineWidth == b.LineWidth
-        && a.LineStyle == b.LineStyle && a.PointerVisible == b.PointerVisible
-        && a.PointShape == b.PointShape && a.PointWidth == b.PointWidth
-        && a.PointHeight == b.PointHeight && a.DisplayOffset == b.DisplayOffset;
+    return a.Name == b.Name && a.Title == b.Title && a.Color.rgba() == b.Color.rgba() && a.Active == b.Active
+           && a.VertAxis == b.VertAxis && a.LineWidth == b.LineWidth && a.LineStyle == b.LineStyle
+           && a.PointerVisible == b.PointerVisible && a.PointShape == b.PointShape && a.PointWidth == b.PointWidth
+           && a.PointHeight == b.PointHeight && a.DisplayOffset == b.DisplayOffset;
 }
 
 bool sameChartLook(const TChartLook& a, const TChartLook& b)
 {
     return a.Title == b.Title && a.Flat == b.Flat && a.BackColor.rgba() == b.BackColor.rgba()
-        && a.LabelColor.rgba() == b.LabelColor.rgba() && a.LegendVisible == b.LegendVisible;
+           && a.LabelColor.rgba() == b.LabelColor.rgba() && a.LegendVisible == b.LegendVisible;
 }
 
 void extend(bool& has, double& lo, double& hi, double v)
@@ -518,8 +514,7 @@ TChartSeries& TChartModel::AddSeries(TSeriesKind kind, const QString& name)
 
 bool TChartModel::AxisHasSeries(TVertAxis axis) const
 {
-    return std::any_of(series_.begin(), series_.end(),
-                       [axis](const auto& s) { return s->VertAxis() == axis; });
+    return std::any_of(series_.begin(), series_.end(), [axis](const auto& s) { return s->VertAxis() == axis; });
 }
 
 TAxisSpan TChartModel::DisplayRange(TAxisId id) const
@@ -568,15 +563,14 @@ void TChartModel::ZoomTo(const TZoomRanges& ranges, bool pushUndo)
         if (!std::isfinite(r.Minimum) || !std::isfinite(r.Maximum) || !(r.Minimum < r.Maximum)
             || (axes_[static_cast<std::size_t>(i)]->Logarithmic() && r.Minimum <= 0))
             throw EChartError(QStringLiteral("Cannot zoom the %1 axis to %2 .. %3.")
-                                  .arg(QLatin1String(axes_[static_cast<std::size_t>(i)]->what_),
-                                       number(r.Minimum), number(r.Maximum)));
+                                  .arg(QLatin1String(axes_[static_cast<std::size_t>(i)]->what_), number(r.Minimum),
+                                       number(r.Maximum)));
     }
     if (pushUndo || zoomStack_.empty()) {
         std::array<TAxisZoomState, kAxisCount> state;
         for (int i = 0; i < kAxisCount; ++i) {
             const TAxisSettings& s = axes_[static_cast<std::size_t>(i)]->s_;
-            state[static_cast<std::size_t>(i)] = {s.Minimum, s.Maximum, s.AutomaticMinimum,
-                                                  s.AutomaticMaximum};
+            state[static_cast<std::size_t>(i)] = {s.Minimum, s.Maximum, s.AutomaticMinimum, s.AutomaticMaximum};
         }
         zoomStack_.push_back(state);
     }
@@ -628,8 +622,7 @@ bool TChartModel::ContentEquals(const TChartModel& other) const
     if (!sameChartLook(look_, other.look_) || SeriesCount() != other.SeriesCount())
         return false;
     for (int i = 0; i < kAxisCount; ++i)
-        if (!sameAxis(axes_[static_cast<std::size_t>(i)]->s_,
-                      other.axes_[static_cast<std::size_t>(i)]->s_))
+        if (!sameAxis(axes_[static_cast<std::size_t>(i)]->s_, other.axes_[static_cast<std::size_t>(i)]->s_))
             return false;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         const TChartSeries& a = *series_[i];

@@ -66,8 +66,8 @@ struct TAxisSettings {
     double Maximum = 0.0;
     bool AutomaticMinimum = true;
     bool AutomaticMaximum = true;
-    double Increment = 0.0;       // 0: chosen from the space available
-    int Divisions = 0;            // 0: steps as the increment says; n: n equal divisions
+    double Increment = 0.0; // 0: chosen from the space available
+    int Divisions = 0;      // 0: steps as the increment says; n: n equal divisions
     bool Logarithmic = false;
     bool Visible = true;
     bool WholeNumberLabels = false;
@@ -132,7 +132,11 @@ public:
 
 private:
     friend class TChartModel;
-    explicit TChartAxis(TChartModel* owner, const char* what) : owner_(owner), what_(what) {}
+    explicit TChartAxis(TChartModel* owner, const char* what)
+        : owner_(owner)
+        , what_(what)
+    {
+    }
     void changed();
     void checkRange(double minimum, double maximum) const;
     void checkIncrement(double value) const;
@@ -157,8 +161,8 @@ struct TSeriesBounds {
 
 // The look of a series (saved in chart files as it stands).
 struct TSeriesLook {
-    QString Name;          // the series' own name ("Series1")
-    QString Title;         // shown in the legend; the name when empty
+    QString Name;  // the series' own name ("Series1")
+    QString Title; // shown in the legend; the name when empty
     QColor Color = Qt::red;
     bool Active = true;
     TVertAxis VertAxis = TVertAxis::Left;
@@ -166,7 +170,7 @@ struct TSeriesLook {
     TLineStyle LineStyle = TLineStyle::Solid;
     bool PointerVisible = false; // line series only: a mark at every point
     TPointShape PointShape = TPointShape::Rectangle;
-    int PointWidth = 4;    // whole mark, in pixels
+    int PointWidth = 4; // whole mark, in pixels
     int PointHeight = 4;
     double DisplayOffset = 0.0; // added to every y value where it is drawn
 };

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr double kPad = 6;     // space around the chart's parts
-constexpr double kTick = 4;    // length of a major tick (minor: half)
+constexpr double kPad = 6;  // space around the chart's parts
+constexpr double kTick = 4; // length of a major tick (minor: half)
 constexpr double kLabelGap = 3;
 constexpr double kLabelEdge = 3; // room kept between a label and the chart's edge (its bevel)
 
@@ -90,11 +90,7 @@ bool axisShown(const TChartModel& chart, TAxisId id)
 
 class KeyWriter {
 public:
-    template <typename T>
-    void add(const T& v)
-    {
-        key.append(reinterpret_cast<const char*>(&v), sizeof v);
-    }
+    template <typename T> void add(const T& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
     void add(const QString& s)
     {
         add(s.size());
@@ -118,8 +114,7 @@ QString legendText(const TChartSeries& s)
     return s.Title().isEmpty() ? s.Name() : s.Title();
 }
 
-TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
-                           const std::array<TAxisSpan, kAxisCount>& ranges,
+TChartLayout computeLayout(const TChartModel& chart, const QRect& area, const std::array<TAxisSpan, kAxisCount>& ranges,
                            const std::array<bool, kAxisCount>& shown, TLabelCache& labels)
 {
     TChartLayout L;
@@ -136,9 +131,8 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
 
     const double top = area.top() + kPad + (chart.Title().isEmpty() ? 0 : ft.height() + 4) + lh / 2;
     const bool bottomShown = at(TAxisId::Bottom).shown;
-    const double bottomMargin = kPad
-        + (bottomShown ? kTick + kLabelGap + lh + (chart.BottomAxis().Title().isEmpty() ? 0 : lh + 2)
-                       : lh / 2);
+    const double bottomMargin =
+        kPad + (bottomShown ? kTick + kLabelGap + lh + (chart.BottomAxis().Title().isEmpty() ? 0 : lh + 2) : lh / 2);
     const double plotTop = top;
     const double plotBottom = area.top() + area.height() - bottomMargin;
     const double height = plotBottom - plotTop;
@@ -149,8 +143,8 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
         if (!a.shown)
             continue;
         a.ticks = AxisTicks(chart.Axis(id).Settings(), a.range, height, lh * 1.5);
-        margins[id == TAxisId::Left ? 0 : 1] += kTick + kLabelGap + widestLabel(a.ticks, labels)
-            + (chart.Axis(id).Title().isEmpty() ? 0 : lh + 4);
+        margins[id == TAxisId::Left ? 0 : 1] +=
+            kTick + kLabelGap + widestLabel(a.ticks, labels) + (chart.Axis(id).Title().isEmpty() ? 0 : lh + 4);
     }
 
     double legendWidth = 0;
@@ -217,11 +211,9 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area,
     }
 
     at(TAxisId::Bottom).scale =
-        TAxisScale(at(TAxisId::Bottom).range, chart.BottomAxis().Logarithmic(), L.plot.left(),
-                   L.plot.right());
+        TAxisScale(at(TAxisId::Bottom).range, chart.BottomAxis().Logarithmic(), L.plot.left(), L.plot.right());
     for (TAxisId id : {TAxisId::Left, TAxisId::Right})
-        at(id).scale = TAxisScale(at(id).range, chart.Axis(id).Logarithmic(), L.plot.bottom(),
-                                  L.plot.top());
+        at(id).scale = TAxisScale(at(id).range, chart.Axis(id).Logarithmic(), L.plot.bottom(), L.plot.top());
 
     if (!L.legendSeries.empty())
         L.legend = QRectF(area.left() + area.width() - kPad - legendWidth, L.plot.top(), legendWidth,
@@ -236,8 +228,7 @@ QString fitted(const QPainter& q, const QString& text, double length)
     return q.fontMetrics().elidedText(text, Qt::ElideRight, int(std::max(0.0, std::floor(length))));
 }
 
-void drawRotatedText(QPainter& q, QPointF centre, double angle, double length, double lh,
-                     const QString& text)
+void drawRotatedText(QPainter& q, QPointF centre, double angle, double length, double lh, const QString& text)
 {
     q.save();
     q.translate(centre);
@@ -286,8 +277,7 @@ void TLabelCache::Draw(QPainter& p, double x, double y, const QString& text)
     p.drawStaticText(QPointF(x, y - st.size().height() / 2), st);
 }
 
-const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const QRect& area,
-                                                qreal devicePixelRatio)
+const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const QRect& area, qreal devicePixelRatio)
 {
     std::array<TAxisSpan, kAxisCount> ranges;
     std::array<bool, kAxisCount> shown;
@@ -356,31 +346,25 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
     const QRectF& plot = L.plot;
 
     if (!look.Flat) {
-        drawBevel(q, QRectF(L.area).adjusted(0, 0, -1, -1), look.BackColor.lighter(160),
-                  look.BackColor.darker(160));
-        drawBevel(q, QRectF(L.area).adjusted(1, 1, -2, -2), look.BackColor.lighter(130),
-                  look.BackColor.darker(130));
+        drawBevel(q, QRectF(L.area).adjusted(0, 0, -1, -1), look.BackColor.lighter(160), look.BackColor.darker(160));
+        drawBevel(q, QRectF(L.area).adjusted(1, 1, -2, -2), look.BackColor.lighter(130), look.BackColor.darker(130));
     }
 
     if (!look.Title.isEmpty()) {
         q.setFont(titleFont());
         q.setPen(label);
-        q.drawText(QRectF(L.area.left(), L.area.top() + kPad, L.area.width(),
-                          QFontMetricsF(titleFont()).height()),
+        q.drawText(QRectF(L.area.left(), L.area.top() + kPad, L.area.width(), QFontMetricsF(titleFont()).height()),
                    Qt::AlignHCenter | Qt::AlignTop, fitted(q, look.Title, L.area.width() - 2 * kPad));
     }
     if (!L.valid())
         return;
     if (!look.Flat)
-        drawBevel(q, plot.adjusted(-1, -1, 1, 1), look.BackColor.darker(160),
-                  look.BackColor.lighter(160));
+        drawBevel(q, plot.adjusted(-1, -1, 1, 1), look.BackColor.darker(160), look.BackColor.lighter(160));
 
     const TAxisLayout& left = L.axes[std::size_t(TAxisId::Left)];
     const TAxisLayout& right = L.axes[std::size_t(TAxisId::Right)];
     const TAxisLayout& bottom = L.axes[std::size_t(TAxisId::Bottom)];
-    auto inside = [](double v, double a, double b) {
-        return v >= std::min(a, b) - 0.5 && v <= std::max(a, b) + 0.5;
-    };
+    auto inside = [](double v, double a, double b) { return v >= std::min(a, b) - 0.5 && v <= std::max(a, b) + 0.5; };
 
     // Grid: the bottom axis' labels, and those of the left axis (of the right
     // one when the left is not shown, so two scales never overlay their grids).
@@ -427,8 +411,7 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
         const QString& title = chart.Axis(id).Title();
         if (!title.isEmpty()) {
             const double cx = x + dir * (kTick + kLabelGap + widest + 4 + lh / 2);
-            drawRotatedText(q, QPointF(cx, plot.center().y()), isLeft ? -90 : 90, plot.height(), lh,
-                            title);
+            drawRotatedText(q, QPointF(cx, plot.center().y()), isLeft ? -90 : 90, plot.height(), lh, title);
         }
     }
     if (bottom.shown) {
@@ -438,16 +421,15 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
             const double x = bottom.scale.Map(t.value);
             if (!inside(x, plot.left(), plot.right()))
                 continue;
-            q.drawLine(QPointF(x, plot.bottom()),
-                       QPointF(x, plot.bottom() + (t.major ? kTick : kTick / 2)));
+            q.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + (t.major ? kTick : kTick / 2)));
             if (!t.major || t.label.isEmpty())
                 continue;
             // Whole, also where the chart is too narrow for the plot to give
             // way: an end label moves inside rather than being cut.
             const double w = labels_.Width(t.label);
-            const double left = std::clamp(x - w / 2, double(L.area.left()) + kLabelEdge,
-                                           std::max(double(L.area.left()) + kLabelEdge,
-                                                    L.area.left() + L.area.width() - kLabelEdge - w));
+            const double left = std::clamp(
+                x - w / 2, double(L.area.left()) + kLabelEdge,
+                std::max(double(L.area.left()) + kLabelEdge, L.area.left() + L.area.width() - kLabelEdge - w));
             labels_.Draw(q, left, plot.bottom() + kTick + kLabelGap + lh / 2, t.label);
         }
         const QString& title = chart.BottomAxis().Title();
@@ -472,12 +454,12 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
     }
 }
 
-void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
-                                   const TAxisScale& sy, qreal dpr)
+void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAxisScale& sx, const TAxisScale& sy,
+                                   qreal dpr)
 {
     const QRectF& plot = layout_.plot;
-    DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(), sx, sy, plot.left(),
-                     plot.right(), polylines_);
+    DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(), sx, sy, plot.left(), plot.right(),
+                     polylines_);
     // Points in x order leave at most four per pixel column. More segments
     // than that (points out of order: a hostile file, an XY scribble) are
     // drawn through a coverage mask, at a cost that does not grow with the
@@ -510,21 +492,19 @@ void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
     const double top = plot.top() - w - 2, bottom = plot.bottom() + w + 2;
     auto row = [&](double y) { return int(PixelFloor(std::clamp(y, top, bottom) + 0.5)); };
 
-    const bool direct = dpr == 1.0 && color.alpha() == 255 && p.device() == &canvas_
-        && (canvas_.format() == QImage::Format_RGB32
-            || canvas_.format() == QImage::Format_ARGB32_Premultiplied);
+    const bool direct =
+        dpr == 1.0 && color.alpha() == 255 && p.device() == &canvas_
+        && (canvas_.format() == QImage::Format_RGB32 || canvas_.format() == QImage::Format_ARGB32_Premultiplied);
     if (!direct) {
         const double unit = 1.0 / dpr;
         for (const TColumnSpan& c : spans_) {
             const double y0 = std::clamp(c.top, top, bottom), y1 = std::clamp(c.bottom, top, bottom);
-            p.fillRect(QRectF(c.x - lead * unit, y0 - lead * unit, w * unit, y1 - y0 + w * unit),
-                       color);
+            p.fillRect(QRectF(c.x - lead * unit, y0 - lead * unit, w * unit, y1 - y0 + w * unit), color);
         }
         return;
     }
     const QPoint origin = layout_.area.topLeft();
-    const QRect clip = QRect(int(plot.left()), int(plot.top()), int(plot.width()) + 1,
-                             int(plot.height()) + 1)
+    const QRect clip = QRect(int(plot.left()), int(plot.top()), int(plot.width()) + 1, int(plot.height()) + 1)
                            .translated(-origin)
                            .intersected(canvas_.rect());
     const quint32 pixel = 0xFF000000u | color.rgb();
@@ -564,8 +544,7 @@ void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
     }
 }
 
-void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines,
-                                   qreal dpr)
+void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines, qreal dpr)
 {
     int w = s.LineWidth();
     ClipSegments(lines, layout_.plot.adjusted(-w - 1, -w - 1, w + 1, w + 1), segments_);
@@ -619,8 +598,7 @@ QRect TChartPainter::canvasPlot(qreal dpr) const
         .intersected(canvas_.rect());
 }
 
-void TChartPainter::fillMask(const TCoverageMask& mask, const QRect& clip, int margin,
-                             const QColor& color)
+void TChartPainter::fillMask(const TCoverageMask& mask, const QRect& clip, int margin, const QColor& color)
 {
     const quint32 src = qPremultiply(color.rgba());
     const quint32 alpha = qAlpha(src);
@@ -669,11 +647,9 @@ void TChartPainter::drawThroughMask(QPainter& p, const TChartSeries& s, qreal dp
     fillMask(mask_, clip, margin, s.SeriesColor());
 }
 
-void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
-                              const TAxisScale& sy, qreal dpr)
+void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx, const TAxisScale& sy, qreal dpr)
 {
-    const QRectF area = layout_.plot.adjusted(-kMaxPointSize, -kMaxPointSize, kMaxPointSize,
-                                              kMaxPointSize);
+    const QRectF area = layout_.plot.adjusted(-kMaxPointSize, -kMaxPointSize, kMaxPointSize, kMaxPointSize);
     const int w = s.PointWidth(), h = s.PointHeight();
     const QColor color = s.SeriesColor();
     const TPointShape shape = s.PointShape();
@@ -702,8 +678,8 @@ void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisSca
         case TPointShape::Rectangle: q.fillRect(r, color); break;
         case TPointShape::Circle: q.drawEllipse(r); break;
         case TPointShape::Triangle:
-            q.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
-                                    QPoint(c.x(), r.top())}));
+            q.drawPolygon(
+                QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()), QPoint(c.x(), r.top())}));
             break;
         case TPointShape::Cross:
             q.drawLine(r.topLeft(), r.bottomRight());
@@ -796,8 +772,7 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
             const TAxisScale sy = layout_.axes[std::size_t(vert)].scale.WithOffset(s.DisplayOffset());
             if (s.Kind() != TSeriesKind::Point)
                 drawLineSeries(q, s, sx, sy, dpr);
-            if (s.Kind() == TSeriesKind::Point
-                || (s.Kind() == TSeriesKind::Line && s.PointerVisible()))
+            if (s.Kind() == TSeriesKind::Point || (s.Kind() == TSeriesKind::Line && s.PointerVisible()))
                 drawMarks(q, s, sx, sy, dpr);
         }
     }

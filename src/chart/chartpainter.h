@@ -23,9 +23,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
-#include <QStaticText>
 #include <QRect>
 #include <QRectF>
+#include <QStaticText>
 
 #include <array>
 #include <vector>
@@ -33,17 +33,17 @@
 class QPainter;
 
 struct TAxisLayout {
-    bool shown = false;        // labels, ticks and title drawn
-    TAxisSpan range;           // the range shown
-    TAxisScale scale;          // values to pixels
+    bool shown = false; // labels, ticks and title drawn
+    TAxisSpan range;    // the range shown
+    TAxisScale scale;   // values to pixels
     std::vector<TAxisTick> ticks;
 };
 
 struct TChartLayout {
-    QRect area;                // the whole chart
-    QRectF plot;               // the area the series are drawn in
+    QRect area;                               // the whole chart
+    QRectF plot;                              // the area the series are drawn in
     std::array<TAxisLayout, kAxisCount> axes; // indexed by TAxisId
-    QRectF legend;             // empty without a legend
+    QRectF legend;                            // empty without a legend
     std::vector<int> legendSeries;
     bool valid() const { return plot.width() >= 1 && plot.height() >= 1; }
 };
@@ -73,8 +73,7 @@ public:
 
     // Brings the layout up to date for the chart in area without drawing
     // (the widget needs it to turn mouse positions into values).
-    const TChartLayout& UpdateLayout(const TChartModel& chart, const QRect& area,
-                                     qreal devicePixelRatio = 1.0);
+    const TChartLayout& UpdateLayout(const TChartModel& chart, const QRect& area, qreal devicePixelRatio = 1.0);
     const TChartLayout& Layout() const { return layout_; }
 
     // How often the frame image has been drawn.
@@ -82,22 +81,19 @@ public:
 
 private:
     void drawFrame(const TChartModel& chart, qreal dpr);
-    void drawLineSeries(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
-                        const TAxisScale& sy, qreal dpr);
+    void drawLineSeries(QPainter& p, const TChartSeries& s, const TAxisScale& sx, const TAxisScale& sy, qreal dpr);
     void fillSpans(QPainter& p, const TChartSeries& s, qreal dpr);
-    void strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines,
-                        qreal dpr);
+    void strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines, qreal dpr);
     QRect canvasPlot(qreal dpr) const;
     void fillMask(const TCoverageMask& mask, const QRect& clip, int margin, const QColor& color);
     void drawThroughMask(QPainter& p, const TChartSeries& s, qreal dpr);
-    void drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx,
-                   const TAxisScale& sy, qreal dpr);
+    void drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx, const TAxisScale& sy, qreal dpr);
 
     TChartLayout layout_;
     QByteArray layoutKey_;
     TLabelCache labels_;
     QImage frame_;
-    QImage canvas_;            // the frame with the series drawn on it
+    QImage canvas_; // the frame with the series drawn on it
     bool frameStale_ = true;
     int frameRedraws_ = 0;
     // Scratch space reused from frame to frame.

@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr int kMinZoomPixels = 4;  // a smaller drag is taken for a click
-constexpr double kWheelStep = 0.8; // span factor per wheel notch
+constexpr int kMinZoomPixels = 4;         // a smaller drag is taken for a click
+constexpr double kWheelStep = 0.8;        // span factor per wheel notch
 constexpr quint64 kWheelGestureMs = 1000; // notches closer than this are one zoom step
 
 [[noreturn]] void bitmapError(const QString& fileName, const QString& what)
 {
-    throw EChartError(QStringLiteral("Cannot save the bitmap file \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(fileName), what));
+    throw EChartError(
+        QStringLiteral("Cannot save the bitmap file \"%1\": %2").arg(QDir::toNativeSeparators(fileName), what));
 }
 
 // The span scaled by factor around the value at pixel, in the axis' own

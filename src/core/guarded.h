@@ -14,8 +14,7 @@ void ReportCurrentException() noexcept;
 // of travelling on. For code that is not reached through an event (direct
 // calls at start-up, for example) and for slots that must never let an
 // exception pass into Qt.
-template <typename Fn>
-void RunGuarded(Fn&& fn) noexcept
+template <typename Fn> void RunGuarded(Fn&& fn) noexcept
 {
     try {
         std::forward<Fn>(fn)();

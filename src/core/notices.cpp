@@ -146,7 +146,19 @@ QString SaveNameForEntry(const QString& name, const QString& filter, const QStri
     return suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix;
 }
 
-void SetDialogHandler(DialogHandler* handler) { g_handler = handler; }
-DialogHandler* CurrentDialogHandler() { return g_handler; }
-void SetRealDialogHandler(DialogHandler* handler) { g_realHandler = handler; }
-DialogHandler* RealDialogHandler() { return g_realHandler; }
+void SetDialogHandler(DialogHandler* handler)
+{
+    g_handler = handler;
+}
+DialogHandler* CurrentDialogHandler()
+{
+    return g_handler;
+}
+void SetRealDialogHandler(DialogHandler* handler)
+{
+    g_realHandler = handler;
+}
+DialogHandler* RealDialogHandler()
+{
+    return g_realHandler;
+}

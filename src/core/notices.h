@@ -36,9 +36,9 @@ struct FileDialogRequest {
     enum Kind { Open, Save } kind = Open;
     QWidget* parent = nullptr;
     QString caption;
-    QString directory;    // starting folder (may be empty)
-    QString fileName;     // proposed file name (may be empty)
-    QString filter;       // "Scope (*.qvs);;All files (*)"
+    QString directory; // starting folder (may be empty)
+    QString fileName;  // proposed file name (may be empty)
+    QString filter;    // "Scope (*.qvs);;All files (*)"
     // The entry of filter the dialog starts on ("Scope (*.qvs)"); empty:
     // the first. While the user switches entries, a save dialog's default
     // suffix follows the entry's first pattern ("*.png" gives "png").

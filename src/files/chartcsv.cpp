@@ -34,8 +34,8 @@ QString unitIn(const QString& part)
     const QRegularExpressionMatch m = bracketed.match(part);
     if (m.hasMatch())
         return m.captured(1).trimmed();
-    static const QStringList units{QStringLiteral("%Fs"), QStringLiteral("mVac"), QStringLiteral("mV"),
-                                   QStringLiteral("V"),   QStringLiteral("dBV"),  QStringLiteral("dBu"),
+    static const QStringList units{QStringLiteral("%Fs"),  QStringLiteral("mVac"), QStringLiteral("mV"),
+                                   QStringLiteral("V"),    QStringLiteral("dBV"),  QStringLiteral("dBu"),
                                    QStringLiteral("dBFS"), QStringLiteral("Hz")};
     for (const QString& word : part.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         if (units.contains(word))
@@ -152,7 +152,7 @@ QString ChartCsvXLabel(const TChartModel& chart)
     const QString title = chart.BottomAxis().Title().trimmed();
     if (title == QLatin1String("Hz"))
         return QStringLiteral("frequency_Hz");
-    static const QStringList timeUnits{QStringLiteral("s"), QStringLiteral("ms"), QStringLiteral("µs"),
+    static const QStringList timeUnits{QStringLiteral("s"),  QStringLiteral("ms"),  QStringLiteral("µs"),
                                        QStringLiteral("us"), QStringLiteral("Sec"), QStringLiteral("sec")};
     if (timeUnits.contains(title))
         return QStringLiteral("time_") + title;
@@ -224,8 +224,8 @@ QString ChartCsvText(const TChartModel& chart, const TChartCsvRoles& roles, cons
 void SaveChartCsvFile(const TChartModel& chart, const TChartCsvRoles& roles, const QString& fileName)
 {
     auto fail = [&fileName](const QString& why) {
-        throw EChartError(QStringLiteral("Cannot save the file \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(fileName), why));
+        throw EChartError(
+            QStringLiteral("Cannot save the file \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
     };
     if (fileName.isEmpty())
         fail(QStringLiteral("no file name was given."));

@@ -15,8 +15,7 @@ inline constexpr int kChartFileKindCount = 4;
 // Save (Scope).
 inline constexpr const char* kScopeSaveFilter = "Duradir|*.qvs";
 // Open: one entry per kind, in the order of TChartFileKind.
-inline constexpr const char* kOpenFilter =
-    "Scope (qvs)|*.qvs|Logger (qvy)|*.qvy|FFT (qvf)|*.qvf|XY (qvx)|*.qvx";
+inline constexpr const char* kOpenFilter = "Scope (qvs)|*.qvs|Logger (qvy)|*.qvy|FFT (qvf)|*.qvf|XY (qvx)|*.qvx";
 // Export of the scope chart as a picture: BMP first (the default), PNG.
 inline constexpr const char* kPictureExportFilter = "BMP|*.bmp|PNG|*.png";
 // Export of the traces shown as text for a spreadsheet.

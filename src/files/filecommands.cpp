@@ -1,23 +1,23 @@
 #include "filecommands.h"
 
-#include "chartcsv.h"
 #include "chart/tchart.h"
-#include "ui/formtranslation.h"
+#include "chartcsv.h"
 #include "core/fileaccess.h"
 #include "core/uitext.h"
+#include "ui/formtranslation.h"
 #include "ui/modulewindow.h"
 #include "viewer_f.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QBuffer>
 
 // ------------------------------------------------------------ file dialogs
 
-FileDialogChoice TFileDialogMemory::Execute(QWidget* parent, FileDialogRequest::Kind kind,
-                                            const QString& title, const QString& filterPairs,
-                                            const QString& defaultExtension, const QString& folder)
+FileDialogChoice TFileDialogMemory::Execute(QWidget* parent, FileDialogRequest::Kind kind, const QString& title,
+                                            const QString& filterPairs, const QString& defaultExtension,
+                                            const QString& folder)
 {
     FileDialogRequest request;
     request.kind = kind;
@@ -61,8 +61,8 @@ void SaveChartPicture(const TChart& chart, const QString& fileName, TPictureForm
         return;
     }
     auto fail = [&fileName](const QString& why) {
-        throw EChartError(QStringLiteral("Cannot save the picture file \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(fileName), why));
+        throw EChartError(
+            QStringLiteral("Cannot save the picture file \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
     };
     if (fileName.isEmpty())
         fail(QStringLiteral("no file name was given."));
@@ -104,8 +104,7 @@ void OpenChartInViewer(TViewer1& viewer, const QString& fileName, std::optional<
 
 // ---------------------------------------------------------------- commands
 
-TMainFileCommands::TMainFileCommands(TProgramState& state, QWidget* window, TChart* scopeChart,
-                                     TViewer1* viewer)
+TMainFileCommands::TMainFileCommands(TProgramState& state, QWidget* window, TChart* scopeChart, TViewer1* viewer)
     : QObject(window)
     , state_(state)
     , window_(window)
@@ -138,8 +137,9 @@ QString TMainFileCommands::acSaveExecute()
 QString TMainFileCommands::acOpenExecute()
 {
     const QString pairs = QString::fromLatin1(kOpenFilter);
-    const FileDialogChoice choice = OpenDialog.Execute(
-        window_, FileDialogRequest::Open, GetUIText(QStringLiteral("Open"), 103), pairs, QString(), state_.DialogFolder);
+    const FileDialogChoice choice =
+        OpenDialog.Execute(window_, FileDialogRequest::Open, GetUIText(QStringLiteral("Open"), 103), pairs, QString(),
+                           state_.DialogFolder);
     if (choice.fileName.isEmpty())
         return {};
     // The kind comes from the filter entry chosen, not from the extension.

@@ -31,8 +31,7 @@ class TFileDialogMemory {
 public:
     // filterPairs: description and pattern pairs ("BMP|*.bmp|PNG|*.png").
     FileDialogChoice Execute(QWidget* parent, FileDialogRequest::Kind kind, const QString& title,
-                             const QString& filterPairs, const QString& defaultExtension,
-                             const QString& folder);
+                             const QString& filterPairs, const QString& defaultExtension, const QString& folder);
     // The position of the chosen entry in filterPairs (0-based), -1 when the
     // answer named none of them.
     static int FilterIndex(const QString& filterPairs, const QString& chosenEntry);

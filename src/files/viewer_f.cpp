@@ -2,9 +2,9 @@
 
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
-#include "ui/application.h"
 #include "core/notices.h"
 #include "core/uitext.h"
+#include "ui/application.h"
 #include "ui/spinbuttons.h"
 #include "viewerlogic.h"
 
@@ -206,7 +206,7 @@ void TViewer1::ExportClipboard1Click()
 QString TViewer1::ExportCsv1Click()
 {
     TChartCsvRoles roles;
-    roles.layout = boScopeView                     ? TChartCsvLayout::Scope
+    roles.layout = boScopeView                      ? TChartCsvLayout::Scope
                    : FileKind == TChartFileKind::XY ? TChartCsvLayout::XY
                                                     : TChartCsvLayout::Plain;
     if (ChartCsvColumns(Chart1->Model(), roles).isEmpty()) {

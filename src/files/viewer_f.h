@@ -47,9 +47,9 @@ public:
     QAction* ZoomOut1 = nullptr;
 
     // Set by Open before the window is shown.
-    bool boScopeView = false;  // opened as a scope file
-    bool boXlogView = false;   // opened as an FFT file: logarithmic bottom axis
-    QString stFileName;        // full name of the file
+    bool boScopeView = false; // opened as a scope file
+    bool boXlogView = false;  // opened as an FFT file: logarithmic bottom axis
+    QString stFileName;       // full name of the file
     // The kind the file was opened as: names the columns of a CSV export.
     TChartFileKind FileKind = TChartFileKind::Scope;
 

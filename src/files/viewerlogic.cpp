@@ -59,8 +59,7 @@ QString levelText(const char* channel, const TChartSeries& s)
 
 } // namespace
 
-TViewerReadout ComputeViewerReadout(const TChartModel& chart, bool scopeView, bool xlogView,
-                                    const QString& fileName)
+TViewerReadout ComputeViewerReadout(const TChartModel& chart, bool scopeView, bool xlogView, const QString& fileName)
 {
     TViewerReadout r;
     r.hasSeries = chart.SeriesCount() > 0;

@@ -29,18 +29,17 @@ QString ViewerReadoutNumber(double value);
 
 // Everything the viewer shows after a chart was loaded.
 struct TViewerReadout {
-    bool hasSeries = false;  // the chart holds at least one series
+    bool hasSeries = false; // the chart holds at least one series
     bool logarithmic = false;
     TViewerChannels channels;
-    bool showCH1 = false;    // hide and spin buttons of CH1
+    bool showCH1 = false; // hide and spin buttons of CH1
     bool showCH2 = false;
-    float shiftStep = 0.0f;  // the larger channel amplitude / 50
-    QString panel1;          // "CH1 Ymin=... Ymax=...": the values measured ("---" without any)
-    QString panel2;          // "CH2 Ymin=... Ymax=..."; empty without a CH2 series
-    QString panel3;          // the file's name without its folder
+    float shiftStep = 0.0f; // the larger channel amplitude / 50
+    QString panel1;         // "CH1 Ymin=... Ymax=...": the values measured ("---" without any)
+    QString panel2;         // "CH2 Ymin=... Ymax=..."; empty without a CH2 series
+    QString panel3;         // the file's name without its folder
 };
-TViewerReadout ComputeViewerReadout(const TChartModel& chart, bool scopeView, bool xlogView,
-                                    const QString& fileName);
+TViewerReadout ComputeViewerReadout(const TChartModel& chart, bool scopeView, bool xlogView, const QString& fileName);
 
 // Moves a series' trace on screen by delta: adds it to the series' display
 // offset, so that the values, the readouts and an export stay those

@@ -2,9 +2,9 @@
 
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
-#include "ui/formtranslation.h"
 #include "core/notices.h"
 #include "core/uitext.h"
+#include "ui/formtranslation.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,8 +58,8 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
     , stYRight(QStringLiteral("CH2"))
 {
     setWindowTitle(QStringLiteral("Module - FFT"));
-    SetPlacementFields({&State.tinidata.iFFTleft, &State.tinidata.iFFTtop, &State.tinidata.iFFTWidth,
-                        &State.tinidata.iFFTheigth});
+    SetPlacementFields(
+        {&State.tinidata.iFFTleft, &State.tinidata.iFFTtop, &State.tinidata.iFFTWidth, &State.tinidata.iFFTheigth});
 
     // Menus.
     QMenuBar* bar = menuBar();
@@ -182,8 +182,7 @@ TFFTUnit Tfftt::CheckedUnit() const
 
 // ------------------------------------------------------------- drawing
 
-void Tfftt::fillSeries(TChartSeries& series, const TFloatArray& values, std::int32_t size, float df,
-                       TFFTUnit unit)
+void Tfftt::fillSeries(TChartSeries& series, const TFloatArray& values, std::int32_t size, float df, TFFTUnit unit)
 {
     const int n = int(std::clamp<std::int64_t>(std::int64_t(values.size()), 0, std::max<std::int32_t>(size, 0)));
     series.Clear();
@@ -230,7 +229,8 @@ void Tfftt::ZeigeFFT(const TFloatArray& ch1, const TFloatArray& ch2, float siSam
         if (!drawn[std::size_t(ch)])
             continue;
         const TFloatArray& s = *spectra[std::size_t(ch)];
-        const auto n = std::int32_t(std::clamp<std::int64_t>(std::int64_t(s.size()), 0, std::max<std::int32_t>(ScopeSignalBufferSize, 0)));
+        const auto n = std::int32_t(
+            std::clamp<std::int64_t>(std::int64_t(s.size()), 0, std::max<std::int32_t>(ScopeSignalBufferSize, 0)));
         readings_[std::size_t(ch)] = ReadSpectrum(s.data(), n, df);
         showReadout(ch, unit);
     }

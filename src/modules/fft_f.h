@@ -33,10 +33,10 @@ class TChartSeries;
 
 // What the window takes over from the main window when it opens.
 struct TFFTMainView {
-    QString leftAxisTitle = QStringLiteral("CH1");   // the scope chart's left value-axis title
-    QString rightAxisTitle = QStringLiteral("CH2");  // and its right one
-    bool ch1On = true;                                // buX1On down
-    bool ch2On = true;                                // buX2On down
+    QString leftAxisTitle = QStringLiteral("CH1");  // the scope chart's left value-axis title
+    QString rightAxisTitle = QStringLiteral("CH2"); // and its right one
+    bool ch1On = true;                              // buX1On down
+    bool ch2On = true;                              // buX2On down
 };
 
 class Tfftt : public TModuleWindow, public TFrameSink {
@@ -56,9 +56,9 @@ public:
     // Controls.
     TChart* ChartFFT = nullptr;
     TChart* ChartFFT2 = nullptr;
-    TChartSeries* Series1 = nullptr;      // CH1, ChartFFT
-    TChartSeries* Series2 = nullptr;      // CH2 in ChartFFT
-    TChartSeries* LineSeries1 = nullptr;  // CH2 in ChartFFT2
+    TChartSeries* Series1 = nullptr;     // CH1, ChartFFT
+    TChartSeries* Series2 = nullptr;     // CH2 in ChartFFT
+    TChartSeries* LineSeries1 = nullptr; // CH2 in ChartFFT2
     QToolButton* sbFFTCh1Active = nullptr;
     QToolButton* sbFFTCh2Active = nullptr;
     QToolButton* sbFFTCH12InEinemChart = nullptr;
@@ -131,8 +131,7 @@ public:
 private:
     void chooseUnit(TFFTUnit unit);
     void placeChartFFT(bool bothRows);
-    void fillSeries(TChartSeries& series, const TFloatArray& values, std::int32_t size, float df,
-                    TFFTUnit unit);
+    void fillSeries(TChartSeries& series, const TFloatArray& values, std::int32_t size, float df, TFFTUnit unit);
     void showReadout(int channel, TFFTUnit unit);
 
     QGridLayout* grid_ = nullptr;

@@ -49,9 +49,9 @@ QString FFTUnitName(TFFTUnit unit);
 
 // The window's buttons and unit as the chart layout reads them.
 struct TFFTButtons {
-    bool ch1 = true;       // "CH1" down
-    bool ch2 = false;      // "CH2" down
-    bool common = false;   // "Common" down
+    bool ch1 = true;     // "CH1" down
+    bool ch2 = false;    // "CH2" down
+    bool common = false; // "Common" down
     TFFTUnit unit = TFFTUnit::mV;
     QString stYleft = QStringLiteral("CH1");
     QString stYRight = QStringLiteral("CH2");
@@ -60,14 +60,14 @@ struct TFFTButtons {
 // What SetFFTCHarts does for a state; an empty optional leaves that thing as
 // it is.
 struct TFFTLayout {
-    bool commonDown = false;            // "Common" after the layout
+    bool commonDown = false; // "Common" after the layout
     bool commonVisible = false;
-    std::optional<bool> chartFFTBothRows;   // ChartFFT spans both rows
+    std::optional<bool> chartFFTBothRows; // ChartFFT spans both rows
     std::optional<bool> chartFFT2Visible;
     std::optional<bool> series1Active;
     std::optional<bool> series2Active;
     std::optional<bool> lineSeries1Active;
-    std::optional<QString> chartFFTTitle;   // value-axis titles
+    std::optional<QString> chartFFTTitle; // value-axis titles
     std::optional<QString> chartFFT2Title;
 };
 
@@ -75,17 +75,20 @@ TFFTLayout FFTLayoutFor(const TFFTButtons& buttons);
 
 // The series CH2 is drawn in: Series2 of ChartFFT when "Common" is down or
 // "CH1" is up, LineSeries1 of ChartFFT2 otherwise.
-inline bool FFTCh2InFirstChart(bool ch1Down, bool commonDown) { return commonDown || !ch1Down; }
+inline bool FFTCh2InFirstChart(bool ch1Down, bool commonDown)
+{
+    return commonDown || !ch1Down;
+}
 
 // The largest peak of a spectrum and the harmonic distortion of it.
 struct TSpectrumReading {
     bool hasPeak = false;
-    double frequency = 0;      // Hz, between bins by the Hann window's shape
-    double magnitude = 0;      // the tone's level in the spectrum's scale (a
-                               // sine's RMS value), whatever bin it falls between
+    double frequency = 0; // Hz, between bins by the Hann window's shape
+    double magnitude = 0; // the tone's level in the spectrum's scale (a
+                          // sine's RMS value), whatever bin it falls between
     bool hasThd = false;
-    double thd = 0;            // sqrt(power of harmonics 2 .. 10 / power of the peak)
-    int harmonics = 0;         // how many harmonics lie below half the rate
+    double thd = 0;    // sqrt(power of harmonics 2 .. 10 / power of the peak)
+    int harmonics = 0; // how many harmonics lie below half the rate
 };
 
 // The half-width, in bins, of the Hann window's main lobe: the power of a
@@ -113,5 +116,4 @@ QString FFTSizeText(std::int32_t size, float df);
 // The readout line of one channel: "CH1: 1000.0 Hz  -28.58 dBV  THD 1.12 %
 // (-39.0 dB)", the level in the unit shown (unitText for mV and None),
 // numbers in the user's locale; "---" for what cannot be read.
-QString FFTReadoutText(int channel, const TSpectrumReading& reading, TFFTUnit unit,
-                       const QString& unitText);
+QString FFTReadoutText(int channel, const TSpectrumReading& reading, TFFTUnit unit, const QString& unitText);

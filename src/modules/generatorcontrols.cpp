@@ -59,4 +59,3 @@ void TLEDDisplay::mouseReleaseEvent(QMouseEvent* event)
     if (click)
         emit Click();
 }
-

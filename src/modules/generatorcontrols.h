@@ -34,4 +34,3 @@ private:
     QColor segmentColor_;
     bool pressed_ = false;
 };
-

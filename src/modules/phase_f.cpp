@@ -17,8 +17,8 @@ Tphase::Tphase(TProgramState& state, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Module XY"));
     // A fixed border with only a close box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(FixedWidth, FixedHeight);
     SetPlacementFields({&State.tinidata.ixyleft, &State.tinidata.ixytop, nullptr, nullptr});
 

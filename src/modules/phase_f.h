@@ -4,8 +4,8 @@
 // processed capture while it is visible.
 
 #include "core/framesink.h"
-#include "ui/modulewindow.h"
 #include "modules/xyrange.h"
+#include "ui/modulewindow.h"
 
 class QAction;
 class QMenu;

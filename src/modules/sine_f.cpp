@@ -40,8 +40,7 @@ QString sineButtonSheet(TSine1::TToneState state)
     const char* dark = "rgb(30, 30, 30)";
     bool down = false;
     switch (state) {
-    case TSine1::TToneState::Off:
-        break;
+    case TSine1::TToneState::Off: break;
     case TSine1::TToneState::Playing:
         face = "rgb(0, 175, 0)";
         text = "white";
@@ -200,7 +199,8 @@ QPoint TSine1::BesidePosition(const QRect& mainFrame, const QSize& frameSize, co
         return screen.isEmpty() ? top : std::clamp(top, screen.top(), std::max(screen.top(), screen.bottom() + 1 - h));
     };
     auto fitLeft = [&](int left) {
-        return screen.isEmpty() ? left : std::clamp(left, screen.left(), std::max(screen.left(), screen.right() + 1 - w));
+        return screen.isEmpty() ? left
+                                : std::clamp(left, screen.left(), std::max(screen.left(), screen.right() + 1 - w));
     };
     const int right = mainFrame.right() + 1 + BesideGap;
     if (screen.isEmpty() || right + w <= screen.right() + 1)
@@ -254,7 +254,10 @@ void TSine1::rzLEDFrequenzClick()
     }
 }
 
-void TSine1::FormKeyUp(int key) { EditFrequencyKey(key); }
+void TSine1::FormKeyUp(int key)
+{
+    EditFrequencyKey(key);
+}
 
 void TSine1::EditFrequencyKey(int key)
 {
@@ -262,23 +265,17 @@ void TSine1::EditFrequencyKey(int key)
         return;
     const TEntryKeyResult r = FrequencyEntryKey(rzLEDFrequenz->Text(), key);
     switch (r.effect) {
-    case TEntryKeyEffect::None:
-        return;
-    case TEntryKeyEffect::Edited:
-        rzLEDFrequenz->SetText(r.text);
-        return;
-    case TEntryKeyEffect::Accept:
-        AcceptEntry();
-        return;
-    case TEntryKeyEffect::Leave:
-        SetEntryMode(false);
-        return;
+    case TEntryKeyEffect::None: return;
+    case TEntryKeyEffect::Edited: rzLEDFrequenz->SetText(r.text); return;
+    case TEntryKeyEffect::Accept: AcceptEntry(); return;
+    case TEntryKeyEffect::Leave: SetEntryMode(false); return;
     }
 }
 
 void TSine1::AcceptEntry()
 {
-    const TFrequencyEntry e = AcceptFrequencyEntry(rzLEDFrequenz->Text(), SampleRateText ? SampleRateText() : QString());
+    const TFrequencyEntry e =
+        AcceptFrequencyEntry(rzLEDFrequenz->Text(), SampleRateText ? SampleRateText() : QString());
     if (e.inputError)
         MessageDlg(QStringLiteral("Error frequency input. Only numeric values."), TMsgDlgType::Error, mbOK);
     if (e.frequency)
@@ -309,9 +306,15 @@ void TSine1::StepFrequency(bool up)
         SetFrequency(*next);
 }
 
-void TSine1::RzSpinButtons1DownLeftClick() { StepFrequency(false); }
+void TSine1::RzSpinButtons1DownLeftClick()
+{
+    StepFrequency(false);
+}
 
-void TSine1::RzSpinButtons1UpRightClick() { StepFrequency(true); }
+void TSine1::RzSpinButtons1UpRightClick()
+{
+    StepFrequency(true);
+}
 
 // ---------------------------------------------------------------------------
 // Level and on/off

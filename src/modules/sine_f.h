@@ -36,7 +36,7 @@ public:
     TLEDDisplay* rzLEDFrequenz = nullptr; // frequency display and entry
     QLabel* lbHz = nullptr;               // the display's unit, on its right
     TSpinButtons* RzSpinButtons1 = nullptr;
-    QSlider* tbNoiseVol = nullptr;        // level, -60 .. 0 dB
+    QSlider* tbNoiseVol = nullptr; // level, -60 .. 0 dB
     // On/off; down is on. Its face says which: grey "OFF", green "PLAYING"
     // while the scope runs, amber "ON" (the tone waits for the scope) while
     // it is stopped; the level below.

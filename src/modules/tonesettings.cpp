@@ -21,17 +21,12 @@ int VirtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeSca
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         return (keypad ? VkNumpad0 : VkDigit0) + (qtKey - Qt::Key_0);
     switch (qtKey) {
-    case Qt::Key_Backspace:
-        return VkBack;
+    case Qt::Key_Backspace: return VkBack;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VkReturn;
-    case Qt::Key_Escape:
-        return VkEscape;
-    case Qt::Key_Delete:
-        return VkDelete;
-    default:
-        break;
+    case Qt::Key_Enter: return VkReturn;
+    case Qt::Key_Escape: return VkEscape;
+    case Qt::Key_Delete: return VkDelete;
+    default: break;
     }
     // A shifted digit key gives its symbol ("!", "\"", ...) as the key; its
     // place on the keyboard still says which digit it is.
@@ -54,21 +49,11 @@ TEntryKeyResult FrequencyEntryKey(const QString& text, int keyCode)
         return r;
     }
     switch (keyCode) {
-    case VkBack:
-        r.text.chop(1);
-        return r;
-    case VkDelete:
-        r.text.clear();
-        return r;
-    case VkReturn:
-        r.effect = TEntryKeyEffect::Accept;
-        return r;
-    case VkEscape:
-        r.effect = TEntryKeyEffect::Leave;
-        return r;
-    default:
-        r.effect = TEntryKeyEffect::None;
-        return r;
+    case VkBack: r.text.chop(1); return r;
+    case VkDelete: r.text.clear(); return r;
+    case VkReturn: r.effect = TEntryKeyEffect::Accept; return r;
+    case VkEscape: r.effect = TEntryKeyEffect::Leave; return r;
+    default: r.effect = TEntryKeyEffect::None; return r;
     }
 }
 

@@ -14,8 +14,8 @@ inline constexpr int VkBack = 8;
 inline constexpr int VkReturn = 13;
 inline constexpr int VkEscape = 27;
 inline constexpr int VkDelete = 46;
-inline constexpr int VkDigit0 = 48;   // .. 57: the digit keys of the main row
-inline constexpr int VkNumpad0 = 96;  // .. 105: the keypad's digits
+inline constexpr int VkDigit0 = 48;  // .. 57: the digit keys of the main row
+inline constexpr int VkNumpad0 = 96; // .. 105: the keypad's digits
 
 // The most digits the entry takes; Enter limits the value anyway.
 inline constexpr int FrequencyEntryMaxDigits = 6;
@@ -58,9 +58,9 @@ std::optional<int> HighestToneFrequency(const QString& sampleRateText);
 // (so does any value at a rate without a highest frequency); either number
 // unreadable gives the input error and the text as it is.
 struct TFrequencyEntry {
-    QString text;                  // what the display and the settings take
-    bool inputError = false;       // "Error frequency input. Only numeric values."
-    std::optional<int> frequency;  // the tone's new frequency; none: it keeps its own
+    QString text;                 // what the display and the settings take
+    bool inputError = false;      // "Error frequency input. Only numeric values."
+    std::optional<int> frequency; // the tone's new frequency; none: it keeps its own
 };
 TFrequencyEntry AcceptFrequencyEntry(const QString& typed, const QString& sampleRateText);
 

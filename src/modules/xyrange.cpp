@@ -26,8 +26,7 @@ int XYPointCount(int iCount)
 
 void BuildXYPlot(const TFloatArray& ch1, const TFloatArray& ch2, int iCount, TXYPlot& plot)
 {
-    const std::size_t n =
-        std::min({std::size_t(XYPointCount(iCount)), ch1.size(), ch2.size()});
+    const std::size_t n = std::min({std::size_t(XYPointCount(iCount)), ch1.size(), ch2.size()});
     plot.x.resize(n);
     plot.y.resize(n);
     float largest1 = XYLargestStart, largest2 = XYLargestStart;

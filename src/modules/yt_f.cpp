@@ -48,8 +48,8 @@ Tyt::Tyt(TProgramState& state, QWidget* parent)
     setWindowTitle(QStringLiteral("Module - yt"));
     resize(StartWidth, StartHeight);
     SetMinimumSizeRule(MinimumWidth, MinimumHeight);
-    SetPlacementFields({&State.tinidata.iytleft, &State.tinidata.iyttop, &State.tinidata.iytWidth,
-                        &State.tinidata.iytheigth});
+    SetPlacementFields(
+        {&State.tinidata.iytleft, &State.tinidata.iyttop, &State.tinidata.iytWidth, &State.tinidata.iytheigth});
 
     QMenuBar* bar = menuBar();
     File1 = bar->addMenu(QStringLiteral("File"));
@@ -146,8 +146,7 @@ bool Tyt::Logging() const
 void Tyt::tiZeitbasisTimer()
 {
     const TYtTick tick = YtTick(State.YtElapsedSeconds, trZeitBasis->value(), mode_,
-                                {sbytCh1Active->isChecked(), sbytCh2Active->isChecked()},
-                                State.ChannelReadout);
+                                {sbytCh1Active->isChecked(), sbytCh2Active->isChecked()}, State.ChannelReadout);
     for (int ch = 0; ch < 2; ++ch)
         if (tick.HasPoint(ch))
             ChartYT->Series(ch).AddXY(tick.x, tick.value[std::size_t(ch)]);
@@ -165,14 +164,12 @@ QString Tyt::TellKeptJournal(QWidget* parent)
 {
     if (keptJournal_.isEmpty())
         return {};
-    const QString text =
-        QStringLiteral("The yt logger was still logging when Duradir last ended. Its journal "
-                       "was kept as\n%1\n(the last %2 such journals are kept beside it).")
-            .arg(QDir::toNativeSeparators(keptJournal_))
-            .arg(TYtJournal::KeptLimit);
+    const QString text = QStringLiteral("The yt logger was still logging when Duradir last ended. Its journal "
+                                        "was kept as\n%1\n(the last %2 such journals are kept beside it).")
+                             .arg(QDir::toNativeSeparators(keptJournal_))
+                             .arg(TYtJournal::KeptLimit);
     // Not modal: the scope starts and runs while the notice stands.
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("yt logger"), text,
-                                QMessageBox::Ok, parent);
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("yt logger"), text, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("KeptJournalNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -190,8 +187,8 @@ void Tyt::trZeitBasisChange()
 
 void Tyt::UpdateYtAxisTitle()
 {
-    ChartYT->LeftAxis().SetTitle(YtAxisTitle(mode_, sbytCh1Active->isChecked(),
-                                             sbytCh2Active->isChecked(), styCH1Text, styCH2Text));
+    ChartYT->LeftAxis().SetTitle(
+        YtAxisTitle(mode_, sbytCh1Active->isChecked(), sbytCh2Active->isChecked(), styCH1Text, styCH2Text));
 }
 
 void Tyt::sbYTStartClick()

@@ -4,8 +4,8 @@
 // the readouts the scope's processing leaves in the program state. While it
 // logs, every tick is also appended to a journal file (ytlog.h).
 
-#include "ui/modulewindow.h"
 #include "modules/ytlog.h"
+#include "ui/modulewindow.h"
 
 #include <QDateTime>
 
@@ -29,8 +29,8 @@ public:
 
     explicit Tyt(TProgramState& state, QWidget* parent = nullptr);
 
-    TChart* ChartYT = nullptr;        // Series1 CH1, Series2 CH2
-    QSlider* trZeitBasis = nullptr;   // the clock, 1 .. 120 s
+    TChart* ChartYT = nullptr;      // Series1 CH1, Series2 CH2
+    QSlider* trZeitBasis = nullptr; // the clock, 1 .. 120 s
     QLabel* lbTimeBase = nullptr;
     QTimer* tiZeitbasis = nullptr;
     QToolButton* sbYTUrms = nullptr;
@@ -39,8 +39,8 @@ public:
     QToolButton* sbytCh2Active = nullptr;
     QToolButton* sbYTStart = nullptr;
     QMenu* File1 = nullptr;
-    QAction* Export1 = nullptr;        // "Save (yt)"
-    QAction* ExportCsv1 = nullptr;     // "Export as CSV"
+    QAction* Export1 = nullptr;    // "Save (yt)"
+    QAction* ExportCsv1 = nullptr; // "Export as CSV"
     QAction* Charttoclipboard1 = nullptr;
     QAction* Quit1 = nullptr;
     QAction* Clear1 = nullptr;

@@ -38,8 +38,7 @@ TYtTick YtTick(int& elapsedSeconds, int clockSeconds, TYtMode mode, std::array<b
     return tick;
 }
 
-QString YtAxisTitle(TYtMode mode, bool ch1On, bool ch2On, const QString& ch1Title,
-                    const QString& ch2Title)
+QString YtAxisTitle(TYtMode mode, bool ch1On, bool ch2On, const QString& ch1Title, const QString& ch2Title)
 {
     QString title;
     if (mode == TYtMode::Freq) {
@@ -119,8 +118,7 @@ QByteArray YtWallClockText(const QDateTime& wallClock)
     return wallClock.toOffsetFromUtc(wallClock.offsetFromUtc()).toString(Qt::ISODate).toLatin1();
 }
 
-QByteArray YtJournalLine(double seconds, TYtMode mode, const std::array<double, 2>& values,
-                         const QDateTime& wallClock)
+QByteArray YtJournalLine(double seconds, TYtMode mode, const std::array<double, 2>& values, const QDateTime& wallClock)
 {
     QByteArray line = YtCsvLine(seconds, mode, values);
     line.chop(1);
@@ -181,7 +179,7 @@ void WriteTextFile(const QString& fileName, const QByteArray& text)
 QString TYtJournal::DefaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Duradir/yt-journal.csv");
+           + QStringLiteral("/Duradir/yt-journal.csv");
 }
 
 QString TYtJournal::PreviousPath(const QString& path)
@@ -202,8 +200,8 @@ QString TYtJournal::KeptPath(const QString& path, const QDateTime& lastLine, int
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix();
-    QString name = info.completeBaseName() + QLatin1Char('-')
-        + lastLine.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name =
+        info.completeBaseName() + QLatin1Char('-') + lastLine.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (counter > 1)
         name += QLatin1Char('-') + QString::number(counter);
     if (!suffix.isEmpty())
@@ -348,8 +346,7 @@ bool TYtJournal::begin()
     file_.close();
     const QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath()))
-        return fail(QStringLiteral("cannot create the folder %1")
-                        .arg(QDir::toNativeSeparators(info.absolutePath())));
+        return fail(QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(info.absolutePath())));
     // The journal before: one that ended without a stop is kept under its
     // time (the program's start does this already; this catches a path set
     // without it); a stopped one with points as the previous journal; one
@@ -359,8 +356,7 @@ bool TYtJournal::begin()
         const QString previous = PreviousPath(path_);
         QFile::remove(previous);
         if (!QFile::rename(path_, previous))
-            return fail(QStringLiteral("cannot keep the journal before as %1")
-                            .arg(QDir::toNativeSeparators(previous)));
+            return fail(QStringLiteral("cannot keep the journal before as %1").arg(QDir::toNativeSeparators(previous)));
     } else if (QFileInfo::exists(path_) && !QFile::remove(path_)) {
         return fail(QStringLiteral("cannot replace the journal before"));
     }
@@ -381,11 +377,11 @@ bool TYtJournal::open()
         const QString marker = RunningMarkerPath(path_);
         QFile mark(marker);
         if (!mark.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("cannot write %1: %2")
-                            .arg(QDir::toNativeSeparators(marker), mark.errorString()));
+            return fail(
+                QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(marker), mark.errorString()));
         mark.close();
-        const int folder = ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folder =
+            ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {
             ::fsync(folder);
             ::close(folder);

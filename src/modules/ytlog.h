@@ -29,7 +29,7 @@ class TChartSeries;
 
 enum class TYtMode : std::uint8_t { Urms, Freq };
 
-inline constexpr int YtClockMinimum = 1;   // seconds
+inline constexpr int YtClockMinimum = 1; // seconds
 inline constexpr int YtClockMaximum = 120;
 
 // The value a channel's readout gives in a mode: Urms as it stands, the
@@ -40,8 +40,7 @@ double YtReading(TYtMode mode, const TmVCalData& readout);
 struct TYtTick {
     int x = 0;
     // NaN where the channel adds no point (off, or no reading).
-    std::array<double, 2> value = {std::numeric_limits<double>::quiet_NaN(),
-                                   std::numeric_limits<double>::quiet_NaN()};
+    std::array<double, 2> value = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
     bool HasPoint(int channel) const { return value[std::size_t(channel)] == value[std::size_t(channel)]; }
 };
 
@@ -54,8 +53,7 @@ TYtTick YtTick(int& elapsedSeconds, int clockSeconds, TYtMode mode, std::array<b
 // The value axis's title: "Freq(Hz)" followed by " CH1", " CH2" or
 // " CH1 / CH2" as the channels are on; in the Urms mode the channels' own
 // titles, joined by " / " when both are on, empty with neither.
-QString YtAxisTitle(TYtMode mode, bool ch1On, bool ch2On, const QString& ch1Title,
-                    const QString& ch2Title);
+QString YtAxisTitle(TYtMode mode, bool ch1On, bool ch2On, const QString& ch1Title, const QString& ch2Title);
 
 const char* YtModeName(TYtMode mode);
 QByteArray YtCsvHeader();
@@ -63,8 +61,7 @@ QByteArray YtCsvLine(double seconds, TYtMode mode, const std::array<double, 2>& 
 // The journal's header and lines: the export's columns and the wall-clock
 // time in its own offset ("2024-05-01T14:03:22+02:00"; "Z" at UTC).
 QByteArray YtJournalHeader();
-QByteArray YtJournalLine(double seconds, TYtMode mode, const std::array<double, 2>& values,
-                         const QDateTime& wallClock);
+QByteArray YtJournalLine(double seconds, TYtMode mode, const std::array<double, 2>& values, const QDateTime& wallClock);
 QByteArray YtWallClockText(const QDateTime& wallClock);
 // The whole log the two series hold, one line per time that either has a
 // point at, in the order of time.

@@ -23,15 +23,15 @@ public:
     TChannelColumn(int index, QLabel* inputName, QWidget* parent = nullptr);
 
     const int Index;
-    QToolButton* On = nullptr;          // "CH1" / "CH2": shows the trace
+    QToolButton* On = nullptr; // "CH1" / "CH2": shows the trace
     QLabel* InputName = nullptr;
-    QSlider* Offset = nullptr;          // position p is the offset -p/10
-    QComboBox* Unit = nullptr;          // "%Fs", "mVac"
-    QListWidget* Ranges = nullptr;      // the six ranges; Tag = remembered row
-    QLineEdit* Calibration = nullptr;   // calibration voltage (mV RMS)
-    QToolButton* Zero = nullptr;        // "0": offset to the centre
-    QToolButton* Calculate = nullptr;   // "=": calibrate
-    QToolButton* Trigger = nullptr;     // trigger on this channel
+    QSlider* Offset = nullptr;        // position p is the offset -p/10
+    QComboBox* Unit = nullptr;        // "%Fs", "mVac"
+    QListWidget* Ranges = nullptr;    // the six ranges; Tag = remembered row
+    QLineEdit* Calibration = nullptr; // calibration voltage (mV RMS)
+    QToolButton* Zero = nullptr;      // "0": offset to the centre
+    QToolButton* Calculate = nullptr; // "=": calibrate
+    QToolButton* Trigger = nullptr;   // trigger on this channel
 };
 
 // A tool button of the scope's kind (text, optionally a toggle).

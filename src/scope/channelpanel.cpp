@@ -56,8 +56,7 @@ int TChannelPanel::TriggerChannelFromBox(int current) const
 {
     // Only the first two inputs are captured: a later entry triggers on the
     // second; text that names no entry leaves the channel as it was.
-    const int position =
-        CHannelbox->findText(CHannelbox->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const int position = CHannelbox->findText(CHannelbox->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (position < 0)
         return current;
     return position >= 1 ? 1 : 0;

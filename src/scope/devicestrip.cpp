@@ -1,11 +1,11 @@
 #include "devicestrip.h"
 
-#include "ui/levellight.h"
 #include "core/localenum.h"
 #include "core/uitext.h"
 #include "scope/dropdownbox.h"
 #include "scope/scopeengine.h"
 #include "scope/scopesettings.h"
+#include "ui/levellight.h"
 
 #include <QAction>
 #include <QFont>

@@ -84,8 +84,8 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
             continue;
         }
         try {
-            readout[ch].sifr = FrequencyReading(EstimateFrequency(ScopeSignal[ch], r.fftSize, Spectrum[ch], wholeRate),
-                                                in.sampleRate);
+            readout[ch].sifr =
+                FrequencyReading(EstimateFrequency(ScopeSignal[ch], r.fftSize, Spectrum[ch], wholeRate), in.sampleRate);
         } catch (...) {
             readout[ch].sifr = 1;
         }

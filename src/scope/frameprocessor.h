@@ -16,16 +16,16 @@
 #include <cstddef>
 
 struct TFrameInput {
-    std::size_t length = 0;          // samples of the current capture (L)
-    double sampleRate = 0;           // the driver's rate
-    float unitFactor[2] = {1, 1};    // siYChartfaktor of CH1, CH2
+    std::size_t length = 0;       // samples of the current capture (L)
+    double sampleRate = 0;        // the driver's rate
+    float unitFactor[2] = {1, 1}; // siYChartfaktor of CH1, CH2
     bool channelOn[2] = {true, true};
-    bool hiRes = false;              // the Hi-Res box is checked
-    bool hiResEnabled = false;       // the Hi-Res box is enabled now
-    int triggerChannel = 0;          // 0 or 1
-    float screenSeconds = 0;         // the timebase's 32-bit screen time
-    float offset[2] = {0, 0};        // channel offsets in display units
-    float level = 0;                 // trigger level in display units
+    bool hiRes = false;        // the Hi-Res box is checked
+    bool hiResEnabled = false; // the Hi-Res box is enabled now
+    int triggerChannel = 0;    // 0 or 1
+    float screenSeconds = 0;   // the timebase's 32-bit screen time
+    float offset[2] = {0, 0};  // channel offsets in display units
+    float level = 0;           // trigger level in display units
     TriggerSlope slope = TriggerSlope::Free;
     MathTrace math = MathTrace::None;
 };
@@ -34,9 +34,9 @@ struct TFrameResult {
     // The signed largest raw sample of each channel's capture (full scale
     // 1.0), for the level lights; NaN for an empty capture.
     float levelPeak[2] = {0, 0};
-    std::size_t length = 0;          // samples of the capture that were processed
-    bool hiResEnabled = false;       // the Hi-Res box's new enabled state
-    int fftSize = 0;                 // the transform's size (0: the capture was too short)
+    std::size_t length = 0;    // samples of the capture that were processed
+    bool hiResEnabled = false; // the Hi-Res box's new enabled state
+    int fftSize = 0;           // the transform's size (0: the capture was too short)
     // False when the Hi-Res path failed: the screen stays as it was.
     bool tracesBuilt = false;
     TraceResult traces;

@@ -170,8 +170,8 @@ void TFMAnalyzer::WirePanels()
 
     // The tab order: the Hi-Res and trigger channel boxes, the device strip,
     // the channel columns, the timebase strip, the trigger column.
-    std::vector<QWidget*> order{c.cbOversamplingMode, c.CHannelbox, d.DriverCombo, d.cbSampletate, d.Bt_CP,
-                                d.rzBtStartScope};
+    std::vector<QWidget*> order{c.cbOversamplingMode, c.CHannelbox, d.DriverCombo,
+                                d.cbSampletate,       d.Bt_CP,      d.rzBtStartScope};
     for (const TChannelColumn* column : c.Columns)
         order.insert(order.end(), {column->On, column->Offset, column->Unit, column->Ranges, column->Calibration,
                                    column->Zero, column->Calculate, column->Trigger});

@@ -4,6 +4,7 @@
 
 #include "main_f.h"
 
+#include "analysis/Oversampling.h"
 #include "chart/tchart.h"
 #include "core/localenum.h"
 #include "core/notices.h"
@@ -14,7 +15,6 @@
 #include "scope/timebasestrip.h"
 #include "scope/triggercolumn.h"
 #include "scope/units.h"
-#include "analysis/Oversampling.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -41,8 +41,8 @@ float TFMAnalyzer::ScreenSeconds()
 void TFMAnalyzer::tbTimeBaseChange()
 {
     if (MainWindowActivated && Engine.FFTVisible())
-        MessageDlg(GetUIText(QStringLiteral("FFT needs for proper work 10ms time base!"), 143),
-                   TMsgDlgType::Warning, mbOK);
+        MessageDlg(GetUIText(QStringLiteral("FFT needs for proper work 10ms time base!"), 143), TMsgDlgType::Warning,
+                   mbOK);
     Timebase->cbTimeBase->setCurrentIndex(Timebase->tbTimeBase->value());
     Engine.TimerParameter->start();
 }
@@ -110,8 +110,14 @@ void TFMAnalyzer::BBTriggerClick(int channel)
     }
 }
 
-void TFMAnalyzer::BBTriggerCH1Click() { BBTriggerClick(0); }
-void TFMAnalyzer::BBTriggerCH2Click() { BBTriggerClick(1); }
+void TFMAnalyzer::BBTriggerCH1Click()
+{
+    BBTriggerClick(0);
+}
+void TFMAnalyzer::BBTriggerCH2Click()
+{
+    BBTriggerClick(1);
+}
 
 void TFMAnalyzer::sbTriggerAutoSetLevelClick()
 {
@@ -142,8 +148,14 @@ void TFMAnalyzer::buX2OnClick()
     AnalyserChart->RightAxis().SetVisible(Channels->buX2On()->isChecked());
 }
 
-void TFMAnalyzer::trX1OffsetChange() { State.tinidata.itrCH1Offset = Channels->trX1Offset()->value(); }
-void TFMAnalyzer::trX2OffsetChange() { State.tinidata.itrCH2Offset = Channels->trX2Offset()->value(); }
+void TFMAnalyzer::trX1OffsetChange()
+{
+    State.tinidata.itrCH1Offset = Channels->trX1Offset()->value();
+}
+void TFMAnalyzer::trX2OffsetChange()
+{
+    State.tinidata.itrCH2Offset = Channels->trX2Offset()->value();
+}
 
 void TFMAnalyzer::sbX1NullOffsetClick(int channel)
 {
@@ -280,27 +292,37 @@ void TFMAnalyzer::sbCalculatemVCH1Click(int channel)
     // channel's readings into nonsense (0: every reading silent; below 0:
     // the trace upside down; huge: no number at all).
     if (!std::isfinite(*V) || *V <= 0) {
-        MessageDlg(P + QStringLiteral("The calibration voltage must be a number above 0 mV: the RMS voltage of the sine fed in (e.g. 707.1)."),
+        MessageDlg(P
+                       + QStringLiteral("The calibration voltage must be a number above 0 mV: the RMS voltage of the "
+                                        "sine fed in (e.g. 707.1)."),
                    TMsgDlgType::Error, mbOK);
         return;
     }
     // A silent input (no signal found, or a peak below -60 dBFS) or a clipped
     // one (its peak at full scale) says nothing of the voltage fed in.
     if (!(rec.siPeak > 0) || rec.siRMS == NoSignalRms || rec.siPeak < SilentCalibrationPeak) {
-        MessageDlg(P + GetUIText(QStringLiteral("No measurement data to calibrate! Start first a scope view of the calibration signal"), 139),
-                   TMsgDlgType::Warning, mbCancel);
+        MessageDlg(
+            P
+                + GetUIText(QStringLiteral(
+                                "No measurement data to calibrate! Start first a scope view of the calibration signal"),
+                            139),
+            TMsgDlgType::Warning, mbCancel);
         return;
     }
     if (rec.siPeak >= ClippedCalibrationPeak) {
-        MessageDlg(P + QStringLiteral("The calibration signal is clipped (its peak reaches full scale): lower its level and calibrate again."),
+        MessageDlg(P
+                       + QStringLiteral("The calibration signal is clipped (its peak reaches full scale): lower its "
+                                        "level and calibrate again."),
                    TMsgDlgType::Warning, mbOK);
         return;
     }
     const float fullScale = CalibratedFullScale(rec.siPeak, *V);
     if (!std::isfinite(fullScale) || !RangeSteps(fullScale)) {
         const double most = MaximumCalibratedFullScale * double(rec.siPeak) / (100.0 * std::numbers::sqrt2);
-        MessageDlg(P + QStringLiteral("The calibration voltage must lie above 0 and at most %1 mV for this signal (full scale at most %2 mV).")
-                           .arg(FormatLocaleNumber(most, 1), FormatLocaleNumber(MaximumCalibratedFullScale, 0)),
+        MessageDlg(P
+                       + QStringLiteral("The calibration voltage must lie above 0 and at most %1 mV for this signal "
+                                        "(full scale at most %2 mV).")
+                             .arg(FormatLocaleNumber(most, 1), FormatLocaleNumber(MaximumCalibratedFullScale, 0)),
                    TMsgDlgType::Error, mbOK);
         return;
     }

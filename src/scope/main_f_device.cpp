@@ -158,7 +158,10 @@ void TFMAnalyzer::StartStopScope(bool start)
     Engine.Start();
 }
 
-void TFMAnalyzer::rzBtStartScopeClick() { StartStopScope(Device->rzBtStartScope->isChecked()); }
+void TFMAnalyzer::rzBtStartScopeClick()
+{
+    StartStopScope(Device->rzBtStartScope->isChecked());
+}
 
 void TFMAnalyzer::acStartScopeExecute()
 {
@@ -178,9 +181,15 @@ void TFMAnalyzer::Bt_CPClick()
     Engine.asiohost->CloseDriver();
 }
 
-void TFMAnalyzer::asiozeigecontrol() { Engine.asiohost->ControlPanel(this); }
+void TFMAnalyzer::asiozeigecontrol()
+{
+    Engine.asiohost->ControlPanel(this);
+}
 
-void TFMAnalyzer::acCloseExecute() { close(); }
+void TFMAnalyzer::acCloseExecute()
+{
+    close();
+}
 
 void TFMAnalyzer::DeselectBoxes()
 {
@@ -195,8 +204,7 @@ void TFMAnalyzer::DeselectBoxes()
 void TFMAnalyzer::WireEngine()
 {
     connect(&Engine, &TScopeEngine::DriverListReady, this, [this] { DriverListArrived(); });
-    connect(&Engine, &TScopeEngine::Notify, this,
-            [](const Notice& n) { MessageDlg(n.text, n.type, n.buttons); });
+    connect(&Engine, &TScopeEngine::Notify, this, [](const Notice& n) { MessageDlg(n.text, n.type, n.buttons); });
     connect(&Engine, &TScopeEngine::BufferSizeRead, Device, &TDeviceStrip::ShowBufferSize);
     connect(&Engine, &TScopeEngine::CapturePrepared, this, [this] { DeselectBoxes(); });
     connect(&Engine, &TScopeEngine::RateChosen, this,

@@ -4,14 +4,14 @@
 #include "main_f.h"
 
 #include "chart/tchart.h"
-#include "ui/application.h"
 #include "core/language.h"
-#include "ui/formtranslation.h"
 #include "core/notices.h"
 #include "core/uitext.h"
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
 #include "scope/timebasestrip.h"
+#include "ui/application.h"
+#include "ui/formtranslation.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -128,7 +128,7 @@ double TScopeEngine::SetSampleRate(bool& success)
                 for (double r : rates)
                     list << FormatLocaleInteger(std::llround(r));
                 offered = QStringLiteral("Sample rates the audio interface offers: ") + list.join(QStringLiteral(", "))
-                    + QStringLiteral(" Hz");
+                          + QStringLiteral(" Hz");
             }
             emit Notify({GetUIText(QStringLiteral("Audio interface not connected or  not suitable: Sample rate 44100Hz "
                                                   "or higher not supported"),
@@ -152,9 +152,10 @@ void TScopeEngine::ApplySampleRate()
     if (success)
         asiohost->SetSampleRate(rate);
     else
-        emit Notify({GetUIText(QStringLiteral("Audio interface not suitable: Sample rate 44100Hz or higher not supported"),
-                               141),
-                     TMsgDlgType::Error, mbOK});
+        emit Notify(
+            {GetUIText(QStringLiteral("Audio interface not suitable: Sample rate 44100Hz or higher not supported"),
+                       141),
+             TMsgDlgType::Error, mbOK});
     asiohost->CloseDriver();
     SampleRatePending = true;
 }
@@ -173,8 +174,8 @@ bool TScopeEngine::Start()
     }
     const int bufferSize = asiohost->BufferSize();
     if (bufferSize < MinimumBufferSize) {
-        emit Notify({GetUIText(QStringLiteral("ASIO Buffer size low! Change to >=1024"), 125) + QStringLiteral(", Buffer=")
-                         + FormatLocaleInteger(bufferSize),
+        emit Notify({GetUIText(QStringLiteral("ASIO Buffer size low! Change to >=1024"), 125)
+                         + QStringLiteral(", Buffer=") + FormatLocaleInteger(bufferSize),
                      TMsgDlgType::Warning, mbAbort});
         emit StartRefused();
         return false;
@@ -285,12 +286,13 @@ void TScopeEngine::TimerParameterTimer()
     TimerParameter->stop();
     const int bufferSize = asiohost->BufferSize();
     if (bufferSize < MinimumBufferSize)
-        emit Notify({GetUIText(QStringLiteral("ASIO Buffer size low! Change via ASIO control to min 1024 or higher."), 125)
-                         + QStringLiteral(" (Buffer=") + FormatLocaleInteger(bufferSize) + QStringLiteral(")"),
-                     TMsgDlgType::Warning, mbOK});
-    Capture.BuffersPerCapture.store(ComputeBuffersPerCapture(ScreenSeconds(), asiohost->SampleRate(), bufferSize,
-                                                             settings_.Timebase.HiRes),
-                                    std::memory_order_relaxed);
+        emit Notify(
+            {GetUIText(QStringLiteral("ASIO Buffer size low! Change via ASIO control to min 1024 or higher."), 125)
+                 + QStringLiteral(" (Buffer=") + FormatLocaleInteger(bufferSize) + QStringLiteral(")"),
+             TMsgDlgType::Warning, mbOK});
+    Capture.BuffersPerCapture.store(
+        ComputeBuffersPerCapture(ScreenSeconds(), asiohost->SampleRate(), bufferSize, settings_.Timebase.HiRes),
+        std::memory_order_relaxed);
     emit CaptureSized();
 }
 

@@ -66,9 +66,9 @@ public:
     // installs the window's own. Without it the tone is off, the display
     // shows "1000" and no level handler runs.
     struct TGeneratorHooks {
-        std::function<bool()> ButtonDown = [] { return false; };                    // buSine is down
+        std::function<bool()> ButtonDown = [] { return false; };                      // buSine is down
         std::function<QString()> DisplayText = [] { return QStringLiteral("1000"); }; // rzLEDFrequenz's text
-        std::function<void()> LevelChange;                                           // tbNoiseVolChange
+        std::function<void()> LevelChange;                                            // tbNoiseVolChange
     };
     TGeneratorHooks Generator;
 
@@ -91,7 +91,7 @@ public:
 
     // ---- The driver
     struct TDriverInputs {
-        QStringList Inputs; // the input names
+        QStringList Inputs;  // the input names
         double OnlyRate = 0; // the one rate a driver runs at (JACK: the server's); 0 for several
     };
     // Selects and opens a driver, reads its inputs and rates and closes it

@@ -33,7 +33,7 @@ struct TTriggerSettings {
 
 // One channel column.
 struct TChannelSettings {
-    bool On = true;  // the trace shows (and its levels are measured)
+    bool On = true; // the trace shows (and its levels are measured)
     // The trace's shift in display units (the offset bar's position p reads
     // -p / 10).
     float Offset = 0;

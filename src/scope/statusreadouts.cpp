@@ -13,7 +13,8 @@ namespace {
 // next panel. text() stays the whole text.
 class TStatusPanel : public QLabel {
 public:
-    TStatusPanel(const QString& text, QWidget* parent) : QLabel(text, parent)
+    TStatusPanel(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(8);

@@ -4,8 +4,8 @@
 #include <optional>
 
 struct TimebaseEntry {
-    float screenSeconds;   // time across the whole screen, as a 32-bit value
-    double axisIncrement;  // bottom-axis label and grid step, in the axis unit
+    float screenSeconds;  // time across the whole screen, as a 32-bit value
+    double axisIncrement; // bottom-axis label and grid step, in the axis unit
 };
 
 // The entries of the timebase box, "5us/div" first.

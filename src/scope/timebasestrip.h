@@ -16,9 +16,9 @@ public:
     explicit TTimebaseStrip(QWidget* parent = nullptr);
 
     QLabel* lbTime = nullptr;
-    QComboBox* cbTimeBase = nullptr;   // "5us/div" .. "10ms/div"
+    QComboBox* cbTimeBase = nullptr; // "5us/div" .. "10ms/div"
     QToolButton* sbAutoXAchse = nullptr;
-    QSlider* tbTimeBase = nullptr;     // the box's position
+    QSlider* tbTimeBase = nullptr; // the box's position
 
     // The timebase chosen.
     void WriteSettings(TScopeSettings& settings) const;

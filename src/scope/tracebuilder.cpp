@@ -76,8 +76,7 @@ TraceResult BuildScopeTraces(const TraceInput& in)
                 break; // only the first half of the capture is searched
             continue;
         }
-        const double x = in.hiRes ? double(count) * hiResScale
-                                  : double(count) / in.sampleRate * factor;
+        const double x = in.hiRes ? double(count) * hiResScale : double(count) / in.sampleRate * factor;
         if (in.channelOn[0])
             r.ch1.add(x, double(s0[i]));
         if (in.channelOn[1])

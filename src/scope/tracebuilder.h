@@ -14,13 +14,13 @@ enum class MathTrace { None, Ch1MinusCh2, Ch2MinusCh1, Ch1PlusCh2 };
 struct TraceInput {
     const TFloatArray* traces[2] = {nullptr, nullptr}; // CH1, CH2 in display units
     bool hiRes = false;
-    int triggerChannel = 0;      // 0 or 1
-    float frequency = 0;         // trigger channel's estimate (Hi-Res scale)
-    float screenSeconds = 0;     // stored 32-bit screen time of the timebase
-    double sampleRate = 0;       // the driver's rate
+    int triggerChannel = 0;         // 0 or 1
+    float frequency = 0;            // trigger channel's estimate (Hi-Res scale)
+    float screenSeconds = 0;        // stored 32-bit screen time of the timebase
+    double sampleRate = 0;          // the driver's rate
     std::int64_t captureLength = 0; // BufferSize x BuffersPerCapture
-    float offset[2] = {0, 0};    // O1, O2 in display units (the traces' shift on screen)
-    float level = 0;             // trigger level V in display units
+    float offset[2] = {0, 0};       // O1, O2 in display units (the traces' shift on screen)
+    float level = 0;                // trigger level V in display units
     TriggerSlope slope = TriggerSlope::Free;
     bool channelOn[2] = {true, true};
     MathTrace math = MathTrace::None;
@@ -31,23 +31,31 @@ struct TracePoints {
     std::vector<double> x, y;
     std::size_t size() const { return x.size(); }
     bool empty() const { return x.empty(); }
-    void reserve(std::size_t n) { x.reserve(n); y.reserve(n); }
-    void add(double px, double py) { x.push_back(px); y.push_back(py); }
+    void reserve(std::size_t n)
+    {
+        x.reserve(n);
+        y.reserve(n);
+    }
+    void add(double px, double py)
+    {
+        x.push_back(px);
+        y.push_back(py);
+    }
 };
 
 struct TraceResult {
-    std::int64_t c = 0;          // sample steps per screen
-    double axisMaximum = 0;      // bottom axis maximum
-    QString axisTitle;           // "ms" or "µs"
-    float markerY = 0;           // trigger marker height (V + offset of the trigger channel)
-    bool markerVisible = false;  // a slope is selected
-    bool found = false;          // a trigger event was found
+    std::int64_t c = 0;         // sample steps per screen
+    double axisMaximum = 0;     // bottom axis maximum
+    QString axisTitle;          // "ms" or "µs"
+    float markerY = 0;          // trigger marker height (V + offset of the trigger channel)
+    bool markerVisible = false; // a slope is selected
+    bool found = false;         // a trigger event was found
     std::int64_t triggerIndex = -1;
     // Filled only when found; a channel that is off, or no math trace, stays
     // empty. The values as measured: CH1 and CH2 are drawn shifted by their
     // offsets, which the chart applies (offset below).
     TracePoints ch1, ch2, math;
-    float offset[2] = {0, 0};    // the display offsets of CH1 and CH2
+    float offset[2] = {0, 0}; // the display offsets of CH1 and CH2
 };
 
 TraceResult BuildScopeTraces(const TraceInput& in);

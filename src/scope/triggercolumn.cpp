@@ -1,8 +1,8 @@
 #include "triggercolumn.h"
 
-#include "ui/levellight.h"
 #include "scope/channelcolumn.h"
 #include "scope/scopesettings.h"
+#include "ui/levellight.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -16,11 +16,11 @@ public:
     explicit TTriggerColumn(QWidget* parent = nullptr);
 
     QLabel* lbTrigger = nullptr;
-    QSlider* tbTriggerLEvel = nullptr;      // position p is the level -p/10
-    QToolButton* sbTriggerPlus = nullptr;   // rising
-    QToolButton* sbTriggerMinus = nullptr;  // falling
+    QSlider* tbTriggerLEvel = nullptr;     // position p is the level -p/10
+    QToolButton* sbTriggerPlus = nullptr;  // rising
+    QToolButton* sbTriggerMinus = nullptr; // falling
     QToolButton* sbTriggerAutoSetLevel = nullptr;
-    QLabel* paTriggerOk = nullptr;          // lime: found, red: not, silver: no device
+    QLabel* paTriggerOk = nullptr; // lime: found, red: not, silver: no device
 
     // The slope and the level.
     void WriteSettings(TScopeSettings& settings) const;

@@ -61,7 +61,9 @@ std::optional<TVersionRecord> readVersionRecord(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray ident = file.read(16);
-    if (ident.size() != 16 || !ident.startsWith("\x7F" "ELF"))
+    if (ident.size() != 16
+        || !ident.startsWith("\x7F"
+                             "ELF"))
         return std::nullopt;
     const int elfClass = ident[4]; // 1: 32 bits, 2: 64 bits
     const int elfData = ident[5];  // 1: little endian, 2: big endian
@@ -141,7 +143,8 @@ QString GetVersionText(const QString& fileName)
     const std::optional<TVersionRecord> record = readVersionRecord(fileName);
     if (!record)
         return QStringLiteral("NoVersionInfo");
-    QString text = QStringLiteral("%1.%2.%3.%4").arg(record->Major).arg(record->Minor).arg(record->Release).arg(record->Build);
+    QString text =
+        QStringLiteral("%1.%2.%3.%4").arg(record->Major).arg(record->Minor).arg(record->Release).arg(record->Build);
     // The flags as stored.
     if (record->Flags & VersionFlagDebug)
         text += QStringLiteral(" debug");

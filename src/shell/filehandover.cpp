@@ -39,7 +39,7 @@ bool privateFolder(const QString& folder)
 {
     struct stat st {};
     return !folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+           && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
 // Whether a program of this user answers on the socket.
@@ -180,7 +180,7 @@ void TFileHandOverServer::readFrom(QLocalSocket* socket)
 bool HandOverToRunningProgram(const StartupOptions& options)
 {
     const bool fileOnly = !options.chartFile.isEmpty() && options.screenshotFile.isEmpty() && !options.printMenus
-        && options.driver.isEmpty() && !options.start;
+                          && options.driver.isEmpty() && !options.start;
     if (!fileOnly)
         return false;
     QString why;
@@ -196,9 +196,10 @@ bool HandOverToRunningProgram(const StartupOptions& options)
 void ServeChartFiles(TProgramWindows& windows, const QString& chartFile)
 {
     auto* server = new TFileHandOverServer(
-        FileHandOverSocketName(), [&windows](const QString& fileName) { OpenChartFileFromCommandLine(windows, fileName); },
-        windows.Main.get());
+        FileHandOverSocketName(),
+        [&windows](const QString& fileName) { OpenChartFileFromCommandLine(windows, fileName); }, windows.Main.get());
     server->Listen();
     if (!chartFile.isEmpty())
-        QTimer::singleShot(0, windows.Main.get(), [&windows, chartFile] { OpenChartFileFromCommandLine(windows, chartFile); });
+        QTimer::singleShot(0, windows.Main.get(),
+                           [&windows, chartFile] { OpenChartFileFromCommandLine(windows, chartFile); });
 }

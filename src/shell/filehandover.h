@@ -44,8 +44,7 @@ THandOver HandChartFileOver(const QString& fileName, const QString& socketName, 
 class TFileHandOverServer : public QObject {
     Q_OBJECT
 public:
-    TFileHandOverServer(const QString& socketName, std::function<void(const QString&)> open,
-                        QObject* parent = nullptr);
+    TFileHandOverServer(const QString& socketName, std::function<void(const QString&)> open, QObject* parent = nullptr);
     ~TFileHandOverServer() override;
 
     // Listens, unless another program of this user already does; a socket

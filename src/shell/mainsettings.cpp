@@ -1,11 +1,11 @@
 #include "mainsettings.h"
 
-#include "ui/application.h"
-#include "ui/screenplace.h"
 #include "core/uitext.h"
 #include "scope/channelcolumn.h"
 #include "scope/main_f.h"
 #include "shell/styles.h"
+#include "ui/application.h"
+#include "ui/screenplace.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -65,9 +65,11 @@ void SelectStoredDriver(TFMAnalyzer& w, const TSettingsValues& v, bool afterWait
             w.Device->DriverCombo->setEditText(v.stAsioDriver);
     }
     RunGuarded([&w] { w.DriverComboChange(); });
-    const bool known = position >= 0 && w.Device->DriverCombo->currentIndex() == position && w.Device->rzBtStartScope->isEnabled();
+    const bool known =
+        position >= 0 && w.Device->DriverCombo->currentIndex() == position && w.Device->rzBtStartScope->isEnabled();
     const QString defaultDriver = TSettingsValues().stAsioDriver;
-    w.Device->StoredDriverName = known || v.stAsioDriver.compare(defaultDriver, Qt::CaseInsensitive) == 0 ? QString() : v.stAsioDriver;
+    w.Device->StoredDriverName =
+        known || v.stAsioDriver.compare(defaultDriver, Qt::CaseInsensitive) == 0 ? QString() : v.stAsioDriver;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!afterWait)
         return;
@@ -147,7 +149,8 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
     // No driver list yet: the driver and the trigger channel stay as stored.
     const bool listed = !w.DriverListPending();
     if (listed)
-        v.stAsioDriver = w.Device->StoredDriverName.isEmpty() ? w.Device->DriverCombo->currentText() : w.Device->StoredDriverName;
+        v.stAsioDriver =
+            w.Device->StoredDriverName.isEmpty() ? w.Device->DriverCombo->currentText() : w.Device->StoredDriverName;
     v.iSampleRate = w.Device->cbSampletate->currentIndex();
     v.iWidth = w.width();
     v.iHeight = w.height();
@@ -165,8 +168,14 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
     v.iUnit1 = w.Channels->cbX1Unit()->currentIndex();
     v.iUnit2 = w.Channels->cbX2Unit()->currentIndex();
     // A list without a selected row keeps the stored value.
-    v.iLvX1 = w.Channels->lvX1()->currentRow() >= 0 && w.Channels->lvX1()->currentItem() && w.Channels->lvX1()->currentItem()->isSelected() ? w.Channels->lvX1()->currentRow() : -1;
-    v.iLvX2 = w.Channels->lvX2()->currentRow() >= 0 && w.Channels->lvX2()->currentItem() && w.Channels->lvX2()->currentItem()->isSelected() ? w.Channels->lvX2()->currentRow() : -1;
+    v.iLvX1 = w.Channels->lvX1()->currentRow() >= 0 && w.Channels->lvX1()->currentItem()
+                      && w.Channels->lvX1()->currentItem()->isSelected()
+                  ? w.Channels->lvX1()->currentRow()
+                  : -1;
+    v.iLvX2 = w.Channels->lvX2()->currentRow() >= 0 && w.Channels->lvX2()->currentItem()
+                      && w.Channels->lvX2()->currentItem()->isSelected()
+                  ? w.Channels->lvX2()->currentRow()
+                  : -1;
     v.siKalmVMaxYCH1 = w.State.ChannelReadout[0].siKalmVMaxY;
     v.siKalmVMaxYCH2 = w.State.ChannelReadout[1].siKalmVMaxY;
     v.stKalmVWertCH1 = w.State.ChannelReadout[0].stKalmVWert;
@@ -174,7 +183,10 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
     return v;
 }
 
-void SetSettingsFileName(const QString& fileName) { g_settingsFile = fileName; }
+void SetSettingsFileName(const QString& fileName)
+{
+    g_settingsFile = fileName;
+}
 
 QString CurrentSettingsFileName()
 {
@@ -251,9 +263,15 @@ void TStyleController::StyleStep(bool advance)
     SaveSettings(w_);
 }
 
-void TStyleController::Style1Click() { StyleStep(true); }
+void TStyleController::Style1Click()
+{
+    StyleStep(true);
+}
 
-void TStyleController::FirstActivation() { StyleStep(false); }
+void TStyleController::FirstActivation()
+{
+    StyleStep(false);
+}
 
 void TStyleController::TimerStyleChangeTimer()
 {

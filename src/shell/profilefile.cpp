@@ -265,8 +265,8 @@ QStringList TProfileFile::Keys(const QString& section) const
         const Line& line = lines_[i];
         if (line.kind != Line::Entry)
             continue;
-        const bool repeated = std::any_of(keys.cbegin(), keys.cend(),
-                                          [&line](const QString& k) { return sameName(k, line.name); });
+        const bool repeated =
+            std::any_of(keys.cbegin(), keys.cend(), [&line](const QString& k) { return sameName(k, line.name); });
         if (!repeated)
             keys.append(line.name);
     }
@@ -381,11 +381,11 @@ int RemoveStaleTempFiles(const QString& fileName)
     const QDir folder = target.absoluteDir();
     if (target.fileName().isEmpty() || !folder.exists())
         return 0;
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(target.fileName())
+                                                                         + QStringLiteral("\\.[A-Za-z0-9]{6}")));
     int removed = 0;
-    const QStringList names = folder.entryList({target.fileName() + QStringLiteral(".??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        folder.entryList({target.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (!pattern.match(name).hasMatch())
             continue;

@@ -110,8 +110,8 @@ private:
 
     TProfileFile() = default;
     void Parse(const QByteArray& bytes);
-    qsizetype FindSection(const QString& section) const;           // index of its header line or -1
-    qsizetype SectionEnd(qsizetype header) const;                   // one past its last line
+    qsizetype FindSection(const QString& section) const; // index of its header line or -1
+    qsizetype SectionEnd(qsizetype header) const;        // one past its last line
     qsizetype FindEntry(const QString& section, const QString& key) const;
 
     QString fileName_;

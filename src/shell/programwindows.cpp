@@ -9,7 +9,11 @@ namespace {
 // the action.
 class TShortcutPrecedence : public QObject {
 public:
-    TShortcutPrecedence(QAction* action) : QObject(action), action_(action) {}
+    TShortcutPrecedence(QAction* action)
+        : QObject(action)
+        , action_(action)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

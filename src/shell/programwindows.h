@@ -2,8 +2,8 @@
 // The program's windows: the main window, then the windows beside it, all
 // made at start-up and living until the program ends.
 
-#include "ui/modulewindow.h"
 #include "scope/main_f.h"
+#include "ui/modulewindow.h"
 
 #include <memory>
 #include <vector>
@@ -23,8 +23,7 @@ public:
     TFMAnalyzer& operator*() const { return *Main; }
 
     // Takes a window made hidden; returns it.
-    template <typename Window>
-    Window* Add(std::unique_ptr<Window> window)
+    template <typename Window> Window* Add(std::unique_ptr<Window> window)
     {
         Window* w = window.get();
         Modules.push_back(std::move(window));
@@ -33,8 +32,7 @@ public:
 
     // The window of a type among those beside the main window (null when
     // there is none).
-    template <typename Window>
-    Window* Find() const
+    template <typename Window> Window* Find() const
     {
         for (const auto& w : Modules)
             if (auto* found = qobject_cast<Window*>(w.get()))

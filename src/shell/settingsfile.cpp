@@ -56,12 +56,10 @@ const std::array<TSettingRow, 38> Table{{
     {"XY", "top", T::Integer, 20, &V::ixytop, 38},
 }};
 
-template <class... F>
-struct Overload : F... {
+template <class... F> struct Overload : F... {
     using F::operator()...;
 };
-template <class... F>
-Overload(F...) -> Overload<F...>;
+template <class... F> Overload(F...) -> Overload<F...>;
 
 std::int32_t defaultInteger(const TSettingRow& row)
 {

@@ -30,11 +30,11 @@ struct TSettingsValues {
     TSettingsValues();
 
     // "Audio"
-    QString stAsioDriver;        // "ASIO Driver": text of DriverCombo
-    std::int32_t iSampleRate;    // "SR": selected position of cbSampletate
+    QString stAsioDriver;     // "ASIO Driver": text of DriverCombo
+    std::int32_t iSampleRate; // "SR": selected position of cbSampletate
     // "Layout": the main window's placement
     std::int32_t iWidth, iHeight, iLeft, iTop;
-    std::uint8_t bStyleindex;    // "Style", kept in 8 bits (257 reads as 1)
+    std::uint8_t bStyleindex; // "Style", kept in 8 bits (257 reads as 1)
     // "Trigger"
     std::int32_t iTriggerChannel; // "Channel": selected position of CHannelbox (-1 when none)
     std::int32_t iTriggerPlus;    // "Plus": sbTriggerPlus down when not 0
@@ -50,8 +50,8 @@ struct TSettingsValues {
                                  // selected) is not written, the stored value stays
     std::int32_t itrCH1Offset, itrCH2Offset; // "lvx1offset", "lvx2offset"
     // "Cal": ChannelReadout[0] and [1]
-    float siKalmVMaxYCH1, siKalmVMaxYCH2; // "CH1", "CH2" (a stored value beyond a 32-bit float's range reads
-                                          // as the default)
+    float siKalmVMaxYCH1, siKalmVMaxYCH2;   // "CH1", "CH2" (a stored value beyond a 32-bit float's range reads
+                                            // as the default)
     QString stKalmVWertCH1, stKalmVWertCH2; // "CH1mV", "CH2mV"
     // "FFT", "YT", "Viewer", "XY": module window placements
     std::int32_t iFFTleft, iFFTtop, iFFTheigth, iFFTWidth;

@@ -54,8 +54,7 @@ bool EndOnSignals(QWidget* mainWindow)
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, mainWindow);
     QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [notifier] {
         char bytes[16];
-        while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (read(g_pipe[0], bytes, sizeof bytes) > 0) {}
         notifier->setEnabled(false);
         // Not through the window's close: nothing may refuse this end.
         RequestProgramEnd();

@@ -1,28 +1,28 @@
 #include "startup.h"
 
-#include "ui/application.h"
-#include "core/fpu.h"
 #include "acquisition/driverlisting.h"
 #include "acquisition/rtaudiodriver.h"
+#include "core/fpu.h"
+#include "filehandover.h"
+#include "programend.h"
 #include "scope/main_f.h"
 #include "shell/about.h"
 #include "shell/help.h"
 #include "shell/mainsettings.h"
 #include "shell/styles.h"
-#include "programend.h"
-#include "filehandover.h"
 #include "signalend.h"
 #include "splash.h"
+#include "ui/application.h"
 
-#include <QCommandLineParser>
 #include <QAction>
 #include <QComboBox>
-#include <QPushButton>
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,15 +35,16 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Print these options and end."));
     parser.addOption(help);
-    const QCommandLineOption shot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Save a PNG picture of the main window to <file> once it is drawn, then end."),
-                                  QStringLiteral("file"));
+    const QCommandLineOption shot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a PNG picture of the main window to <file> once it is drawn, then end."),
+        QStringLiteral("file"));
     const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
                                    QStringLiteral("Milliseconds to wait before the picture is taken (default 2000)."),
                                    QStringLiteral("ms"));
-    const QCommandLineOption driver(QStringLiteral("driver"),
-                                    QStringLiteral("Select the audio driver named <name> (as the driver box lists it)."),
-                                    QStringLiteral("name"));
+    const QCommandLineOption driver(
+        QStringLiteral("driver"), QStringLiteral("Select the audio driver named <name> (as the driver box lists it)."),
+        QStringLiteral("name"));
     const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("Start the scope once the window is up."));
     const QCommandLineOption menus(QStringLiteral("print-menus"),
                                    QStringLiteral("Print the main menu's captions, one a line, in the interface's "
@@ -117,7 +118,8 @@ public:
         if (event->type() == QEvent::Paint && !paintSeen_) {
             paintSeen_ = true;
             // The next event in line: the whole window has been drawn then.
-            QMetaObject::invokeMethod(this, [this] { Say("first paint", painted_); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Say("first paint", painted_); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -200,7 +202,10 @@ TProgramWindows MakeProgramWindows(const std::function<std::unique_ptr<TFMAnalyz
     return windows;
 }
 
-void LoadMainSettings(TFMAnalyzer& w) { LoadSettings(w); }
+void LoadMainSettings(TFMAnalyzer& w)
+{
+    LoadSettings(w);
+}
 
 QIcon ProgramIcon()
 {

@@ -9,11 +9,11 @@
 struct StartupOptions {
     QString screenshotFile; // when set: save a picture of the main window and end
     int screenshotDelayMs = 2000;
-    QString driver;      // select this driver (by its name in the driver box)
-    bool start = false;  // start the scope once the window is up
-    bool help = false;   // print helpText and end (status 0)
+    QString driver;     // select this driver (by its name in the driver box)
+    bool start = false; // start the scope once the window is up
+    bool help = false;  // print helpText and end (status 0)
     QString helpText;
-    QString chartFile;   // a saved chart to open in the viewer
+    QString chartFile;       // a saved chart to open in the viewer
     bool printMenus = false; // print the main menu's captions (in the interface language) and end
 };
 

@@ -9,8 +9,7 @@
 #endif
 
 extern "C" {
-__attribute__((used, section(".duradir.version"), aligned(8)))
-const TVersionRecord DuradirVersionRecord = {
+__attribute__((used, section(".duradir.version"), aligned(8))) const TVersionRecord DuradirVersionRecord = {
     "Duradir version",
     DURADIR_VERSION_MAJOR,
     DURADIR_VERSION_MINOR,

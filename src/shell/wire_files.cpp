@@ -3,9 +3,9 @@
 
 #include "programwindows.h"
 
-#include "ui/application.h"
 #include "files/filecommands.h"
 #include "files/viewer_f.h"
+#include "ui/application.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,8 +3,8 @@
 // display and runs its level handler; it reads the main window's sample-rate
 // box; the main menu's "Generator" (Ctrl+G) opens it beside the main window.
 
-#include "modules/sine_f.h"
 #include "modules/generatorcontrols.h"
+#include "modules/sine_f.h"
 #include "programwindows.h"
 #include "shell/mainsettings.h"
 
@@ -23,8 +23,7 @@ void WireGenerator(TProgramWindows& windows)
     main.Engine.Generator.LevelChange = [sine] { sine->tbNoiseVolChange(); };
     // The main window has read the settings by now.
     sine->TakeStoredSettings();
-    QObject::connect(main.acGenerator, &QAction::triggered, sine,
-                     [sine, &main] { sine->OpenBeside(main); });
+    QObject::connect(main.acGenerator, &QAction::triggered, sine, [sine, &main] { sine->OpenBeside(main); });
     main.acGenerator->setEnabled(true);
     // After a style change the re-read settings set the display again.
     if (windows.Styles)

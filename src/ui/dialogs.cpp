@@ -1,8 +1,8 @@
 #include "dialogs.h"
 
+#include "filedialog.h"
 #include <QApplication>
 #include <QDir>
-#include "filedialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -20,8 +20,7 @@ TBufferSizeDialog::TBufferSizeDialog(const TBufferSizePanel& panel, QWidget* par
     layout->addLayout(form);
     if (panel.ServerSets) {
         edBufferSize->setEnabled(false);
-        const QString now =
-            panel.Current > 0 ? QStringLiteral(" (now %1 samples)").arg(panel.Current) : QString();
+        const QString now = panel.Current > 0 ? QStringLiteral(" (now %1 samples)").arg(panel.Current) : QString();
         layout->addWidget(new QLabel(QStringLiteral("The JACK server sets the buffer size%1.").arg(now)));
     } else {
         layout->addWidget(new QLabel(QStringLiteral("A new buffer size takes effect at the next start.")));

@@ -21,8 +21,7 @@ public:
 class TWidgetDriverPanels : public TDriverPanels {
 public:
     std::optional<TSimulatorSettings> SimulatorPanel(const QString& driverName, const QStringList& inputNames,
-                                                     const TSimulatorSettings& settings,
-                                                     QWidget* parent) override;
+                                                     const TSimulatorSettings& settings, QWidget* parent) override;
     std::optional<int> BufferSizePanel(const TBufferSizePanel& panel, QWidget* parent) override;
 };
 

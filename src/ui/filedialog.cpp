@@ -57,8 +57,8 @@ void TFileDialog::accept()
         return;
     }
     if (fileMode() == QFileDialog::ExistingFile && !info.exists()) {
-        MessageDlg(QStringLiteral("\"%1\" was not found.").arg(QDir::toNativeSeparators(path)),
-                   TMsgDlgType::Warning, mbOK);
+        MessageDlg(QStringLiteral("\"%1\" was not found.").arg(QDir::toNativeSeparators(path)), TMsgDlgType::Warning,
+                   mbOK);
         return;
     }
     literal_ = path;

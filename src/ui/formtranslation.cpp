@@ -21,9 +21,8 @@ namespace {
 bool sitsInMenu(const QAction* action)
 {
     const QList<QObject*> places = action->associatedObjects();
-    return std::any_of(places.begin(), places.end(), [](QObject* o) {
-        return qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o);
-    });
+    return std::any_of(places.begin(), places.end(),
+                       [](QObject* o) { return qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o); });
 }
 
 // The objects that belong to a window: its descendants, without those of

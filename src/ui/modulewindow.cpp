@@ -1,8 +1,8 @@
 #include "modulewindow.h"
 
 #include "chart/tchart.h"
-#include "ui/formtranslation.h"
 #include "core/notices.h"
+#include "ui/formtranslation.h"
 #include "ui/screenplace.h"
 
 #include <QCloseEvent>
@@ -128,6 +128,7 @@ QString QtFileFilter(const QString& pairs)
     const QStringList parts = pairs.split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+        filters << QStringLiteral("%1 (%2)").arg(parts[i],
+                                                 QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
     return filters.join(QStringLiteral(";;"));
 }

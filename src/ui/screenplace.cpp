@@ -13,7 +13,7 @@ bool onScreen(const QRect& frame, const QRect& screen)
 {
     const QRect common = frame.intersected(screen);
     return !common.isEmpty() && common.width() >= std::min(frame.width(), ScreenGripPixels)
-        && common.height() >= std::min(frame.height(), ScreenGripPixels);
+           && common.height() >= std::min(frame.height(), ScreenGripPixels);
 }
 
 // Distance from a point to a rectangle (0 inside it).

@@ -50,15 +50,14 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
     layout->addLayout(general);
 
     for (int k = 0; k < inputNames.size(); ++k) {
-        const TSimulatorInput in = k < static_cast<int>(settings.Inputs.size())
-            ? settings.Inputs[static_cast<size_t>(k)]
-            : TSimulatorInput{};
+        const TSimulatorInput in =
+            k < static_cast<int>(settings.Inputs.size()) ? settings.Inputs[static_cast<size_t>(k)] : TSimulatorInput{};
         auto* group = new QGroupBox(inputNames[k]);
         auto* form = new QFormLayout(group);
         InputRow row;
         row.cbWave = new QComboBox;
-        row.cbWave->addItems({QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangle"),
-                              QStringLiteral("Off")});
+        row.cbWave->addItems(
+            {QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangle"), QStringLiteral("Off")});
         for (int i = 0; i < 4; ++i)
             if (Waves[i] == in.Wave)
                 row.cbWave->setCurrentIndex(i);

@@ -17,8 +17,8 @@ class QSpinBox;
 class TSimulatorPanel : public QDialog {
     Q_OBJECT
 public:
-    TSimulatorPanel(const QString& driverName, const QStringList& inputNames,
-                    const TSimulatorSettings& settings, QWidget* parent = nullptr);
+    TSimulatorPanel(const QString& driverName, const QStringList& inputNames, const TSimulatorSettings& settings,
+                    QWidget* parent = nullptr);
 
     // The settings as the dialog shows them.
     TSimulatorSettings Result() const;

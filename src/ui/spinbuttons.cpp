@@ -19,8 +19,8 @@ TSpinButtons::TSpinButtons(Qt::Orientation orientation, QWidget* parent)
     up_->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
     down_->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
     // Left to right: down, up; top to bottom: up, down.
-    const std::array<QToolButton*, 2> order = horizontal ? std::array<QToolButton*, 2>{down_, up_}
-                                                         : std::array<QToolButton*, 2>{up_, down_};
+    const std::array<QToolButton*, 2> order =
+        horizontal ? std::array<QToolButton*, 2>{down_, up_} : std::array<QToolButton*, 2>{up_, down_};
     for (QToolButton* b : order) {
         b->setAutoRepeat(!horizontal);
         b->setFocusPolicy(Qt::NoFocus);

@@ -62,8 +62,8 @@ public:
             return false;
         }
         QProcess wait;
-        wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), name_, QStringLiteral("-w"),
-                                                 QStringLiteral("-t"), QStringLiteral("10")});
+        wait.start(QStringLiteral("jack_wait"),
+                   {QStringLiteral("-s"), name_, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("10")});
         if (!wait.waitForFinished(15000) || wait.exitCode() != 0) {
             wait.kill();
             wait.waitForFinished(1000);

@@ -29,20 +29,38 @@ void* operator new(std::size_t n)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
-std::vector<float> Copy(const float* p, int n) { return std::vector<float>(p, p + n); }
+std::vector<float> Copy(const float* p, int n)
+{
+    return std::vector<float>(p, p + n);
+}
 
 bool SameSamples(const TFloatArray& v, size_t offset, const std::vector<float>& expected)
 {
     return offset + expected.size() <= v.size()
-        && std::memcmp(v.data() + offset, expected.data(), expected.size() * sizeof(float)) == 0;
+           && std::memcmp(v.data() + offset, expected.data(), expected.size() * sizeof(float)) == 0;
 }
 
 // The tone sample n counted from the start of the tone.
@@ -205,7 +223,10 @@ private slots:
                     const double expected = on ? Tone(0.5, 1000.0, 48000.0, buffer * 1024 + i) : 0.0;
                     if (std::fabs(out[i] - expected) > 1e-6)
                         QFAIL(qPrintable(QStringLiteral("output %1, sample %2: %3, expected %4")
-                                             .arg(k).arg(buffer * 1024 + i).arg(out[i]).arg(expected)));
+                                             .arg(k)
+                                             .arg(buffer * 1024 + i)
+                                             .arg(out[i])
+                                             .arg(expected)));
                 }
             }
         }
@@ -289,8 +310,8 @@ private slots:
     {
         QTest::addColumn<double>("vectorRate");
         QTest::addColumn<int>("buffersToFill");
-        QTest::newRow("192 kHz into 44.1 kHz vectors") << 44100.0 << 52;  // 52920 samples
-        QTest::newRow("buffer longer than the vectors") << 500.0 << 1;    // 600 samples
+        QTest::newRow("192 kHz into 44.1 kHz vectors") << 44100.0 << 52; // 52920 samples
+        QTest::newRow("buffer longer than the vectors") << 500.0 << 1;   // 600 samples
     }
     void captureLongerThanVectors()
     {
@@ -399,7 +420,8 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(double, gain);
-        QVERIFY2(std::fabs(GeneratorGainFor(level) - gain) <= 1e-5 * gain, qPrintable(QString::number(GeneratorGainFor(level))));
+        QVERIFY2(std::fabs(GeneratorGainFor(level) - gain) <= 1e-5 * gain,
+                 qPrintable(QString::number(GeneratorGainFor(level))));
     }
 
     void toneStepFromRateAtWrite()

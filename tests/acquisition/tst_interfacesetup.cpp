@@ -5,10 +5,10 @@
 // hand-off and a device that goes away.
 
 #include "acquisition/signalsimulator.h"
-#include "ui/simulatorpanel.h"
 #include "dialogrecorder.h"
 #include "scope/main_f.h"
 #include "testmain.h"
+#include "ui/simulatorpanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,8 +26,8 @@
 
 namespace {
 
-const QString RefusedA = QStringLiteral(
-    "Audio interface not connected or  not suitable: Sample rate 44100Hz or higher not supported");
+const QString RefusedA =
+    QStringLiteral("Audio interface not connected or  not suitable: Sample rate 44100Hz or higher not supported");
 const QString RefusedB = QStringLiteral("Audio interface not suitable: Sample rate 44100Hz or higher not supported");
 
 TSimulatorShape Sim(const QString& name = QStringLiteral("Signal Simulator"),
@@ -78,23 +78,23 @@ bool DriverControlsEnabled(const TFMAnalyzer& w)
 
 bool Running(const TFMAnalyzer& w)
 {
-    return w.Engine.asiohost->Active() && w.Device->rzBtStartScope->isChecked() && w.Device->rzBtStartScope->text() == QLatin1String("Stop")
-        && !w.Device->DriverCombo->isEnabled();
+    return w.Engine.asiohost->Active() && w.Device->rzBtStartScope->isChecked()
+           && w.Device->rzBtStartScope->text() == QLatin1String("Stop") && !w.Device->DriverCombo->isEnabled();
 }
 
 bool Stopped(const TFMAnalyzer& w)
 {
-    return !w.Engine.asiohost->Active() && !w.Device->rzBtStartScope->isChecked() && w.Device->rzBtStartScope->text() == QLatin1String("Start")
-        && DriverControlsEnabled(w);
+    return !w.Engine.asiohost->Active() && !w.Device->rzBtStartScope->isChecked()
+           && w.Device->rzBtStartScope->text() == QLatin1String("Start") && DriverControlsEnabled(w);
 }
 
 // Lost its device while running: the button stays down ("Stop"), the driver
 // controls stay locked, nothing streams, the next try is scheduled.
 bool Waiting(const TFMAnalyzer& w)
 {
-    return w.WaitingForDevice() && !w.Engine.asiohost->Active() && !w.Engine.asiohost->DriverOpen() && w.Device->rzBtStartScope->isChecked()
-        && w.Device->rzBtStartScope->text() == QLatin1String("Stop") && !w.Device->DriverCombo->isEnabled()
-        && w.Engine.TimerDeviceRetry->isActive();
+    return w.WaitingForDevice() && !w.Engine.asiohost->Active() && !w.Engine.asiohost->DriverOpen()
+           && w.Device->rzBtStartScope->isChecked() && w.Device->rzBtStartScope->text() == QLatin1String("Stop")
+           && !w.Device->DriverCombo->isEnabled() && w.Engine.TimerDeviceRetry->isActive();
 }
 
 QString RatesLine(const QString& rates)
@@ -116,7 +116,8 @@ private slots:
         // A single-input driver first: its selection at creation leaves
         // CH2's label as it was.
         auto w = Window({Sim(QStringLiteral("Mono Sim"), {44100.0}, {QStringLiteral("Mono")}), Sim()});
-        QCOMPARE(Items(w->Device->DriverCombo), QStringList({QStringLiteral("Mono Sim"), QStringLiteral("Signal Simulator")}));
+        QCOMPARE(Items(w->Device->DriverCombo),
+                 QStringList({QStringLiteral("Mono Sim"), QStringLiteral("Signal Simulator")}));
         QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
         QCOMPARE(w->Channels->lbCH1AudioInterfaceEingang()->text(), QStringLiteral("Mono"));
         QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->text(), QStringLiteral("??"));
@@ -134,7 +135,6 @@ private slots:
         QVERIFY(w->Device->Bt_CP->isEnabled() && w->Device->rzBtStartScope->isEnabled());
         QVERIFY(w->Engine.SampleRatePending);
         QVERIFY(!w->Engine.asiohost->DriverOpen());
-
 
         // Text that names no driver selects the first at once.
         w->Device->DriverCombo->setEditText(QStringLiteral("x"));
@@ -170,7 +170,8 @@ private slots:
             w->DriverComboChange();
             QFAIL("no error");
         } catch (const TASIOError& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
         }
         QVERIFY(!w->Device->Bt_CP->isEnabled() && !w->Device->rzBtStartScope->isEnabled());
     }
@@ -222,11 +223,12 @@ private slots:
     {
         QTest::addColumn<std::vector<double>>("rates");
         QTest::addColumn<QString>("box");
-        QTest::addColumn<double>("running");  // 0: refused
+        QTest::addColumn<double>("running"); // 0: refused
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("every rate") << std::vector<double>{44100.0, 48000.0, 96000.0, 192000.0} << "44100" << 44100.0
                                     << QStringList();
-        QTest::newRow("48 kHz only (a JACK server)") << std::vector<double>{48000.0} << "48000" << 48000.0 << QStringList();
+        QTest::newRow("48 kHz only (a JACK server)")
+            << std::vector<double>{48000.0} << "48000" << 48000.0 << QStringList();
         QTest::newRow("96 kHz only") << std::vector<double>{96000.0} << "96000" << 96000.0 << QStringList();
         QTest::newRow("48 and 96 kHz") << std::vector<double>{48000.0, 96000.0} << "44100" << 0.0
                                        << QStringList{RefusedA + RatesLine("48000, 96000")};
@@ -272,8 +274,10 @@ private slots:
     {
         QTest::addColumn<QString>("rate");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("48 kHz") << "48000" << "Min sample rate 96kHz or higher recommended";
-        QTest::newRow("96 kHz") << "96000" << "Duradir";
+        QTest::newRow("48 kHz") << "48000"
+                                << "Min sample rate 96kHz or higher recommended";
+        QTest::newRow("96 kHz") << "96000"
+                                << "Duradir";
     }
     void startAndStop()
     {
@@ -370,8 +374,9 @@ private slots:
         QVERIFY(w->Engine.asiohost->Active());
         QCOMPARE(w->Engine.asiohost->BufferSize(), 512);
         w->Engine.TimerParameter->start();
-        QTRY_COMPARE(dialogs.texts(), QStringList{QStringLiteral(
-                                          "ASIO Buffer size low! Change via ASIO control to min 1024 or higher. (Buffer=512)")});
+        QTRY_COMPARE(dialogs.texts(),
+                     QStringList{QStringLiteral(
+                         "ASIO Buffer size low! Change via ASIO control to min 1024 or higher. (Buffer=512)")});
         QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbOK));
         QCOMPARE(int(w->Engine.Capture.BuffersPerCapture), 8);
         // The handler bridges the old GeneratorBlock size.
@@ -386,14 +391,22 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<float>("frequency");
-        QTest::newRow("whole number") << "440" << "1000" << 440.0f;
-        QTest::newRow("leading zeros") << "0150" << "1000" << 150.0f;
-        QTest::newRow("empty") << "" << "1000" << 1000.0f;
-        QTest::newRow("empty, 440 set") << "" << "440" << 440.0f;
-        QTest::newRow("no number") << "12a" << "250" << 250.0f;
-        QTest::newRow("zero") << "0" << "0" << 1000.0f;
-        QTest::newRow("too long") << "99999999999999" << "" << 1000.0f;
-        QTest::newRow("neither a number") << "" << "abc" << 1000.0f;
+        QTest::newRow("whole number") << "440"
+                                      << "1000" << 440.0f;
+        QTest::newRow("leading zeros") << "0150"
+                                       << "1000" << 150.0f;
+        QTest::newRow("empty") << ""
+                               << "1000" << 1000.0f;
+        QTest::newRow("empty, 440 set") << ""
+                                        << "440" << 440.0f;
+        QTest::newRow("no number") << "12a"
+                                   << "250" << 250.0f;
+        QTest::newRow("zero") << "0"
+                              << "0" << 1000.0f;
+        QTest::newRow("too long") << "99999999999999"
+                                  << "" << 1000.0f;
+        QTest::newRow("neither a number") << ""
+                                          << "abc" << 1000.0f;
     }
     void prepareCapture()
     {
@@ -553,13 +566,12 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QStringList>("source");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("a JACK server started later")
-            << QStringList{"ALSA: a", "Signal Simulator"} << "Signal Simulator"
-            << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"}
-            << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"};
-        QTest::newRow("another driver gone") << QStringList{"ALSA: a", "ALSA: b", "Signal Simulator"} << "ALSA: b"
-                                             << QStringList{"ALSA: b", "Signal Simulator"}
-                                             << QStringList{"ALSA: b", "Signal Simulator"};
+        QTest::newRow("a JACK server started later") << QStringList{"ALSA: a", "Signal Simulator"} << "Signal Simulator"
+                                                     << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"}
+                                                     << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"};
+        QTest::newRow("another driver gone")
+            << QStringList{"ALSA: a", "ALSA: b", "Signal Simulator"} << "ALSA: b"
+            << QStringList{"ALSA: b", "Signal Simulator"} << QStringList{"ALSA: b", "Signal Simulator"};
         QTest::newRow("the selected driver gone")
             << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"} << "JACK: system"
             << QStringList{"ALSA: a", "Signal Simulator"} << QStringList{"JACK: system", "ALSA: a", "Signal Simulator"};
@@ -634,7 +646,8 @@ private slots:
         QCOMPARE(w->StatusText(4), QStringLiteral("The audio device was lost."));
         QCOMPARE(w->Status->StatusPanel[4]->toolTip(), QStringLiteral("The simulated device is unplugged."));
         QCOMPARE(w->StatusText(5), QStringLiteral("The scope starts again when it returns."));
-        for (QWidget* panel : {static_cast<QWidget*>(w->Trigger->paTriggerOk), static_cast<QWidget*>(w->Device->paLevelCH1)})
+        for (QWidget* panel :
+             {static_cast<QWidget*>(w->Trigger->paTriggerOk), static_cast<QWidget*>(w->Device->paLevelCH1)})
             QVERIFY(panel->styleSheet().contains(QStringLiteral("#c0c0c0")));
 
         // Tries while it stays away: the waits grow to 10 s.

@@ -14,8 +14,8 @@
 #include "acquisition/capturecycle.h"
 #include "acquisition/jackdriver.h"
 #include "acquisition/systemdrivers.h"
-#include "jackserver.h"
 #include "coretestmain.h"
+#include "jackserver.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -25,8 +25,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -55,8 +55,7 @@ inline void NoteLock()
         g_locks.fetch_add(1, std::memory_order_relaxed);
 }
 
-template <typename F>
-F Next(const char* name)
+template <typename F> F Next(const char* name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
@@ -208,8 +207,7 @@ public:
         if (SpinNext.exchange(false)) {
             Spinning.store(true);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!Release.load() && std::chrono::steady_clock::now() < deadline) {
-            }
+            while (!Release.load() && std::chrono::steady_clock::now() < deadline) {}
             Spinning.store(false);
         }
     }
@@ -369,7 +367,8 @@ private slots:
         QVERIFY2(d.Open(), qPrintable(d.LastError()));
         const QStringList sources = d.SourcePorts();
         const QStringList sinks = d.SinkPorts();
-        for (const QString& p : {QStringLiteral("system:capture_1"), QStringLiteral("system:capture_2"), d.OutputPortName(0)})
+        for (const QString& p :
+             {QStringLiteral("system:capture_1"), QStringLiteral("system:capture_2"), d.OutputPortName(0)})
             QVERIFY2(sources.contains(p), qPrintable(sources.join(QStringLiteral(", "))));
         for (const QString& p : {QStringLiteral("system:playback_1"), d.InputPortName(1)})
             QVERIFY2(sinks.contains(p), qPrintable(sinks.join(QStringLiteral(", "))));

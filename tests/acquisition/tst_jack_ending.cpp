@@ -11,8 +11,8 @@
 // one for each way to end and each delay, all ended after one kill. Ten
 // such rounds.
 
-#include "jackserver.h"
 #include "coretestmain.h"
+#include "jackserver.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -103,7 +103,7 @@ bool PressCloseBox(const QByteArray& display, qint64 pid, QString& error)
         xcb_get_property_reply_t* p =
             xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         const bool ours = p && xcb_get_property_value_length(p) == 4
-            && *static_cast<const uint32_t*>(xcb_get_property_value(p)) == uint32_t(pid);
+                          && *static_cast<const uint32_t*>(xcb_get_property_value(p)) == uint32_t(pid);
         std::free(p);
         if (!ours)
             continue;
@@ -212,10 +212,10 @@ private slots:
 
         // A private X server on a free display, for the close box.
         xserver_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        xserver_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+        xserver_.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
         QVERIFY(xserver_.waitForStarted(5000));
         const QDeadlineTimer deadline(15000);
         while (!xserver_.canReadLine() && !deadline.hasExpired())
@@ -281,8 +281,7 @@ private slots:
             }
             // Each copy's end, timed from the request.
             std::vector<qint64> endedAt(copies.size(), -1);
-            while (sinceKill.elapsed() < 15000
-                   && std::find(endedAt.begin(), endedAt.end(), -1) != endedAt.end()) {
+            while (sinceKill.elapsed() < 15000 && std::find(endedAt.begin(), endedAt.end(), -1) != endedAt.end()) {
                 for (size_t i = 0; i < copies.size(); ++i)
                     if (endedAt[i] < 0 && copies[i]->program->waitForFinished(5))
                         endedAt[i] = sinceKill.elapsed();
@@ -297,18 +296,19 @@ private slots:
                     c->program->waitForFinished(2000);
                 }
                 QFile logFile(c->Log());
-                const QString output =
-                    logFile.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(logFile.readAll().right(2000)) : QString();
+                const QString output = logFile.open(QIODevice::ReadOnly)
+                                           ? QString::fromLocal8Bit(logFile.readAll().right(2000))
+                                           : QString();
                 QString driver;
                 const QString what = QStringLiteral("round %1, %2: ").arg(round).arg(c->Name());
                 if (!ended)
                     failures << what + QStringLiteral("still running 15 s after the kill. ") + output;
                 else if (c->program->exitStatus() != QProcess::NormalExit || c->program->exitCode() != 0)
                     failures << what
-                            + QStringLiteral("exit status %1, code %2. ")
-                                  .arg(int(c->program->exitStatus()))
-                                  .arg(c->program->exitCode())
-                            + output;
+                                    + QStringLiteral("exit status %1, code %2. ")
+                                          .arg(int(c->program->exitStatus()))
+                                          .arg(c->program->exitCode())
+                                    + output;
                 else if (!SettingsName(c->Settings(), driver))
                     failures << what + QStringLiteral("no settings written");
                 else if (driver != QStringLiteral("JACK: system"))

@@ -26,12 +26,12 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -136,9 +136,11 @@ private slots:
         const size_t n = w.Engine.Capture.CaptureLength(w.Engine.asiohost->BufferSize());
         QVERIFY(n >= 1024);
         for (int ch = 0; ch < 2; ++ch) {
-            const ToneFigures f = Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            const ToneFigures f =
+                Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
             qInfo("CH%d over %zu samples: peak %.4f, frequency %.2f Hz", ch + 1, n, f.peak, f.frequency);
-            QVERIFY2(std::fabs(f.peak - 0.501) < 0.01, qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
+            QVERIFY2(std::fabs(f.peak - 0.501) < 0.01,
+                     qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
             QVERIFY2(std::fabs(f.frequency - 1000.0) < 5.0,
                      qPrintable(QStringLiteral("CH%1 frequency %2").arg(ch + 1).arg(f.frequency)));
         }
@@ -198,7 +200,8 @@ private slots:
             const size_t n = w.Engine.Capture.CaptureLength(w.Engine.asiohost->BufferSize());
             QString problems;
             for (int ch = 0; ch < 2; ++ch) {
-                const ToneFigures f = Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, rate);
+                const ToneFigures f =
+                    Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, rate);
                 qInfo("%s, CH%d at %.0f Hz over %zu samples: peak %.4f, frequency %.2f Hz", when, ch + 1, rate, n,
                       f.peak, f.frequency);
                 if (std::fabs(f.peak - 0.501) > 0.01 || std::fabs(f.frequency - 1000.0) > 5.0)
@@ -259,7 +262,8 @@ private slots:
     {
         DialogRecorder dialogs;
         TProgramWindows windows;
-        windows.Main = std::make_unique<TFMAnalyzer>(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        windows.Main =
+            std::make_unique<TFMAnalyzer>(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
         WireModuleWindows(windows);
         TFMAnalyzer& w = *windows;
         TSine1* sine = windows.Find<TSine1>();
@@ -296,9 +300,12 @@ private slots:
         QVERIFY(freshCapture());
         const size_t n = w.Engine.Capture.CaptureLength(w.Engine.asiohost->BufferSize());
         for (int ch = 0; ch < 2; ++ch) {
-            const ToneFigures f = Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
-            qInfo("Generator window, CH%d over %zu samples: peak %.5f, frequency %.2f Hz", ch + 1, n, f.peak, f.frequency);
-            QVERIFY2(std::fabs(f.peak - 0.1) < 0.001, qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
+            const ToneFigures f =
+                Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            qInfo("Generator window, CH%d over %zu samples: peak %.5f, frequency %.2f Hz", ch + 1, n, f.peak,
+                  f.frequency);
+            QVERIFY2(std::fabs(f.peak - 0.1) < 0.001,
+                     qPrintable(QStringLiteral("CH%1 peak %2").arg(ch + 1).arg(f.peak)));
             QVERIFY2(std::fabs(f.frequency - 3000.0) < 3.0,
                      qPrintable(QStringLiteral("CH%1 frequency %2").arg(ch + 1).arg(f.frequency)));
         }
@@ -308,7 +315,8 @@ private slots:
         w.Engine.Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
         QVERIFY(freshCapture());
         for (int ch = 0; ch < 2; ++ch) {
-            const ToneFigures f = Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
+            const ToneFigures f =
+                Measure(w.Engine.Capture.InputCapture[size_t(ch)].ArrInputSingleChannel.data(), n, 48000.0);
             QVERIFY2(f.peak == 0.0, qPrintable(QStringLiteral("CH%1 peak %2 after closing").arg(ch + 1).arg(f.peak)));
         }
         w.Engine.Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
@@ -365,7 +373,8 @@ private slots:
         QVERIFY2(names.contains(QStringLiteral("JACK: system")), qPrintable(names.join(QStringLiteral(", "))));
         QCOMPARE(names.last(), QStringLiteral("Signal Simulator"));
         QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
-        QCOMPARE(w.Engine.asiohost->Driver(w.Engine.asiohost->DriverIndex())->Name(), QStringLiteral("Signal Simulator"));
+        QCOMPARE(w.Engine.asiohost->Driver(w.Engine.asiohost->DriverIndex())->Name(),
+                 QStringLiteral("Signal Simulator"));
         w.Device->DriverCombo->setCurrentIndex(int(names.indexOf(QStringLiteral("JACK: system"))));
         w.Device->rzBtStartScope->click();
         QVERIFY(w.Engine.asiohost->Active());

@@ -4,18 +4,18 @@
 #include "acquisition/asiohost.h"
 #include "acquisition/rtaudiodriver.h"
 #include "acquisition/signalsimulator.h"
-#include "ui/simulatorpanel.h"
 #include "dialogrecorder.h"
 #include "testmain.h"
+#include "ui/simulatorpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -103,9 +103,8 @@ private slots:
     {
         QTest::addColumn<int>("wave");
         QTest::addColumn<std::vector<double>>("expected"); // at n = 3, 9, 15, ... 45 of a 48-sample period
-        QTest::newRow("sine") << int(TSimWave::Sine)
-                              << std::vector<double>{0.382683, 0.923880, 0.923880, 0.382683,
-                                                     -0.382683, -0.923880, -0.923880, -0.382683};
+        QTest::newRow("sine") << int(TSimWave::Sine) << std::vector<double>{0.382683,  0.923880,  0.923880,  0.382683,
+                                                                            -0.382683, -0.923880, -0.923880, -0.382683};
         QTest::newRow("square") << int(TSimWave::Square) << std::vector<double>{1, 1, 1, 1, -1, -1, -1, -1};
         QTest::newRow("triangle") << int(TSimWave::Triangle)
                                   << std::vector<double>{0.25, 0.75, 0.75, 0.25, -0.25, -0.75, -0.75, -0.25};
@@ -485,7 +484,8 @@ private slots:
             host.OpenDriver();
             QFAIL("a gone device opened");
         } catch (const TASIOError& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
         }
         QCOMPARE(host.LastError(), QStringLiteral("The simulated device is unplugged."));
         sim->SimulateDeviceReturn();

@@ -20,8 +20,7 @@ constexpr float kSentinel = 1.0e30f;
 // A vector of the given values whose storage holds one more element, set to
 // kSentinel, just past its end. A routine that writes past the end changes
 // that slot; one that reads it gets a value that ruins its result.
-template <typename T>
-std::vector<T> withSentinel(std::vector<T> values, T sentinel)
+template <typename T> std::vector<T> withSentinel(std::vector<T> values, T sentinel)
 {
     std::vector<T> v;
     v.reserve(values.size() + 1);
@@ -31,8 +30,7 @@ std::vector<T> withSentinel(std::vector<T> values, T sentinel)
     return v;
 }
 
-template <typename T>
-T pastEnd(const std::vector<T>& v)
+template <typename T> T pastEnd(const std::vector<T>& v)
 {
     return v.data()[v.size()];
 }
@@ -54,7 +52,7 @@ std::vector<std::complex<double>> naiveDft(const std::vector<TComplex>& x, doubl
         std::complex<double> sum = 0;
         for (std::size_t j = 0; j < n; ++j)
             sum += std::complex<double>(x[j].Re, x[j].Im)
-                 * std::polar(1.0, sign * 2.0 * std::numbers::pi * double((j * k) % n) / double(n));
+                   * std::polar(1.0, sign * 2.0 * std::numbers::pi * double((j * k) % n) / double(n));
         out[k] = sum;
     }
     return out;
@@ -108,10 +106,8 @@ private slots:
         const auto expected = naiveDft(input, inverse ? -1.0 : 1.0);
         const double scale = inverse ? 1.0 / n : 1.0;
         for (int k = 0; k < n; ++k) {
-            QVERIFY2(std::fabs(data[k].Re - expected[k].real() * scale) < 1e-9 * n,
-                     qPrintable(QString::number(k)));
-            QVERIFY2(std::fabs(data[k].Im - expected[k].imag() * scale) < 1e-9 * n,
-                     qPrintable(QString::number(k)));
+            QVERIFY2(std::fabs(data[k].Re - expected[k].real() * scale) < 1e-9 * n, qPrintable(QString::number(k)));
+            QVERIFY2(std::fabs(data[k].Im - expected[k].imag() * scale) < 1e-9 * n, qPrintable(QString::number(k)));
         }
     }
 
@@ -163,8 +159,7 @@ private slots:
         QTest::newRow("on bin 100") << 1171.875 << 48000.0 << 4096 << 100 << 0.7071067761;
         QTest::newRow("1000 Hz") << 1000.0 << 48000.0 << 4096 << 85 << 0.6578925065;
         QTest::newRow("440 Hz") << 440.0 << 48000.0 << 4096 << 38 << 0.6182651105;
-        QTest::newRow("1000 Hz, 16384 at 44100")
-            << 1000.0 << 44100.0 << 16384 << 372 << 0.6078240042;
+        QTest::newRow("1000 Hz, 16384 at 44100") << 1000.0 << 44100.0 << 16384 << 372 << 0.6078240042;
     }
     void estimateTones()
     {
@@ -234,7 +229,8 @@ private slots:
                 if (f * 4096 / rate < 2)
                     continue; // fewer than two periods in the samples
                 const double e = EstimateFrequency(sine(f, rate, 4096, 0.3), 4096, spectrum, rate);
-                QVERIFY2(std::nearbyint(e) == f, qPrintable(QStringLiteral("%1 Hz at %2: %3").arg(f).arg(rate).arg(e, 0, 'g', 10)));
+                QVERIFY2(std::nearbyint(e) == f,
+                         qPrintable(QStringLiteral("%1 Hz at %2: %3").arg(f).arg(rate).arg(e, 0, 'g', 10)));
             }
         }
     }
@@ -271,7 +267,8 @@ private slots:
             state = state * 1664525u + 1013904223u;
             const double noise = (double(state >> 8) / double(1u << 24) - 0.5) * 2e-3;
             const double t = i / 48000.0;
-            s[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * t) + 0.05 * std::sin(2.0 * std::numbers::pi * 3000.0 * t + 1.0) + noise);
+            s[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * t)
+                         + 0.05 * std::sin(2.0 * std::numbers::pi * 3000.0 * t + 1.0) + noise);
         }
         TFloatArray spectrum;
         const double f = EstimateFrequency(s, 4096, spectrum, 48000.0);
@@ -282,11 +279,10 @@ private slots:
     {
         // Every bin of a short arbitrary input, against a direct DFT; 100 Hz
         // per bin.
-        const TFloatArray samples{0.5f, -0.25f, 1.0f, 0.75f, -1.0f, 0.125f, 0.3f, -0.6f,
-                                  0.9f, 0.2f, -0.4f, 0.05f, 0.8f, -0.7f, 0.1f, 0.6f};
-        const double expected[8] = {0.11252115093171018, 0.07969516631814917, 0.14395913803566224,
-                                    0.18943592446135252, 0.12374953383464755, 0.47612184614362324,
-                                    0.38163507299811084, 0.22706808607223927};
+        const TFloatArray samples{0.5f, -0.25f, 1.0f,  0.75f, -1.0f, 0.125f, 0.3f, -0.6f,
+                                  0.9f, 0.2f,   -0.4f, 0.05f, 0.8f,  -0.7f,  0.1f, 0.6f};
+        const double expected[8] = {0.11252115093171018, 0.07969516631814917, 0.14395913803566224, 0.18943592446135252,
+                                    0.12374953383464755, 0.47612184614362324, 0.38163507299811084, 0.22706808607223927};
         TFloatArray spectrum;
         const double f = EstimateFrequency(samples, 16, spectrum, 1600.0);
         QCOMPARE(int(spectrum.size()), 8);
@@ -404,18 +400,16 @@ private slots:
         QTest::newRow("only last") << TFloatArray{0, 0, 0, 0, 0.7f} << -11.0f << 0.0f << 0.0f;
         // Indices 2..3: sqrt((9 + 16) / 2), peak 4; the 5 after the zero pair
         // is not part of the capture.
-        QTest::newRow("zero pair ends")
-            << TFloatArray{0, 0, 3, 4, 0, 0, 5} << float(std::sqrt(12.5)) << 4.0f
-            << float(4.0 / std::sqrt(12.5));
+        QTest::newRow("zero pair ends") << TFloatArray{0, 0, 3, 4, 0, 0, 5} << float(std::sqrt(12.5)) << 4.0f
+                                        << float(4.0 / std::sqrt(12.5));
         // No zero pair: the last two samples are left out, indices 0..1.
-        QTest::newRow("no zero pair")
-            << TFloatArray{1, 2, 3, 4} << float(std::sqrt(2.5)) << 2.0f << float(2.0 / std::sqrt(2.5));
+        QTest::newRow("no zero pair") << TFloatArray{1, 2, 3, 4} << float(std::sqrt(2.5)) << 2.0f
+                                      << float(2.0 / std::sqrt(2.5));
         // A single zero inside the signal does not end it; magnitudes count.
-        QTest::newRow("single zero inside")
-            << TFloatArray{0, -3, 0, 4, 0, 0} << float(std::sqrt(25.0 / 3.0)) << 4.0f
-            << float(4.0 / std::sqrt(25.0 / 3.0));
-        QTest::newRow("negative peak")
-            << TFloatArray{-2, 1, 0, 0} << float(std::sqrt(2.5)) << 2.0f << float(2.0 / std::sqrt(2.5));
+        QTest::newRow("single zero inside") << TFloatArray{0, -3, 0, 4, 0, 0} << float(std::sqrt(25.0 / 3.0)) << 4.0f
+                                            << float(4.0 / std::sqrt(25.0 / 3.0));
+        QTest::newRow("negative peak") << TFloatArray{-2, 1, 0, 0} << float(std::sqrt(2.5)) << 2.0f
+                                       << float(2.0 / std::sqrt(2.5));
         // Signal at 0, zero pair at 1..2: one sample.
         QTest::newRow("one sample stretch") << TFloatArray{-0.5f, 0, 0, 9} << 0.5f << 0.5f << 1.0f;
         // Signal from H-2 on: a stretch of that one sample.
@@ -590,8 +584,8 @@ private slots:
         TFloatArray dest;
         Oversample(samples, 7, 128, 2000.0, 48000.0, dest);
         QCOMPARE(dest[0], 1.0f);
-        QCOMPARE(dest[32], 1.0f);  // position 6
-        QCOMPARE(dest[64], 0.0f);  // position 12: 10 and 11 are silence
+        QCOMPARE(dest[32], 1.0f); // position 6
+        QCOMPARE(dest[64], 0.0f); // position 12: 10 and 11 are silence
         QCOMPARE(dest[895], 0.0f);
     }
 

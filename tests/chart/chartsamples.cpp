@@ -5,7 +5,7 @@
 QList<TChartKind> AllChartKinds()
 {
     return {TChartKind::AnalyserChart, TChartKind::ChartFFT, TChartKind::ChartFFT2,
-            TChartKind::ChartPhase, TChartKind::ChartYT, TChartKind::Chart1};
+            TChartKind::ChartPhase,    TChartKind::ChartYT,  TChartKind::Chart1};
 }
 
 void FillSampleChart(TChartModel& chart, TChartKind kind, int pointsPerSeries)
@@ -21,9 +21,7 @@ void FillSampleChart(TChartModel& chart, TChartKind kind, int pointsPerSeries)
     for (int k = 0; k < chart.SeriesCount(); ++k) {
         TChartSeries& s = chart.Series(k);
         for (int i = 0; i < pointsPerSeries; ++i) {
-            const double x = kind == TChartKind::ChartFFT || kind == TChartKind::ChartFFT2
-                ? i * 5.859375
-                : i * 0.125;
+            const double x = kind == TChartKind::ChartFFT || kind == TChartKind::ChartFFT2 ? i * 5.859375 : i * 0.125;
             s.AddXY(x, 80.0 * std::sin(0.05 * i + k) / (k + 1));
         }
     }

@@ -16,8 +16,7 @@ QList<TChartKind> AllChartKinds();
 void FillSampleChart(TChartModel& chart, TChartKind kind, int pointsPerSeries);
 
 // The text of the EChartError that fn raises; empty when it raises none.
-template <typename Fn>
-QString ChartErrorOf(Fn&& fn)
+template <typename Fn> QString ChartErrorOf(Fn&& fn)
 {
     try {
         fn();

@@ -33,8 +33,8 @@ void exerciseGeometry(const TChartModel& chart)
         const TChartAxis& a = chart.Axis(id);
         if (AxisTicks(a.Settings(), r, 500, 20).size() > 2000)
             std::abort();
-        scales[i] = id == TAxisId::Bottom ? TAxisScale(r, a.Logarithmic(), 40, 540)
-                                          : TAxisScale(r, a.Logarithmic(), 400, 20);
+        scales[i] =
+            id == TAxisId::Bottom ? TAxisScale(r, a.Logarithmic(), 40, 540) : TAxisScale(r, a.Logarithmic(), 400, 20);
     }
     TPixelPolylines lines;
     std::vector<QLineF> segments;
@@ -43,8 +43,8 @@ void exerciseGeometry(const TChartModel& chart)
     for (int i = 0; i < chart.SeriesCount(); ++i) {
         const TChartSeries& s = chart.Series(i);
         const TAxisScale& sy = scales[s.VertAxis() == TVertAxis::Left ? 0 : 1];
-        DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(),
-                         scales[int(TAxisId::Bottom)], sy, 40, 540, lines);
+        DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(), scales[int(TAxisId::Bottom)], sy,
+                         40, 540, lines);
         if (lines.points.size() > 4 * s.XValues().size())
             std::abort();
         ClipSegments(lines, QRectF(38, 18, 504, 384), segments);
@@ -91,8 +91,7 @@ QString load(TChartModel& chart, const QByteArray& bytes, bool fromFile)
         const QString text = QString::fromUtf8(e.what());
         TChartModel untouched;
         SetupChart(untouched, TChartKind::AnalyserChart);
-        if (text.isEmpty() || !chart.ContentEquals(untouched)
-            || chart.Name() != QStringLiteral("AnalyserChart"))
+        if (text.isEmpty() || !chart.ContentEquals(untouched) || chart.Name() != QStringLiteral("AnalyserChart"))
             std::abort();
         return text;
     }

@@ -8,23 +8,23 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <cstring>
-#include <limits>
-#include <sys/mount.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -82,12 +82,12 @@ qint64 bytesRead()
 // fills up. Needs the right to mount (root in a container or CI).
 class SmallDisk {
 public:
-    SmallDisk(const QString& folder, const char* size) : folder_(folder)
+    SmallDisk(const QString& folder, const char* size)
+        : folder_(folder)
     {
         QDir().mkpath(folder);
         const QByteArray options = QByteArray("size=") + size;
-        mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                           options.constData()) == 0;
+        mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
     }
     ~SmallDisk()
     {
@@ -188,9 +188,12 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("written");
-        QTest::newRow("none") << "plain" << "plain.tee";
-        QTest::newRow("qvs") << "scope.qvs" << "scope.qvs";
-        QTest::newRow("dot in folder only") << "v1.2/plain" << "v1.2/plain.tee";
+        QTest::newRow("none") << "plain"
+                              << "plain.tee";
+        QTest::newRow("qvs") << "scope.qvs"
+                             << "scope.qvs";
+        QTest::newRow("dot in folder only") << "v1.2/plain"
+                                            << "v1.2/plain.tee";
     }
     void extensionAddedOnlyWhenMissing()
     {
@@ -213,8 +216,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "empty";
         QTest::newRow("three bytes") << QByteArray("\x01\x02\x03", 3) << "not a chart file";
         QTest::newRow("three bytes of the magic") << good.left(3) << "ends early";
-        QTest::newRow("wrong magic") << QByteArray("PK\x03\x04 not a chart at all", 24)
-                                     << "not a chart file";
+        QTest::newRow("wrong magic") << QByteArray("PK\x03\x04 not a chart at all", 24) << "not a chart file";
         QTest::newRow("text file") << QByteArray("[Settings]\nStyle=1\n") << "not a chart file";
         QByteArray newer = good;
         putU32(newer, 8, kChartFormatVersion + 1);
@@ -341,8 +343,7 @@ private slots:
             QFile filler(folder + QStringLiteral("/filler"));
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size()) {
-            }
+            while (filler.write(block) == block.size()) {}
         }
         QString text;
         if (bitmap) {
@@ -428,8 +429,8 @@ private slots:
         QTest::newRow("a million series in a small file") << withChecksum(seriesCount) << "claims 1000000 series";
         QByteArray titleLen = good;
         putU32(titleLen, chartAt + 8, 1000u);
-        QTest::newRow("title longer than its section") << withChecksum(titleLen)
-                                                       << "content is longer than the section";
+        QTest::newRow("title longer than its section")
+            << withChecksum(titleLen) << "content is longer than the section";
         QByteArray divisions = good;
         // The bottom axis' divisions: after minimum, maximum, two flags and the increment.
         divisions[cuts[3] + 8 + 8 + 8 + 1 + 1 + 8] = char(200);
@@ -555,8 +556,9 @@ private slots:
         std::memcpy(&bits, &nan, 8);
         qToLittleEndian(bits, damaged.data() + offsetAt);
         putU32(damaged, damaged.size() - 4, ChartFileChecksum(damaged.constData(), std::size_t(damaged.size() - 12)));
-        QVERIFY(ChartErrorOf([&] { ReadChartData(back, damaged, QStringLiteral("x.qvs")); })
-                    .contains(QStringLiteral("display offset is not a finite number")));
+        QVERIFY(ChartErrorOf([&] {
+                    ReadChartData(back, damaged, QStringLiteral("x.qvs"));
+                }).contains(QStringLiteral("display offset is not a finite number")));
     }
 
     // Files saved before: their points hold the offset as drawn, and they
@@ -590,8 +592,8 @@ private slots:
     {
         // Written before the axes had divisions.
         TChartModel chart;
-        LoadChartFile(chart, QDir(QStringLiteral(DURADIR_CHART_CORPUS))
-                                 .filePath(QStringLiteral("analyserchart-format1.qvs")));
+        LoadChartFile(chart,
+                      QDir(QStringLiteral(DURADIR_CHART_CORPUS)).filePath(QStringLiteral("analyserchart-format1.qvs")));
         QCOMPARE(chart.SeriesCount(), 4);
         for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom})
             QCOMPARE(chart.Axis(id).Divisions(), 0);

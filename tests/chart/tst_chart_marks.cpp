@@ -63,8 +63,8 @@ void drawEveryMark(QImage& image, const TChartSeries& s, const TChartLayout& lay
         case TPointShape::Rectangle: p.fillRect(r, color); break;
         case TPointShape::Circle: p.drawEllipse(r); break;
         case TPointShape::Triangle:
-            p.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
-                                    QPoint(int(ix), r.top())}));
+            p.drawPolygon(
+                QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()), QPoint(int(ix), r.top())}));
             break;
         case TPointShape::Cross:
             p.drawLine(r.topLeft(), r.bottomRight());
@@ -117,8 +117,8 @@ private slots:
             for (int i = 0; i < points; ++i) {
                 // In time order mostly, some points anywhere, some no number.
                 const double x = i % 97 == 0 ? anywhere(rng) : 100.0 * i / points;
-                const double y = i % 501 == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                              : 3 * std::sin(i * 0.001) + noise(rng);
+                const double y =
+                    i % 501 == 0 ? std::numeric_limits<double>::quiet_NaN() : 3 * std::sin(i * 0.001) + noise(rng);
                 s.AddXY(x, y);
             }
             if (kind == TSeriesKind::Line)
@@ -126,8 +126,8 @@ private slots:
             // The picture without the marks, then every mark on it.
             TChartModel lineOnly;
             setup(lineOnly);
-            TChartSeries& l = lineOnly.AddSeries(kind == TSeriesKind::Line ? TSeriesKind::Line : TSeriesKind::Point,
-                                                 "marks");
+            TChartSeries& l =
+                lineOnly.AddSeries(kind == TSeriesKind::Line ? TSeriesKind::Line : TSeriesKind::Point, "marks");
             l.SetSeriesColor(s.SeriesColor());
             l.SetLineWidth(1);
             if (kind == TSeriesKind::Line)

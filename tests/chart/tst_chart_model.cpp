@@ -226,8 +226,7 @@ private slots:
         QVERIFY(chart.ContentEquals(before));
 
         // A zoom that cannot be shown is refused and pushes nothing.
-        QVERIFY_THROWS_EXCEPTION(EChartError,
-                                 chart.ZoomTo({TAxisSpan{1, 1}, TAxisSpan{0, 1}, TAxisSpan{0, 1}}));
+        QVERIFY_THROWS_EXCEPTION(EChartError, chart.ZoomTo({TAxisSpan{1, 1}, TAxisSpan{0, 1}, TAxisSpan{0, 1}}));
         QVERIFY(!chart.IsZoomed());
     }
 
@@ -252,12 +251,11 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("series"); // name:kind:#rrggbb:width:axis
         QTest::addColumn<QStringList>("axes");   // left, right, bottom: auto/min/max/inc/log/title
-        QTest::newRow("AnalyserChart")
-            << int(TChartKind::AnalyserChart) << "Duradir"
-            << QStringList{"Series1:1:#80ffff:2:L", "Series2:1:#ffff00:2:L", "Series3:1:#00ff80:2:R",
-                           "Series4:1:#ff80ff:2:L"}
-            << QStringList{"manual -100 100 10 lin %Fs", "manual -100 100 0 lin %Fs",
-                           QString::fromUtf8("manual 0 24 10 lin µs")};
+        QTest::newRow("AnalyserChart") << int(TChartKind::AnalyserChart) << "Duradir"
+                                       << QStringList{"Series1:1:#80ffff:2:L", "Series2:1:#ffff00:2:L",
+                                                      "Series3:1:#00ff80:2:R", "Series4:1:#ff80ff:2:L"}
+                                       << QStringList{"manual -100 100 10 lin %Fs", "manual -100 100 0 lin %Fs",
+                                                      QString::fromUtf8("manual 0 24 10 lin µs")};
         QTest::newRow("ChartFFT") << int(TChartKind::ChartFFT) << "Duradir - FFT"
                                   << QStringList{"Series1:0:#80ffff:2:L", "Series2:0:#80ff80:2:L"}
                                   << QStringList{"max-auto 0 100 0 lin ", "auto 0 0 0 lin ",
@@ -266,18 +264,16 @@ private slots:
                                    << QStringList{"LineSeries1:0:#80ff80:2:L"}
                                    << QStringList{"max-auto 0 100 0 lin ", "auto 0 0 0 lin ",
                                                   "max-auto 10 100000 0 log Hz"};
-        QTest::newRow("ChartPhase")
-            << int(TChartKind::ChartPhase) << "Duradir - XY Mode"
-            << QStringList{"Series2:1:#c0c0c0:4:L", "Series3:1:#c0c0c0:4:L", "Series1:2:#ffff80:1:L"}
-            << QStringList{"manual -100 100 0 lin CH2", "auto 0 0 0 lin ",
-                           "manual -100 100 0 lin CH1"};
+        QTest::newRow("ChartPhase") << int(TChartKind::ChartPhase) << "Duradir - XY Mode"
+                                    << QStringList{"Series2:1:#c0c0c0:4:L", "Series3:1:#c0c0c0:4:L",
+                                                   "Series1:2:#ffff80:1:L"}
+                                    << QStringList{"manual -100 100 0 lin CH2", "auto 0 0 0 lin ",
+                                                   "manual -100 100 0 lin CH1"};
         QTest::newRow("ChartYT") << int(TChartKind::ChartYT) << "Duradir - yt"
                                  << QStringList{"Series1:0:#80ffff:2:L", "Series2:0:#00ff00:2:L"}
-                                 << QStringList{"auto 0 0 0 lin yt", "auto 0 0 0 lin ",
-                                                "auto 0 0 0 lin Sec"};
+                                 << QStringList{"auto 0 0 0 lin yt", "auto 0 0 0 lin ", "auto 0 0 0 lin Sec"};
         QTest::newRow("Chart1") << int(TChartKind::Chart1) << "Active Viewer" << QStringList{}
-                                << QStringList{"auto 0 0 0 lin ", "auto 0 0 0 lin ",
-                                               "auto 0 0 0 lin "};
+                                << QStringList{"auto 0 0 0 lin ", "auto 0 0 0 lin ", "auto 0 0 0 lin "};
     }
     void windowCharts()
     {
@@ -311,10 +307,10 @@ private slots:
         QStringList gotAxes;
         for (TAxisId id : {TAxisId::Left, TAxisId::Right, TAxisId::Bottom}) {
             const TChartAxis& a = chart.Axis(id);
-            const QString mode = a.Automatic()             ? "auto"
-                               : a.AutomaticMaximum()      ? "max-auto"
-                               : !a.AutomaticMinimum()     ? "manual"
-                                                           : "min-auto";
+            const QString mode = a.Automatic()           ? "auto"
+                                 : a.AutomaticMaximum()  ? "max-auto"
+                                 : !a.AutomaticMinimum() ? "manual"
+                                                         : "min-auto";
             gotAxes << QStringLiteral("%1 %2 %3 %4 %5 %6")
                            .arg(mode)
                            .arg(a.Minimum())
@@ -363,28 +359,22 @@ private slots:
         QTest::addColumn<double>("pixels");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("increment 10")
-            << -30.0 << 30.0 << 10.0 << false << 600.0 << "C"
-            << QStringList{"-30", "-20", "-10", "0", "10", "20", "30"};
+        QTest::newRow("increment 10") << -30.0 << 30.0 << 10.0 << false << 600.0 << "C"
+                                      << QStringList{"-30", "-20", "-10", "0", "10", "20", "30"};
         QTest::newRow("crowded increment takes a larger 1-2-5 step")
-            << 0.0 << 100.0 << 1.0 << false << 100.0 << "C"
-            << QStringList{"0", "20", "40", "60", "80", "100"};
+            << 0.0 << 100.0 << 1.0 << false << 100.0 << "C" << QStringList{"0", "20", "40", "60", "80", "100"};
         QTest::newRow("odd increment rounded up to 1-2-5")
             << 0.0 << 100.0 << 3.0 << false << 600.0 << "C"
-            << QStringList{"0", "5", "10", "15", "20", "25", "30", "35", "40", "45", "50", "55",
-                           "60", "65", "70", "75", "80", "85", "90", "95", "100"};
+            << QStringList{"0",  "5",  "10", "15", "20", "25", "30", "35", "40", "45", "50",
+                           "55", "60", "65", "70", "75", "80", "85", "90", "95", "100"};
         QTest::newRow("end a hair below a multiple is labelled")
             << 0.0 << double(0.0001f) * 1e5 << 1.0 << false << 600.0 << "C"
             << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
         QTest::newRow("zoomed inside one increment")
-            << 0.0 << 4.0 << 10.0 << false << 100.0 << "C"
-            << QStringList{"0", "1", "2", "3", "4"};
+            << 0.0 << 4.0 << 10.0 << false << 100.0 << "C" << QStringList{"0", "1", "2", "3", "4"};
         QTest::newRow("automatic 1-2-5 step, comma locale")
-            << 0.0 << 1.0 << 0.0 << false << 100.0 << "de_DE"
-            << QStringList{"0,0", "0,2", "0,4", "0,6", "0,8", "1,0"};
-        QTest::newRow("whole numbers")
-            << 0.0 << 3.0 << 0.0 << true << 600.0 << "C"
-            << QStringList{"0", "1", "2", "3"};
+            << 0.0 << 1.0 << 0.0 << false << 100.0 << "de_DE" << QStringList{"0,0", "0,2", "0,4", "0,6", "0,8", "1,0"};
+        QTest::newRow("whole numbers") << 0.0 << 3.0 << 0.0 << true << 600.0 << "C" << QStringList{"0", "1", "2", "3"};
     }
     void linearLabels()
     {
@@ -422,38 +412,34 @@ private slots:
             << QStringList{"-283", "", "-200", "-150", "-100", "-50", "0", "50", "100", "150", "200", "", "283"};
         QTest::newRow("calibrated +-283 with room: ends beside their neighbours")
             << -283.0 << 283.0 << 14.15 << false << 400.0 << "C"
-            << QStringList{"-283", "-250", "-200", "-150", "-100", "-50", "0", "50", "100", "150",
-                           "200", "250", "283"};
+            << QStringList{"-283", "-250", "-200", "-150", "-100", "-50", "0", "50", "100", "150", "200", "250", "283"};
         QTest::newRow("end with decimals of its own")
             << -283.5 << 283.5 << 14.175 << false << 300.0 << "C"
             << QStringList{"-283.5", "", "-200", "-150", "-100", "-50", "0", "50", "100", "150", "200", "", "283.5"};
-        QTest::newRow("scope +-5")
-            << -5.0 << 5.0 << 0.25 << false << 300.0 << "C"
-            << QStringList{"-5", "-4", "-3", "-2", "-1", "0", "1", "2", "3", "4", "5"};
+        QTest::newRow("scope +-5") << -5.0 << 5.0 << 0.25 << false << 300.0 << "C"
+                                   << QStringList{"-5", "-4", "-3", "-2", "-1", "0", "1", "2", "3", "4", "5"};
         QTest::newRow("scope +-1, comma locale")
             << -1.0 << 1.0 << 0.05 << false << 300.0 << "de_DE"
             << QStringList{"-1,0", "-0,8", "-0,6", "-0,4", "-0,2", "0,0", "0,2", "0,4", "0,6", "0,8", "1,0"};
         QTest::newRow("scope +-2 with room: step at the increment")
             << -2.0 << 2.0 << 0.2 << false << 900.0 << "C"
-            << QStringList{"-2.0", "-1.8", "-1.6", "-1.4", "-1.2", "-1.0", "-0.8", "-0.6", "-0.4", "-0.2",
-                           "0.0", "0.2", "0.4", "0.6", "0.8", "1.0", "1.2", "1.4", "1.6", "1.8", "2.0"};
+            << QStringList{"-2.0", "-1.8", "-1.6", "-1.4", "-1.2", "-1.0", "-0.8", "-0.6", "-0.4", "-0.2", "0.0",
+                           "0.2",  "0.4",  "0.6",  "0.8",  "1.0",  "1.2",  "1.4",  "1.6",  "1.8",  "2.0"};
         QTest::newRow("FFT in dB, automatic")
             << -120.0 << 0.0 << 0.0 << false << 300.0 << "C"
-            << QStringList{"-120", "-110", "-100", "-90", "-80", "-70", "-60", "-50", "-40", "-30",
-                           "-20", "-10", "0"};
+            << QStringList{"-120", "-110", "-100", "-90", "-80", "-70", "-60", "-50", "-40", "-30", "-20", "-10", "0"};
         QTest::newRow("FFT in mV up to the data, not symmetric: no end label")
             << 0.0 << 87.3 << 0.0 << false << 300.0 << "C"
             << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80"};
-        QTest::newRow("XY +-52")
-            << -52.0 << 52.0 << 0.0 << false << 400.0 << "C"
-            << QStringList{"-52", "", "-40", "-30", "-20", "-10", "0", "10", "20", "30", "40", "", "52"};
+        QTest::newRow("XY +-52") << -52.0 << 52.0 << 0.0 << false << 400.0 << "C"
+                                 << QStringList{"-52", "",   "-40", "-30", "-20", "-10", "0",
+                                                "10",  "20", "30",  "40",  "",    "52"};
         QTest::newRow("yt seconds, whole numbers")
-            << 0.0 << 37.0 << 0.0 << true << 200.0 << "C"
-            << QStringList{"0", "5", "10", "15", "20", "25", "30", "35"};
+            << 0.0 << 37.0 << 0.0 << true << 200.0 << "C" << QStringList{"0", "5", "10", "15", "20", "25", "30", "35"};
         QTest::newRow("yt levels, automatic")
             << 0.93 << 1.07 << 0.0 << false << 300.0 << "C"
-            << QStringList{"0.93", "0.94", "0.95", "0.96", "0.97", "0.98", "0.99", "1.00", "1.01", "1.02",
-                           "1.03", "1.04", "1.05", "1.06", "1.07"};
+            << QStringList{"0.93", "0.94", "0.95", "0.96", "0.97", "0.98", "0.99", "1.00",
+                           "1.01", "1.02", "1.03", "1.04", "1.05", "1.06", "1.07"};
     }
     void valueAxisSteps()
     {
@@ -479,8 +465,7 @@ private slots:
         const std::size_t last = ticks.size() - 1 - (symmetric && ticks.back().value == hi ? 1 : 0);
         const double step = ticks[first + 1].value - ticks[first].value;
         const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
-        QVERIFY2(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9
-                     || std::abs(mantissa - 5) < 1e-9,
+        QVERIFY2(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 5) < 1e-9,
                  qPrintable(QString::number(step)));
         QVERIFY(step >= increment * (1 - 1e-9));
         for (std::size_t i = first; i <= last; ++i) {
@@ -505,19 +490,24 @@ private slots:
         QTest::addColumn<double>("pixels");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("10 us/div, wide") << double(0.0001f) * 1e6 << 600.0
-            << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"};
-        QTest::newRow("1 ms/div, 9.99999977") << double(0.01f) * 1e3 << 600.0
-            << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-        QTest::newRow("100 us/div in ms") << double(0.001f) * 1e3 << 600.0
+                                         << QStringList{"0",  "10", "20", "30", "40", "50",
+                                                        "60", "70", "80", "90", "100"};
+        QTest::newRow("1 ms/div, 9.99999977")
+            << double(0.01f) * 1e3 << 600.0 << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+        QTest::newRow("100 us/div in ms")
+            << double(0.001f) * 1e3 << 600.0
             << QStringList{"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"};
-        QTest::newRow("crowded: every second label") << double(0.0005f) * 1e6 << 300.0
+        QTest::newRow("crowded: every second label")
+            << double(0.0005f) * 1e6 << 300.0
             << QStringList{"0", "", "100", "", "200", "", "300", "", "400", "", "500"};
-        QTest::newRow("very crowded: every fifth") << 100.0 << 100.0
-            << QStringList{"0", "", "", "", "", "50", "", "", "", "", "100"};
-        QTest::newRow("Hi-Res, 3.5 periods of 2 kHz") << 1750.0 << 600.0
+        QTest::newRow("very crowded: every fifth")
+            << 100.0 << 100.0 << QStringList{"0", "", "", "", "", "50", "", "", "", "", "100"};
+        QTest::newRow("Hi-Res, 3.5 periods of 2 kHz")
+            << 1750.0 << 600.0
             << QStringList{"0", "175", "350", "525", "700", "875", "1050", "1225", "1400", "1575", "1750"};
-        QTest::newRow("zoomed: three significant digits") << 33.3333 << 600.0
-            << QStringList{"0.00", "3.33", "6.67", "10.00", "13.33", "16.67", "20.00", "23.33", "26.67", "30.00", "33.33"};
+        QTest::newRow("zoomed: three significant digits")
+            << 33.3333 << 600.0 << QStringList{"0.00",  "3.33",  "6.67",  "10.00", "13.33", "16.67",
+                                               "20.00", "23.33", "26.67", "30.00", "33.33"};
     }
     void divisionTicks()
     {
@@ -551,8 +541,7 @@ private slots:
         QVERIFY(LinearAxisTicks({-1e300, 1e300}, 1e-300, false, 500, 20).size() <= 26);
         QVERIFY(LinearAxisTicks({1e15, 1e15 + 0.5}, 0, false, 500, 20).size() <= 2000);
         QVERIFY(LogAxisTicks({1e-300, 1e300}, false, 500, 20).size() <= 26);
-        QCOMPARE(DivisionTicks({-1e300, 1e300}, kMaxDivisions, false, 500, 20).size(),
-                 std::size_t(kMaxDivisions + 1));
+        QCOMPARE(DivisionTicks({-1e300, 1e300}, kMaxDivisions, false, 500, 20).size(), std::size_t(kMaxDivisions + 1));
         QVERIFY(DivisionTicks({1e15, 1e15 + 0.5}, 10, false, 500, 20).size() == 11);
         // A span whose divisions are no normal numbers (a damaged file's
         // axis): no ticks, and no conversion of an infinite logarithm.
@@ -564,11 +553,9 @@ private slots:
     {
         QCOMPARE(labels(LogAxisTicks({10, 100000}, true, 800, 40)),
                  (QStringList{"10", "100", "1000", "10000", "100000"}));
-        QCOMPARE(labels(LogAxisTicks({0.01, 10}, false, 600, 40)),
-                 (QStringList{"0.01", "0.1", "1", "10"}));
+        QCOMPARE(labels(LogAxisTicks({0.01, 10}, false, 600, 40)), (QStringList{"0.01", "0.1", "1", "10"}));
         // Crowded decades: every other one.
-        QCOMPARE(labels(LogAxisTicks({1, 1e6}, false, 100, 30)),
-                 (QStringList{"1", "100", "10000", "1000000"}));
+        QCOMPARE(labels(LogAxisTicks({1, 1e6}, false, 100, 30)), (QStringList{"1", "100", "10000", "1000000"}));
         // Zoomed in within a decade: linear steps, whole numbers where asked.
         QCOMPARE(labels(LogAxisTicks({1000, 1003}, true, 300, 40)), (QStringList{"1000", "1001", "1002", "1003"}));
     }
@@ -649,8 +636,8 @@ private slots:
 
     void pixelLogarithm()
     {
-        for (double v : {4.9e-324, 1e-310, 1e-300, 0.001, 0.7, 1.0, 1.4142135623730951, 2.0, 10.0,
-                         12345.678, 8191 * 5.859375, 1e300, 1.7976931348623157e308}) {
+        for (double v : {4.9e-324, 1e-310, 1e-300, 0.001, 0.7, 1.0, 1.4142135623730951, 2.0, 10.0, 12345.678,
+                         8191 * 5.859375, 1e300, 1.7976931348623157e308}) {
             const double want = std::log10(v);
             QVERIFY2(std::abs(Log10ForPixels(v) - want) <= 1e-12 * std::max(1.0, std::abs(want)),
                      qPrintable(QString::number(v)));
@@ -743,8 +730,8 @@ private slots:
                 bool covered = false;
                 for (int py = 0; py < before.height && !covered; ++py)
                     for (int px = 0; px < before.width && !covered; ++px)
-                        covered = before.row(py)[px] && x >= px - lead && x <= px - lead + width - 1
-                            && y >= py - lead && y <= py - lead + width - 1;
+                        covered = before.row(py)[px] && x >= px - lead && x <= px - lead + width - 1 && y >= py - lead
+                                  && y <= py - lead + width - 1;
                 QCOMPARE(bool(mask.row(y)[x]), covered);
             }
     }

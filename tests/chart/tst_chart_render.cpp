@@ -41,8 +41,7 @@ int countColor(const QImage& image, const QRectF& area, QColor color)
 
 bool colorNear(const QImage& image, QPointF at, QColor color, int radius = 1)
 {
-    return countColor(image, QRectF(at.x() - radius, at.y() - radius, 2 * radius + 1, 2 * radius + 1),
-                      color) > 0;
+    return countColor(image, QRectF(at.x() - radius, at.y() - radius, 2 * radius + 1, 2 * radius + 1), color) > 0;
 }
 
 QImage paint(TChartPainter& painter, const TChartModel& chart, QSize size)
@@ -94,12 +93,10 @@ struct Timebase {
     int decimals;
 };
 const Timebase kTimebases[] = {
-    {"5us/div", 0.00005f, 5, 5, 0},     {"10us/div", 0.0001f, 1, 10, 0},
-    {"20us/div", 0.0002f, 2, 20, 0},    {"50us/div", 0.0005f, 5, 50, 0},
-    {"100us/div", 0.001f, 0.1, 0.1, 1}, {"200us/div", 0.002f, 0.2, 0.2, 1},
-    {"500us/div", 0.005f, 0.5, 0.5, 1}, {"1ms/div", 0.01f, 1, 1, 0},
-    {"2ms/div", 0.02f, 2, 2, 0},        {"5ms/div", 0.05f, 5, 5, 0},
-    {"10ms/div", 0.1f, 10, 10, 0}};
+    {"5us/div", 0.00005f, 5, 5, 0},     {"10us/div", 0.0001f, 1, 10, 0},    {"20us/div", 0.0002f, 2, 20, 0},
+    {"50us/div", 0.0005f, 5, 50, 0},    {"100us/div", 0.001f, 0.1, 0.1, 1}, {"200us/div", 0.002f, 0.2, 0.2, 1},
+    {"500us/div", 0.005f, 0.5, 0.5, 1}, {"1ms/div", 0.01f, 1, 1, 0},        {"2ms/div", 0.02f, 2, 2, 0},
+    {"5ms/div", 0.05f, 5, 5, 0},        {"10ms/div", 0.1f, 10, 10, 0}};
 
 class PaintCounter : public QObject {
 public:
@@ -180,8 +177,8 @@ private slots:
                 // Series sharing a colour (the cross lines) are checked by the active one.
                 bool sharedWithActive = false;
                 for (int j = 0; j < chart.SeriesCount(); ++j)
-                    sharedWithActive |= j != i && chart.Series(j).Active()
-                        && chart.Series(j).SeriesColor() == s.SeriesColor();
+                    sharedWithActive |=
+                        j != i && chart.Series(j).Active() && chart.Series(j).SeriesColor() == s.SeriesColor();
                 const int n = countColor(image, plot.adjusted(-1, -1, 2, 2), s.SeriesColor());
                 if (s.Active())
                     QVERIFY2(n > 0, qPrintable(ChartKindName(kind) + " " + s.Name()));
@@ -245,7 +242,8 @@ private slots:
         const double x20 = between(plot.left(), plot.right(), 0.2), x40 = between(plot.left(), plot.right(), 0.4);
         const QRectF nearBottom(x20 - 3, plot.bottom() - 3, x40 - x20 + 6, 3);
         QVERIFY(countColor(image, nearBottom, s.SeriesColor()) >= 2);
-        QCOMPARE(countColor(image, QRectF(plot.left(), plot.bottom() - 3, x20 - plot.left() - 3, 3), s.SeriesColor()), 0);
+        QCOMPARE(countColor(image, QRectF(plot.left(), plot.bottom() - 3, x20 - plot.left() - 3, 3), s.SeriesColor()),
+                 0);
         // At -70 dB halfway between the NaN's neighbours there is no line.
         const double xGap = between(plot.left(), plot.right(), 0.7);
         const double y70 = between(plot.bottom(), plot.top(), 0.5);
@@ -287,9 +285,11 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("last");
         QTest::newRow("XY +-52.117") << int(TChartKind::ChartPhase) << -52.117 << 52.117 << QSize(300, 300) << "52.117";
-        QTest::newRow("XY +-52.117, wide") << int(TChartKind::ChartPhase) << -52.117 << 52.117 << QSize(600, 500) << "52.117";
+        QTest::newRow("XY +-52.117, wide")
+            << int(TChartKind::ChartPhase) << -52.117 << 52.117 << QSize(600, 500) << "52.117";
         QTest::newRow("FFT 10 .. 1000 Hz") << int(TChartKind::ChartFFT) << 10.0 << 1000.0 << QSize(400, 200) << "1000";
-        QTest::newRow("FFT 20 .. 100000 Hz") << int(TChartKind::ChartFFT) << 20.0 << 100000.0 << QSize(600, 300) << "100000";
+        QTest::newRow("FFT 20 .. 100000 Hz")
+            << int(TChartKind::ChartFFT) << 20.0 << 100000.0 << QSize(600, 300) << "100000";
         QTest::newRow("yt 0 .. 10000 s") << int(TChartKind::ChartYT) << 0.0 << 10000.0 << QSize(500, 300) << "10000";
         QTest::newRow("yt, very narrow") << int(TChartKind::ChartYT) << 0.0 << 10000.0 << QSize(90, 200) << "10000";
     }
@@ -348,8 +348,8 @@ private slots:
     {
         QFETCH(bool, bottom);
         QFETCH(QSize, size);
-        const QString title = bottom ? QStringLiteral("Frequency of the tone under test (Hz)")
-                                     : QStringLiteral("CH1 (%Fs) RMS");
+        const QString title =
+            bottom ? QStringLiteral("Frequency of the tone under test (Hz)") : QStringLiteral("CH1 (%Fs) RMS");
         TChartModel chart;
         SetupChart(chart, TChartKind::ChartFFT);
         chart.LeftAxis().SetAutomatic(false);
@@ -452,9 +452,7 @@ private slots:
         // and last on its edges, at a height where no horizontal grid line
         // runs (5 of -100 .. 100).
         const int row = int(between(L.plot.bottom(), L.plot.top(), 105.0 / 200.0));
-        QCOMPARE(runsAlongRow(image, row, int(L.plot.left()) - 2, int(L.plot.right()) + 2,
-                              qRgb(0, 0, 0)),
-                 11);
+        QCOMPARE(runsAlongRow(image, row, int(L.plot.left()) - 2, int(L.plot.right()) + 2, qRgb(0, 0, 0)), 11);
         QVERIFY((image.pixel(int(L.plot.left()), row) & 0xFFFFFF) != 0);
         QVERIFY((image.pixel(int(L.plot.right()), row) & 0xFFFFFF) != 0);
     }
@@ -552,7 +550,7 @@ private slots:
             const int steps = int(std::ceil(QLineF(a, b).length() * 4));
             for (int k = 0; k <= steps; ++k) {
                 const QPointF p = a + (b - a) * (double(k) / std::max(steps, 1));
-                stamp(inner, p.x(), p.y(), 3);     // half of 9, less a pixel for rounding
+                stamp(inner, p.x(), p.y(), 3); // half of 9, less a pixel for rounding
                 stamp(outer, p.x(), p.y(), 4 * std::sqrt(2.0) + 1.5);
             }
         }
@@ -578,8 +576,8 @@ private slots:
         QTest::addColumn<int>("shape");
         QTest::addColumn<qreal>("dpr");
         for (qreal dpr : {1.0, 2.0})
-            for (TPointShape shape : {TPointShape::Rectangle, TPointShape::Circle, TPointShape::Triangle,
-                                      TPointShape::Cross})
+            for (TPointShape shape :
+                 {TPointShape::Rectangle, TPointShape::Circle, TPointShape::Triangle, TPointShape::Cross})
                 QTest::addRow("shape %d at %g", int(shape), dpr) << int(shape) << dpr;
     }
     void manyMarksAsIfEachWereDrawn()
@@ -625,8 +623,8 @@ private slots:
                 case TPointShape::Rectangle: q.fillRect(r, color); break;
                 case TPointShape::Circle: q.drawEllipse(r); break;
                 case TPointShape::Triangle:
-                    q.drawPolygon(QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()),
-                                            QPoint(ix, r.top())}));
+                    q.drawPolygon(
+                        QPolygon({QPoint(r.left(), r.bottom()), QPoint(r.right(), r.bottom()), QPoint(ix, r.top())}));
                     break;
                 case TPointShape::Cross:
                     q.drawLine(r.topLeft(), r.bottomRight());
@@ -641,8 +639,8 @@ private slots:
         const QRect inner = QRectF(layout.plot.topLeft() * dpr, layout.plot.size() * dpr)
                                 .toAlignedRect()
                                 .adjusted(int(15 * dpr), int(15 * dpr), -int(15 * dpr), -int(15 * dpr));
-        const QRect outer = QRectF(layout.plot.topLeft() * dpr, (layout.plot.size() + QSizeF(1, 1)) * dpr)
-                                .toAlignedRect();
+        const QRect outer =
+            QRectF(layout.plot.topLeft() * dpr, (layout.plot.size() + QSizeF(1, 1)) * dpr).toAlignedRect();
         int differ = 0, outside = 0;
         for (int y = 0; y < expected.height(); ++y)
             for (int x = 0; x < expected.width(); ++x) {
@@ -697,10 +695,8 @@ private slots:
         before.Series(0).AddXY(100, 10);
 
         const QRectF plot = chart->CurrentLayout().plot;
-        const QPoint from(int(between(plot.left(), plot.right(), 0.25)),
-                          int(between(plot.top(), plot.bottom(), 0.25)));
-        const QPoint to(int(between(plot.left(), plot.right(), 0.75)),
-                        int(between(plot.top(), plot.bottom(), 0.75)));
+        const QPoint from(int(between(plot.left(), plot.right(), 0.25)), int(between(plot.top(), plot.bottom(), 0.25)));
+        const QPoint to(int(between(plot.left(), plot.right(), 0.75)), int(between(plot.top(), plot.bottom(), 0.75)));
         // Dragged the other way round: no zoom.
         QTest::mousePress(chart.get(), Qt::LeftButton, {}, to);
         QTest::mouseMove(chart.get(), from);
@@ -743,8 +739,8 @@ private slots:
         }
         auto wheel = [](TChart* c, int delta, quint64 time) {
             const QPointF at = c->CurrentLayout().plot.center();
-            QWheelEvent e(at, c->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent e(at, c->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
             e.setTimestamp(time);
             QCoreApplication::sendEvent(c, &e);
         };

@@ -60,22 +60,38 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("value");
-        QTest::newRow("de comma") << "de_DE" << "1,5" << true << 1.5;
-        QTest::newRow("de blanks") << "de_DE" << "  -0,25 " << true << -0.25;
-        QTest::newRow("de whole") << "de_DE" << "775" << true << 775.0;
-        QTest::newRow("de point rejected") << "de_DE" << "1.5" << false << 0.0;
-        QTest::newRow("de group rejected") << "de_DE" << "1.000,5" << false << 0.0;
-        QTest::newRow("en point") << "en_US" << "1.5" << true << 1.5;
-        QTest::newRow("en exponent") << "en_US" << "2.5e3" << true << 2500.0;
-        QTest::newRow("en comma rejected") << "en_US" << "1,5" << false << 0.0;
-        QTest::newRow("empty") << "en_US" << "" << false << 0.0;
-        QTest::newRow("blank") << "de_DE" << "   " << false << 0.0;
-        QTest::newRow("letters") << "en_US" << "abc" << false << 0.0;
-        QTest::newRow("unit") << "en_US" << "12 mV" << false << 0.0;
-        QTest::newRow("two numbers") << "en_US" << "1 2" << false << 0.0;
-        QTest::newRow("inf") << "en_US" << "inf" << false << 0.0;
-        QTest::newRow("nan") << "en_US" << "nan" << false << 0.0;
-        QTest::newRow("overflow") << "en_US" << "1e999" << false << 0.0;
+        QTest::newRow("de comma") << "de_DE"
+                                  << "1,5" << true << 1.5;
+        QTest::newRow("de blanks") << "de_DE"
+                                   << "  -0,25 " << true << -0.25;
+        QTest::newRow("de whole") << "de_DE"
+                                  << "775" << true << 775.0;
+        QTest::newRow("de point rejected") << "de_DE"
+                                           << "1.5" << false << 0.0;
+        QTest::newRow("de group rejected") << "de_DE"
+                                           << "1.000,5" << false << 0.0;
+        QTest::newRow("en point") << "en_US"
+                                  << "1.5" << true << 1.5;
+        QTest::newRow("en exponent") << "en_US"
+                                     << "2.5e3" << true << 2500.0;
+        QTest::newRow("en comma rejected") << "en_US"
+                                           << "1,5" << false << 0.0;
+        QTest::newRow("empty") << "en_US"
+                               << "" << false << 0.0;
+        QTest::newRow("blank") << "de_DE"
+                               << "   " << false << 0.0;
+        QTest::newRow("letters") << "en_US"
+                                 << "abc" << false << 0.0;
+        QTest::newRow("unit") << "en_US"
+                              << "12 mV" << false << 0.0;
+        QTest::newRow("two numbers") << "en_US"
+                                     << "1 2" << false << 0.0;
+        QTest::newRow("inf") << "en_US"
+                             << "inf" << false << 0.0;
+        QTest::newRow("nan") << "en_US"
+                             << "nan" << false << 0.0;
+        QTest::newRow("overflow") << "en_US"
+                                  << "1e999" << false << 0.0;
     }
     void parseNumber()
     {
@@ -180,10 +196,7 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{"Unknown error"});
     }
 
-    void uiTextDefault()
-    {
-        QCOMPARE(GetUIText("ASIO Control...", 124), QStringLiteral("ASIO Control..."));
-    }
+    void uiTextDefault() { QCOMPARE(GetUIText("ASIO Control...", 124), QStringLiteral("ASIO Control...")); }
 };
 
 DURADIR_CORE_TEST_MAIN(TestCore)

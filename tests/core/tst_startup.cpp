@@ -19,17 +19,22 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::addColumn<bool>("help");
         QTest::newRow("none") << QStringList{"duradir"} << true << "" << 2000 << false;
-        QTest::newRow("screenshot") << QStringList{"duradir", "--screenshot", "a.png"} << true << "a.png" << 2000 << false;
-        QTest::newRow("delay") << QStringList{"duradir", "--screenshot", "a.png", "--screenshot-delay", "500"} << true << "a.png" << 500 << false;
-        QTest::newRow("bad delay") << QStringList{"duradir", "--screenshot-delay", "soon"} << false << "" << 2000 << false;
-        QTest::newRow("negative delay") << QStringList{"duradir", "--screenshot-delay", "-1"} << false << "" << 2000 << false;
+        QTest::newRow("screenshot") << QStringList{"duradir", "--screenshot", "a.png"} << true << "a.png" << 2000
+                                    << false;
+        QTest::newRow("delay") << QStringList{"duradir", "--screenshot", "a.png", "--screenshot-delay", "500"} << true
+                               << "a.png" << 500 << false;
+        QTest::newRow("bad delay") << QStringList{"duradir", "--screenshot-delay", "soon"} << false << "" << 2000
+                                   << false;
+        QTest::newRow("negative delay") << QStringList{"duradir", "--screenshot-delay", "-1"} << false << "" << 2000
+                                        << false;
         QTest::newRow("missing file") << QStringList{"duradir", "--screenshot"} << false << "" << 2000 << false;
         QTest::newRow("unknown") << QStringList{"duradir", "--frobnicate"} << false << "" << 2000 << false;
         // One chart file to open may follow; a second is refused.
         QTest::newRow("stray") << QStringList{"duradir", "file.qvs", "more.qvs"} << false << "" << 2000 << false;
         QTest::newRow("help") << QStringList{"duradir", "--help"} << true << "" << 2000 << true;
         QTest::newRow("-h") << QStringList{"duradir", "-h"} << true << "" << 2000 << true;
-        QTest::newRow("help beside a Qt option") << QStringList{"duradir", "-style", "fusion", "--help"} << true << "" << 2000 << true;
+        QTest::newRow("help beside a Qt option")
+            << QStringList{"duradir", "-style", "fusion", "--help"} << true << "" << 2000 << true;
         QTest::newRow("print menus") << QStringList{"duradir", "--print-menus"} << true << "" << 2000 << false;
     }
     void options()
@@ -63,12 +68,15 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("--help, no display") << QStringList{"--help"} << false << 0 << "--screenshot <file>" << "";
+        QTest::newRow("--help, no display") << QStringList{"--help"} << false << 0 << "--screenshot <file>"
+                                            << "";
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << true << 2 << ""
                                         << "Unknown option 'frobnicate'.";
         QTest::newRow("a run on the simulator")
-            << QStringList{"--driver", "Signal Simulator", "--start", "--screenshot", "shot.png", "--screenshot-delay", "300"}
-            << true << 0 << "Screenshot saved:" << "";
+            << QStringList{"--driver", "Signal Simulator",   "--start", "--screenshot",
+                           "shot.png", "--screenshot-delay", "300"}
+            << true << 0 << "Screenshot saved:"
+            << "";
     }
     void program()
     {

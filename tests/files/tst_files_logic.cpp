@@ -2,12 +2,12 @@
 // the CSV text of a chart, parsed back under a point and a comma locale.
 
 #include "chart/chartfactory.h"
+#include "core/notices.h"
 #include "files/chartcsv.h"
 #include "files/chartfilekinds.h"
 #include "files/viewerlogic.h"
-#include "core/notices.h"
-#include "ui/modulewindow.h"
 #include "testmain.h"
+#include "ui/modulewindow.h"
 
 #include <QFile>
 #include <QLocale>
@@ -187,14 +187,22 @@ private slots:
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("written");
         const QString bmp = QStringLiteral("BMP (*.bmp)"), png = QStringLiteral("PNG (*.png)");
-        QTest::newRow("a chart's name for BMP") << "/d/run1.qvs" << bmp << "/d/run1.bmp" << "/d/run1.qvs.bmp";
-        QTest::newRow("no extension") << "/d/run1" << png << "/d/run1.png" << "/d/run1.png";
-        QTest::newRow("PNG typed, BMP chosen") << "/d/x.png" << bmp << "/d/x.bmp" << "/d/x.png";
-        QTest::newRow("upper case kept") << "/d/X.BMP" << png << "/d/X.png" << "/d/X.BMP";
-        QTest::newRow("dot in a folder only") << "/d/v1.2/run" << bmp << "/d/v1.2/run.bmp" << "/d/v1.2/run.bmp";
-        QTest::newRow("a hidden name") << "/d/.run" << bmp << "/d/.run.bmp" << "/d/.run.bmp";
-        QTest::newRow("a quote in the name") << "/d/a\"b.qvs" << bmp << "/d/a\"b.bmp" << "/d/a\"b.qvs.bmp";
-        QTest::newRow("empty") << "" << bmp << "" << "";
+        QTest::newRow("a chart's name for BMP") << "/d/run1.qvs" << bmp << "/d/run1.bmp"
+                                                << "/d/run1.qvs.bmp";
+        QTest::newRow("no extension") << "/d/run1" << png << "/d/run1.png"
+                                      << "/d/run1.png";
+        QTest::newRow("PNG typed, BMP chosen") << "/d/x.png" << bmp << "/d/x.bmp"
+                                               << "/d/x.png";
+        QTest::newRow("upper case kept") << "/d/X.BMP" << png << "/d/X.png"
+                                         << "/d/X.BMP";
+        QTest::newRow("dot in a folder only") << "/d/v1.2/run" << bmp << "/d/v1.2/run.bmp"
+                                              << "/d/v1.2/run.bmp";
+        QTest::newRow("a hidden name") << "/d/.run" << bmp << "/d/.run.bmp"
+                                       << "/d/.run.bmp";
+        QTest::newRow("a quote in the name") << "/d/a\"b.qvs" << bmp << "/d/a\"b.bmp"
+                                             << "/d/a\"b.qvs.bmp";
+        QTest::newRow("empty") << "" << bmp << ""
+                               << "";
     }
     void saveDialogNames()
     {
@@ -308,8 +316,10 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("separator");
-        QTest::newRow("point locale") << "C" << ",";
-        QTest::newRow("comma locale") << "de_DE" << ";";
+        QTest::newRow("point locale") << "C"
+                                      << ",";
+        QTest::newRow("comma locale") << "de_DE"
+                                      << ";";
     }
     void csvRoundTrip()
     {
@@ -354,7 +364,9 @@ private slots:
         c.Series(3).SetActive(true);
         p = parseCsv(ChartCsvText(c, roles, loc), sep);
         QCOMPARE(p.header, (QStringList{"time_ms", "CH1_%Fs", "CH2_mVac", "CH1-CH2_%Fs"}));
-        QCOMPARE(p.rows[3], (QStringList{loc.toString(0.375), QStringLiteral("123456.789").replace(QStringLiteral("."), loc.decimalPoint()), QString(), QStringLiteral("4")}));
+        QCOMPARE(p.rows[3], (QStringList{loc.toString(0.375),
+                                         QStringLiteral("123456.789").replace(QStringLiteral("."), loc.decimalPoint()),
+                                         QString(), QStringLiteral("4")}));
     }
 
     // An XY chart: the points with their own x column, named after the
@@ -364,10 +376,10 @@ private slots:
     {
         TChartModel c;
         SetupChart(c, TChartKind::ChartPhase);
-        fill(c.Series(0), {0, 0}, -100, 200);     // horizontal cross line
-        c.Series(1).AddXY(0, -100);                 // vertical cross line
+        fill(c.Series(0), {0, 0}, -100, 200); // horizontal cross line
+        c.Series(1).AddXY(0, -100);           // vertical cross line
         c.Series(1).AddXY(0, 100);
-        c.Series(2).AddXY(10.5, -20.25);            // the points
+        c.Series(2).AddXY(10.5, -20.25); // the points
         c.Series(2).AddXY(11, std::numeric_limits<double>::quiet_NaN());
         c.Series(2).AddXY(12, 7);
         const TChartCsvRoles xy{TChartCsvLayout::XY, QStringLiteral("Math")};
@@ -378,7 +390,8 @@ private slots:
         // Axes that name their units give them.
         c.BottomAxis().SetTitle(QStringLiteral("CH1 (mVac)"));
         c.LeftAxis().SetTitle(QStringLiteral("CH2 (%Fs)"));
-        QCOMPARE(ChartCsvText(c, xy, QLocale::c()).section(QLatin1Char('\n'), 0, 0), QStringLiteral("CH1_mVac,CH2_%Fs"));
+        QCOMPARE(ChartCsvText(c, xy, QLocale::c()).section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("CH1_mVac,CH2_%Fs"));
     }
 
     // Every chart's columns name the channel and the unit its axis title
@@ -393,15 +406,16 @@ private slots:
         QTest::newRow("FFT common") << fft << "CH1 (%Fs) RMS / CH2 (mVac) RMS"
                                     << QStringList{"frequency_Hz", "CH1_%Fs", "CH2_mVac"};
         QTest::newRow("FFT in dBV") << fft << "CH1 dBV / CH2 dBV" << QStringList{"frequency_Hz", "CH1_dBV", "CH2_dBV"};
-        QTest::newRow("FFT in dBu, one channel") << fft << "CH1 dBu" << QStringList{"frequency_Hz", "CH1_dBu", "CH2_dBu"};
-        QTest::newRow("FFT's separate CH2 chart") << int(TChartKind::ChartFFT2) << "CH2 (mVac) RMS"
-                                                  << QStringList{"frequency_Hz", "CH2_mVac"};
+        QTest::newRow("FFT in dBu, one channel")
+            << fft << "CH1 dBu" << QStringList{"frequency_Hz", "CH1_dBu", "CH2_dBu"};
+        QTest::newRow("FFT's separate CH2 chart")
+            << int(TChartKind::ChartFFT2) << "CH2 (mVac) RMS" << QStringList{"frequency_Hz", "CH2_mVac"};
         QTest::newRow("yt Urms") << yt << "CH1 (%Fs) / CH2 (mVac)" << QStringList{"time_Sec", "CH1_%Fs", "CH2_mVac"};
         QTest::newRow("yt Freq") << yt << "Freq(Hz) CH1 / CH2" << QStringList{"time_Sec", "CH1_Hz", "CH2_Hz"};
         QTest::newRow("yt before its first log") << yt << "yt" << QStringList{"time_Sec", "CH1", "CH2"};
         QTest::newRow("a unit alone") << yt << "%Fs" << QStringList{"time_Sec", "CH1_%Fs", "CH2_%Fs"};
-        QTest::newRow("a separator in the unit") << yt << "CH1 (dB,u) / CH2 (dB,u)"
-                                                 << QStringList{"time_Sec", "\"CH1_dB", "u\"", "\"CH2_dB", "u\""};
+        QTest::newRow("a separator in the unit")
+            << yt << "CH1 (dB,u) / CH2 (dB,u)" << QStringList{"time_Sec", "\"CH1_dB", "u\"", "\"CH2_dB", "u\""};
     }
     void csvHeaders()
     {
@@ -413,8 +427,9 @@ private slots:
         for (int i = 0; i < c.SeriesCount(); ++i)
             fill(c.Series(i), {1, 2});
         c.LeftAxis().SetTitle(leftTitle);
-        QCOMPARE(ChartCsvText(c, TChartCsvRoles{}, QLocale::c()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(',')),
-                 header);
+        QCOMPARE(
+            ChartCsvText(c, TChartCsvRoles{}, QLocale::c()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(',')),
+            header);
     }
 
     // What was measured goes out, nothing else: a silent bin (minus infinity

@@ -4,31 +4,31 @@
 // taken from the dialog's filter, the viewer's controls, failures, pictures,
 // the clipboard and the CSV export.
 
+#include "acquisition/rtaudiodriver.h"
 #include "acquisition/signalsimulator.h"
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
 #include "core/uitext.h"
 #include "dialogrecorder.h"
+#include "files/chartcsv.h"
 #include "files/chartfilekinds.h"
 #include "files/filecommands.h"
-#include "ui/spinbuttons.h"
 #include "files/viewer_f.h"
+#include "programrig.h"
 #include "shell/filehandover.h"
 #include "shell/startup.h"
-#include "acquisition/rtaudiodriver.h"
-#include "files/chartcsv.h"
-#include "ui/modulewindow.h"
-#include "programrig.h"
 #include "testmain.h"
+#include "ui/modulewindow.h"
+#include "ui/spinbuttons.h"
 
 #include <QAction>
-#include <QListWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -48,14 +48,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -148,7 +148,7 @@ struct FilesRig : ProgramRig<FileDialogs> {
     void start()
     {
         main().Timebase->tbTimeBase->setValue(7); // 1ms/div
-        main().Trigger->sbTriggerPlus->click();  // the trigger line shows
+        main().Trigger->sbTriggerPlus->click();   // the trigger line shows
         QVERIFY(ProgramRig::start(1));
     }
 
@@ -170,7 +170,8 @@ struct FilesRig : ProgramRig<FileDialogs> {
 // fills up. Needs the right to mount (root in a container or CI).
 class SmallDisk {
 public:
-    SmallDisk(const QString& folder, const char* size) : folder_(folder)
+    SmallDisk(const QString& folder, const char* size)
+        : folder_(folder)
     {
         QDir().mkpath(folder);
         const QByteArray options = QByteArray("size=") + size;
@@ -213,7 +214,8 @@ private slots:
         QStringList file;
         for (QAction* a : w.mnFile->actions())
             file << a->text();
-        QCOMPARE(file, (QStringList{"Save (Scope)", "Open", "Export as BMP", "Clipboard", "Export as CSV", QString(), "Close"}));
+        QCOMPARE(file, (QStringList{"Save (Scope)", "Open", "Export as BMP", "Clipboard", "Export as CSV", QString(),
+                                    "Close"}));
 
         TViewer1& v = *rig.viewer;
         QVERIFY(v.isHidden());
@@ -250,7 +252,8 @@ private slots:
         const auto kind = TChartFileKind(fileKind);
         FilesRig rig;
         TChartModel expected;
-        const QString name = path(QStringLiteral("round%1.%2").arg(fileKind).arg(QStringList{"qvs", "qvy", "qvf", "qvx"}[fileKind]));
+        const QString name =
+            path(QStringLiteral("round%1.%2").arg(fileKind).arg(QStringList{"qvs", "qvy", "qvf", "qvx"}[fileKind]));
         if (kind == TChartFileKind::Scope) {
             rig.start();
             rig.main().Channels->lvX1()->setCurrentRow(5); // CH1 on +-100 %Fs
@@ -404,7 +407,8 @@ private slots:
         r = d.fileRequests.last();
         QCOMPARE(r.kind, FileDialogRequest::Open);
         QCOMPARE(r.caption, QStringLiteral("Open"));
-        QCOMPARE(r.filter, QStringLiteral("Scope (qvs) (*.qvs);;Logger (qvy) (*.qvy);;FFT (qvf) (*.qvf);;XY (qvx) (*.qvx)"));
+        QCOMPARE(r.filter,
+                 QStringLiteral("Scope (qvs) (*.qvs);;Logger (qvy) (*.qvy);;FFT (qvf) (*.qvf);;XY (qvx) (*.qvx)"));
         QVERIFY(r.defaultSuffix.isEmpty());
         QCOMPARE(r.directory, dir_.path());
         QVERIFY(r.selectedFilter.isEmpty()); // the first kind at first use
@@ -440,15 +444,23 @@ private slots:
         QTest::addColumn<bool>("emptyCH1");
         QTest::addColumn<int>("ch2Series");
         QTest::addColumn<bool>("logarithmic");
-        QTest::newRow("scope as Scope") << int(TChartKind::AnalyserChart) << int(TChartFileKind::Scope) << false << 2 << false;
-        QTest::newRow("scope as Logger") << int(TChartKind::AnalyserChart) << int(TChartFileKind::Logger) << false << 1 << false;
-        QTest::newRow("logger as XY: plain") << int(TChartKind::ChartYT) << int(TChartFileKind::XY) << false << 1 << false;
-        QTest::newRow("logger as Scope: no CH2") << int(TChartKind::ChartYT) << int(TChartFileKind::Scope) << false << -1 << false;
-        QTest::newRow("logger as FFT: logarithmic") << int(TChartKind::ChartYT) << int(TChartFileKind::FFT) << false << 1 << true;
+        QTest::newRow("scope as Scope") << int(TChartKind::AnalyserChart) << int(TChartFileKind::Scope) << false << 2
+                                        << false;
+        QTest::newRow("scope as Logger") << int(TChartKind::AnalyserChart) << int(TChartFileKind::Logger) << false << 1
+                                         << false;
+        QTest::newRow("logger as XY: plain")
+            << int(TChartKind::ChartYT) << int(TChartFileKind::XY) << false << 1 << false;
+        QTest::newRow("logger as Scope: no CH2")
+            << int(TChartKind::ChartYT) << int(TChartFileKind::Scope) << false << -1 << false;
+        QTest::newRow("logger as FFT: logarithmic")
+            << int(TChartKind::ChartYT) << int(TChartFileKind::FFT) << false << 1 << true;
         QTest::newRow("FFT as FFT") << int(TChartKind::ChartFFT) << int(TChartFileKind::FFT) << false << 1 << true;
-        QTest::newRow("FFT as Scope: no CH2") << int(TChartKind::ChartFFT) << int(TChartFileKind::Scope) << false << -1 << false;
-        QTest::newRow("XY: the cross lines") << int(TChartKind::ChartPhase) << int(TChartFileKind::XY) << false << 1 << false;
-        QTest::newRow("scope, CH1 without points") << int(TChartKind::AnalyserChart) << int(TChartFileKind::Scope) << true << 2 << false;
+        QTest::newRow("FFT as Scope: no CH2")
+            << int(TChartKind::ChartFFT) << int(TChartFileKind::Scope) << false << -1 << false;
+        QTest::newRow("XY: the cross lines")
+            << int(TChartKind::ChartPhase) << int(TChartFileKind::XY) << false << 1 << false;
+        QTest::newRow("scope, CH1 without points")
+            << int(TChartKind::AnalyserChart) << int(TChartFileKind::Scope) << true << 2 << false;
     }
     void kindFromFilter()
     {
@@ -480,8 +492,8 @@ private slots:
         QCOMPARE(v.RzSBCH2UpDown->isVisible(), ch2Series >= 0);
         QCOMPARE(v.StatusText(1).isEmpty(), ch2Series < 0);
         if (ch2Series >= 0) {
-            const double ch2Amplitude = std::max(std::abs(saved.Series(ch2Series).MaxYValue()),
-                                                 std::abs(saved.Series(ch2Series).MinYValue()));
+            const double ch2Amplitude =
+                std::max(std::abs(saved.Series(ch2Series).MaxYValue()), std::abs(saved.Series(ch2Series).MinYValue()));
             QVERIFY(v.StatusText(1).startsWith(QStringLiteral("CH2 Ymin=")));
             if (emptyCH1)
                 QCOMPARE(v.ViewerShiftStep, float(ch2Amplitude / 50));
@@ -609,10 +621,13 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("format");
         QTest::newRow("BMP") << QString() << "scope.bmp" << QByteArray("bmp");
-        QTest::newRow("PNG") << "PNG (*.png)" << "scope.png" << QByteArray("png");
-        QTest::newRow("PNG chosen, no extension") << "PNG (*.png)" << "scope-png" << QByteArray("png");
+        QTest::newRow("PNG") << "PNG (*.png)"
+                             << "scope.png" << QByteArray("png");
+        QTest::newRow("PNG chosen, no extension") << "PNG (*.png)"
+                                                  << "scope-png" << QByteArray("png");
         QTest::newRow(".png typed, BMP chosen") << QString() << "typed.png" << QByteArray("png");
-        QTest::newRow(".bmp typed, PNG chosen") << "PNG (*.png)" << "typed.bmp" << QByteArray("bmp");
+        QTest::newRow(".bmp typed, PNG chosen") << "PNG (*.png)"
+                                                << "typed.bmp" << QByteArray("bmp");
     }
     void pictures()
     {
@@ -629,7 +644,8 @@ private slots:
         rig.dialogs.filterAnswers << entry;
         rig.main().acExport->trigger();
         QVERIFY(rig.dialogs.notices.isEmpty());
-        QImageReader reader(QFileInfo(name).suffix().isEmpty() ? name + QLatin1Char('.') + QString::fromLatin1(format) : name);
+        QImageReader reader(QFileInfo(name).suffix().isEmpty() ? name + QLatin1Char('.') + QString::fromLatin1(format)
+                                                               : name);
         QCOMPARE(reader.format(), format);
         const QImage image = reader.read();
         QCOMPARE(image.size(), rig.main().AnalyserChart->size());
@@ -671,8 +687,10 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("separator");
-        QTest::newRow("point locale") << "C" << ",";
-        QTest::newRow("comma locale") << "de_DE" << ";";
+        QTest::newRow("point locale") << "C"
+                                      << ",";
+        QTest::newRow("comma locale") << "de_DE"
+                                      << ";";
     }
     void csvExport()
     {
@@ -746,7 +764,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("entry");
         QTest::newRow("CSV") << "scope.csv" << QString();
-        QTest::newRow("PNG") << "scope.png" << "PNG (*.png)";
+        QTest::newRow("PNG") << "scope.png"
+                             << "PNG (*.png)";
         QTest::newRow("BMP") << "scope.bmp" << QString();
     }
     void exportsOnAFullDisk()
@@ -771,8 +790,7 @@ private slots:
             QFile filler(folder + QStringLiteral("/filler"));
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size()) {
-            }
+            while (filler.write(block) == block.size()) {}
         }
         rig.dialogs.messageAnswers << mbOK; // replace it
         rig.dialogs.fileAnswers << name;
@@ -1035,10 +1053,8 @@ private slots:
             const char* file;
             bool scope, xlog;
         } cases[] = {
-            {TChartKind::ChartFFT, "cmd.qvf", false, true},
-            {TChartKind::ChartFFT, "cmd.qvs", true, false},
-            {TChartKind::ChartFFT, "cmd.dat", false, true},
-            {TChartKind::AnalyserChart, "cmd-scope", true, false},
+            {TChartKind::ChartFFT, "cmd.qvf", false, true}, {TChartKind::ChartFFT, "cmd.qvs", true, false},
+            {TChartKind::ChartFFT, "cmd.dat", false, true}, {TChartKind::AnalyserChart, "cmd-scope", true, false},
             {TChartKind::ChartYT, "cmd-yt", false, false},
         };
         for (const Case& c : cases) {

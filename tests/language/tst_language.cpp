@@ -1,14 +1,14 @@
 #include "core/language.h"
-#include "ui/formtranslation.h"
 #include "core/notices.h"
 #include "core/uitext.h"
 #include "dialogrecorder.h"
 #include "testmain.h"
+#include "ui/formtranslation.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,23 +33,47 @@ namespace {
 
 // Every text id the program uses, each with one English default.
 const QList<QPair<int, QString>> ProgramTextIds = {
-    {101, "File"}, {102, "Save (Scope)"}, {103, "Open"}, {104, "Clipboard"},
-    {105, "Close"}, {106, "Modules"}, {107, "Reset"}, {108, "Help"}, {109, "Help"},
-    {110, "Export as BMP"}, {120, "Time"}, {121, "ASIO Buffer Size"},
-    {122, "Audio interface"}, {123, "Sample rate"}, {124, "ASIO Control..."},
-    {125, "ASIO Buffer size low! Change to >=1024"}, {130, "CH1 off"}, {131, "CH2 off"},
-    {133, "Copied to clipboard"}, {134, "Select first an audio interface"},
+    {101, "File"},
+    {102, "Save (Scope)"},
+    {103, "Open"},
+    {104, "Clipboard"},
+    {105, "Close"},
+    {106, "Modules"},
+    {107, "Reset"},
+    {108, "Help"},
+    {109, "Help"},
+    {110, "Export as BMP"},
+    {120, "Time"},
+    {121, "ASIO Buffer Size"},
+    {122, "Audio interface"},
+    {123, "Sample rate"},
+    {124, "ASIO Control..."},
+    {125, "ASIO Buffer size low! Change to >=1024"},
+    {130, "CH1 off"},
+    {131, "CH2 off"},
+    {133, "Copied to clipboard"},
+    {134, "Select first an audio interface"},
     {136, "Calibration data CH1/CH2 invalid! Can not set y scale."},
-    {137, "Select first unit \"Fs\" to calibrate!"}, {138, "CH1: Voltage input format wrong!"},
+    {137, "Select first unit \"Fs\" to calibrate!"},
+    {138, "CH1: Voltage input format wrong!"},
     {139, "No measurement data to calibrate! Start first a scope view of the calibration signal"},
     {140, "Calibration done"},
     {141, "Audio interface not suitable: Sample rate 44100Hz or higher not supported"},
     {143, "FFT needs for proper work 10ms time base!"},
-    {145, "Min sample rate 96kHz or higher recommended"}, {200, "Common"},
-    {201, "Save (FFT)"}, {202, "FFT1 Clipboard"}, {203, "FFT2 Clipboard "},
-    {204, "Copied to clipboard"}, {205, "No data to copy"}, {206, "Unit"},
-    {300, "Save (XY)"}, {400, "Save (yt)"}, {401, "Clear"}, {402, "Clock(s) "},
-    {403, "yt logger still active! Press \"Stop\" to quit"}, {500, "Sine "},
+    {145, "Min sample rate 96kHz or higher recommended"},
+    {200, "Common"},
+    {201, "Save (FFT)"},
+    {202, "FFT1 Clipboard"},
+    {203, "FFT2 Clipboard "},
+    {204, "Copied to clipboard"},
+    {205, "No data to copy"},
+    {206, "Unit"},
+    {300, "Save (XY)"},
+    {400, "Save (yt)"},
+    {401, "Clear"},
+    {402, "Clock(s) "},
+    {403, "yt logger still active! Press \"Stop\" to quit"},
+    {500, "Sine "},
 };
 
 QProcessEnvironment environment(const QStringList& assignments)
@@ -99,51 +123,78 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("id");
-        QTest::addColumn<QString>("lookup");  // LookupUIText
-        QTest::addColumn<QString>("shown");   // GetUIText with the default "English"
+        QTest::addColumn<QString>("lookup"); // LookupUIText
+        QTest::addColumn<QString>("shown");  // GetUIText with the default "English"
         const QString en = "English";
-        QTest::newRow("entry") << QByteArray("101_Datei\r\n") << 101 << "Datei" << "Datei";
+        QTest::newRow("entry") << QByteArray("101_Datei\r\n") << 101 << "Datei"
+                               << "Datei";
         QTest::newRow("only the first underscore separates")
-            << QByteArray("201_FFT_speichern\r\n") << 201 << "FFT_speichern" << "FFT_speichern";
+            << QByteArray("201_FFT_speichern\r\n") << 201 << "FFT_speichern"
+            << "FFT_speichern";
         QTest::newRow("blanks belong to the text")
-            << QByteArray("402_Takt (s) \r\n101_ Datei\r\n") << 402 << "Takt (s) " << "Takt (s) ";
+            << QByteArray("402_Takt (s) \r\n101_ Datei\r\n") << 402 << "Takt (s) "
+            << "Takt (s) ";
         QTest::newRow("two lines: the one sorting first wins")
-            << QByteArray("101_Datei\r\n101_Akte\r\n") << 101 << "Akte" << "Akte";
+            << QByteArray("101_Datei\r\n101_Akte\r\n") << 101 << "Akte"
+            << "Akte";
         QTest::newRow("sorted without regard to case")
-            << QByteArray("101_datei\r\n101_Akte\r\n101_BLATT\r\n") << 101 << "Akte" << "Akte";
+            << QByteArray("101_datei\r\n101_Akte\r\n101_BLATT\r\n") << 101 << "Akte"
+            << "Akte";
         QTest::newRow("lines equal apart from case: the earlier")
-            << QByteArray("101_DATEI\r\n101_Datei\r\n") << 101 << "DATEI" << "DATEI";
+            << QByteArray("101_DATEI\r\n101_Datei\r\n") << 101 << "DATEI"
+            << "DATEI";
         QTest::newRow("missing id") << QByteArray("101_Datei\r\n") << 206 << "206" << en;
         QTest::newRow("translation is the id's digits") << QByteArray("140_140\r\n") << 140 << "140" << en;
-        QTest::newRow("empty translation") << QByteArray("101_\r\n") << 101 << "" << "";
-        QTest::newRow("id 100") << QByteArray("100_Hundert\r\n") << 100 << "Fehler Text Id" << "Fehler Text Id";
-        QTest::newRow("id 0") << QByteArray("101_Datei\r\n") << 0 << "Fehler Text Id" << "Fehler Text Id";
-        QTest::newRow("negative id") << QByteArray("-5_x\r\n") << -5 << "Fehler Text Id" << "Fehler Text Id";
+        QTest::newRow("empty translation") << QByteArray("101_\r\n") << 101 << ""
+                                           << "";
+        QTest::newRow("id 100") << QByteArray("100_Hundert\r\n") << 100 << "Fehler Text Id"
+                                << "Fehler Text Id";
+        QTest::newRow("id 0") << QByteArray("101_Datei\r\n") << 0 << "Fehler Text Id"
+                              << "Fehler Text Id";
+        QTest::newRow("negative id") << QByteArray("-5_x\r\n") << -5 << "Fehler Text Id"
+                                     << "Fehler Text Id";
         QTest::newRow("longer id is another id") << QByteArray("1010_x\r\n") << 101 << "101" << en;
-        QTest::newRow("id digits of a longer id") << QByteArray("101_Datei\r\n") << 10 << "Fehler Text Id" << "Fehler Text Id";
+        QTest::newRow("id digits of a longer id") << QByteArray("101_Datei\r\n") << 10 << "Fehler Text Id"
+                                                  << "Fehler Text Id";
         QTest::newRow("leading zero") << QByteArray("0101_x\r\n") << 101 << "101" << en;
         QTest::newRow("leading blank") << QByteArray(" 101_x\r\n") << 101 << "101" << en;
         QTest::newRow("no underscore") << QByteArray("101 Datei\r\n") << 101 << "101" << en;
         QTest::newRow("id beside a longer id sorting first")
-            << QByteArray("1010_a\r\n101_Datei\r\n10_b\r\n") << 101 << "Datei" << "Datei";
-        QTest::newRow("LF, CR and CR LF line ends")
-            << QByteArray("104_a\n101_Datei\r102_b\r\n") << 101 << "Datei" << "Datei";
-        QTest::newRow("CR ends a line") << QByteArray("101_Da\rtei") << 101 << "Da" << "Da";
-        QTest::newRow("last line without line end") << QByteArray("102_b\r\n101_Datei") << 101 << "Datei" << "Datei";
-        QTest::newRow("Windows-1252 umlauts")
-            << QByteArray("103_\xD6" "ffnen \xE4\xF6\xFC\xDF\x80\r\n") << 103 << "Öffnen äöüß€" << "Öffnen äöüß€";
-        QTest::newRow("UTF-8 bytes are read as Windows-1252")
-            << QByteArray("103_\xC3\x96" "ffnen\r\n") << 103 << "Ã–ffnen" << "Ã–ffnen";
-        QTest::newRow("UTF-8 byte-order mark spoils the first line")
-            << QByteArray("\xEF\xBB\xBF" "101_Datei\r\n102_b\r\n") << 101 << "101" << en;
-        QTest::newRow("line after the byte-order mark")
-            << QByteArray("\xEF\xBB\xBF" "101_Datei\r\n102_b\r\n") << 102 << "b" << "b";
-        QTest::newRow("UTF-16 never matches")
-            << QByteArray("\xFF\xFE" "1\0" "0\0" "1\0" "_\0" "D\0\r\0\n\0", 16) << 101 << "101" << en;
+            << QByteArray("1010_a\r\n101_Datei\r\n10_b\r\n") << 101 << "Datei"
+            << "Datei";
+        QTest::newRow("LF, CR and CR LF line ends") << QByteArray("104_a\n101_Datei\r102_b\r\n") << 101 << "Datei"
+                                                    << "Datei";
+        QTest::newRow("CR ends a line") << QByteArray("101_Da\rtei") << 101 << "Da"
+                                        << "Da";
+        QTest::newRow("last line without line end") << QByteArray("102_b\r\n101_Datei") << 101 << "Datei"
+                                                    << "Datei";
+        QTest::newRow("Windows-1252 umlauts") << QByteArray("103_\xD6"
+                                                            "ffnen \xE4\xF6\xFC\xDF\x80\r\n")
+                                              << 103 << "Öffnen äöüß€"
+                                              << "Öffnen äöüß€";
+        QTest::newRow("UTF-8 bytes are read as Windows-1252") << QByteArray("103_\xC3\x96"
+                                                                            "ffnen\r\n")
+                                                              << 103 << "Ã–ffnen"
+                                                              << "Ã–ffnen";
+        QTest::newRow("UTF-8 byte-order mark spoils the first line") << QByteArray("\xEF\xBB\xBF"
+                                                                                   "101_Datei\r\n102_b\r\n")
+                                                                     << 101 << "101" << en;
+        QTest::newRow("line after the byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                                      "101_Datei\r\n102_b\r\n")
+                                                        << 102 << "b"
+                                                        << "b";
+        QTest::newRow("UTF-16 never matches") << QByteArray("\xFF\xFE"
+                                                            "1\0"
+                                                            "0\0"
+                                                            "1\0"
+                                                            "_\0"
+                                                            "D\0\r\0\n\0",
+                                                            16)
+                                              << 101 << "101" << en;
         QTest::newRow("NUL byte belongs to the text")
             << QByteArray("101_a\0b\r\n", 9) << 101 << QString::fromUtf16(u"a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
-        QTest::newRow("overlong line") << QByteArray("101_") + QByteArray(300000, 'x') + "\r\n102_b"
-                                       << 101 << QString(300000, u'x') << QString(300000, u'x');
+        QTest::newRow("overlong line") << QByteArray("101_") + QByteArray(300000, 'x') + "\r\n102_b" << 101
+                                       << QString(300000, u'x') << QString(300000, u'x');
         QTest::newRow("empty file") << QByteArray() << 101 << "101" << en;
         QTest::newRow("binary") << QByteArray("\x01\xFF\x00\x9D\r\r\n\n\x81", 9) << 101 << "101" << en;
     }
@@ -175,9 +226,11 @@ private slots:
         QTest::newRow("empty line kept") << QByteArray("b\r\n\r\na") << QStringList{"", "a", "b"};
         QTest::newRow("CR CR LF is two line ends") << QByteArray("b\r\r\na") << QStringList{"", "a", "b"};
         QTest::newRow("LF CR is two line ends") << QByteArray("b\n\ra") << QStringList{"", "a", "b"};
-        QTest::newRow("case duplicates: the earliest stays")
-            << QByteArray("b\na\nB\nA\nb\n") << QStringList{"a", "b"};
-        QTest::newRow("umlaut case") << QByteArray("\xC4" "rger\n\xE4" "rger\n") << QStringList{"Ärger"};
+        QTest::newRow("case duplicates: the earliest stays") << QByteArray("b\na\nB\nA\nb\n") << QStringList{"a", "b"};
+        QTest::newRow("umlaut case") << QByteArray("\xC4"
+                                                   "rger\n\xE4"
+                                                   "rger\n")
+                                     << QStringList{"Ärger"};
     }
     void lines()
     {
@@ -244,13 +297,27 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("expected"); // GetUIText("File", 101) afterwards
         QTest::addColumn<bool>("message");
-        QTest::newRow("German, file beside") << "de_DE.UTF-8" << "beside" << "Datei" << false;
-        QTest::newRow("German, file installed") << "de_DE.UTF-8" << "installed" << "Akte" << false;
-        QTest::newRow("German, both: the one beside the program") << "de_DE.UTF-8" << "both" << "Datei" << false;
-        QTest::newRow("German, no file") << "de_DE.UTF-8" << "none" << "File" << true;
-        QTest::newRow("English, file beside") << "en_US.UTF-8" << "beside" << "File" << false;
-        QTest::newRow("English, file installed") << "en_US.UTF-8" << "installed" << "File" << false;
-        QTest::newRow("English, no file") << "en_US.UTF-8" << "none" << "File" << false;
+        QTest::newRow("German, file beside") << "de_DE.UTF-8"
+                                             << "beside"
+                                             << "Datei" << false;
+        QTest::newRow("German, file installed") << "de_DE.UTF-8"
+                                                << "installed"
+                                                << "Akte" << false;
+        QTest::newRow("German, both: the one beside the program") << "de_DE.UTF-8"
+                                                                  << "both"
+                                                                  << "Datei" << false;
+        QTest::newRow("German, no file") << "de_DE.UTF-8"
+                                         << "none"
+                                         << "File" << true;
+        QTest::newRow("English, file beside") << "en_US.UTF-8"
+                                              << "beside"
+                                              << "File" << false;
+        QTest::newRow("English, file installed") << "en_US.UTF-8"
+                                                 << "installed"
+                                                 << "File" << false;
+        QTest::newRow("English, no file") << "en_US.UTF-8"
+                                          << "none"
+                                          << "File" << false;
     }
     void userLanguageAtStartup()
     {
@@ -384,15 +451,18 @@ private slots:
     void translateForm()
     {
         load("101_Datei\r\n102_Speichern (Scope)\r\n104_Zwischenablage\r\n108_Hilfe\r\n109_Handbuch\r\n"
-             "120_Zeit\r\n121_ASIO-Puffergr\xF6\xDF" "e\r\n122_Audio-Interface\r\n123_Abtastrate\r\n"
+             "120_Zeit\r\n121_ASIO-Puffergr\xF6\xDF"
+             "e\r\n122_Audio-Interface\r\n123_Abtastrate\r\n"
              "124_ASIO-Steuerung...\r\n130_CH1 aus\r\n131_CH2 aus\r\n200_Gemeinsam\r\n"
-             "106_Module\r\n107_Zur\xFC" "cksetzen\r\n105_Schlie\xDF" "en\r\n");
+             "106_Module\r\n107_Zur\xFC"
+             "cksetzen\r\n105_Schlie\xDF"
+             "en\r\n");
 
         QMainWindow w;
         w.setWindowTitle("Duradir");
         SetTag(&w, 101);
         QMenuBar* bar = w.menuBar();
-        SetTag(bar, 105);                                   // main menu: left alone
+        SetTag(bar, 105); // main menu: left alone
         QMenu* file = bar->addMenu("File");
         SetTag(file, 101);
         QAction* save = file->addAction("Save (Scope)");
@@ -400,15 +470,15 @@ private slots:
         QAction* sep = file->addSeparator();
         SetTag(sep, 104);
         QAction* untagged = file->addAction("Close");
-        QAction* helpTop = bar->addAction("Help");          // command right in the menu bar
+        QAction* helpTop = bar->addAction("Help"); // command right in the menu bar
         SetTag(helpTop, 109);
-        QMenu* popup = new QMenu("Popup", &w);              // hangs in no menu
+        QMenu* popup = new QMenu("Popup", &w); // hangs in no menu
         SetTag(popup, 108);
-        QAction* shortcutOnly = new QAction("Reset", &w);   // in the action list only
+        QAction* shortcutOnly = new QAction("Reset", &w); // in the action list only
         SetTag(shortcutOnly, 107);
         w.addAction(shortcutOnly);
         w.statusBar()->showMessage("Ok");
-        SetTag(w.statusBar(), 124);                         // status bar: left alone
+        SetTag(w.statusBar(), 124); // status bar: left alone
 
         auto* central = new QWidget;
         auto* box = new QVBoxLayout(central);
@@ -421,7 +491,7 @@ private slots:
         SetTag(speed, 200);
         auto* check = new QCheckBox("Hi-Res");
         SetTag(check, 123);
-        auto* panel = new QLabel("1");                      // a panel with a caption
+        auto* panel = new QLabel("1"); // a panel with a caption
         panel->setFrameShape(QFrame::Panel);
         SetTag(panel, 130);
         auto* group = new QGroupBox("Audio interface");
@@ -429,23 +499,23 @@ private slots:
         auto* form = new QFormLayout(group);
         auto* edit = new QLineEdit("1024");
         SetTag(edit, 121);
-        form->addRow("ASIO Buffer Size", edit);             // labelled edit
+        form->addRow("ASIO Buffer Size", edit); // labelled edit
         auto* tabs = new QTabWidget;
         auto* page = new QWidget;
         SetTag(page, 106);
         tabs->addTab(page, "Modules");
         auto* radio = new QRadioButton("CH2");
-        SetTag(radio, 131);                                 // not a translated kind
+        SetTag(radio, 131); // not a translated kind
         auto* combo = new QComboBox;
         combo->addItem("44100");
         SetTag(combo, 121);
         auto* lowTag = new QPushButton("0");
-        SetTag(lowTag, 1);                                  // tag 100 or less: no text id
+        SetTag(lowTag, 1); // tag 100 or less: no text id
         auto* noEntry = new QLabel("Unit");
         SetTag(noEntry, 206);
-        for (QWidget* c : {(QWidget*)label, (QWidget*)button, (QWidget*)speed, (QWidget*)check,
-                           (QWidget*)panel, (QWidget*)group, (QWidget*)tabs, (QWidget*)radio,
-                           (QWidget*)combo, (QWidget*)lowTag, (QWidget*)noEntry})
+        for (QWidget* c :
+             {(QWidget*)label, (QWidget*)button, (QWidget*)speed, (QWidget*)check, (QWidget*)panel, (QWidget*)group,
+              (QWidget*)tabs, (QWidget*)radio, (QWidget*)combo, (QWidget*)lowTag, (QWidget*)noEntry})
             box->addWidget(c);
         w.setCentralWidget(central);
 

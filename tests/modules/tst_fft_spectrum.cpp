@@ -24,8 +24,7 @@ struct Spectrum {
     float df = 0;
 };
 
-Spectrum spectrumOf(double f0, const std::vector<double>& amplitudes, double rate, int n = 16384,
-                    double phase = 0.3)
+Spectrum spectrumOf(double f0, const std::vector<double>& amplitudes, double rate, int n = 16384, double phase = 0.3)
 {
     TFloatArray samples(std::size_t(n), 0.0f);
     for (int i = 0; i < n; ++i) {
@@ -140,20 +139,36 @@ private slots:
         QTest::addColumn<QString>("title2");
         const QString L = "CH1 (%Fs) RMS", R = "CH2 (mVac) RMS";
         QTest::newRow("both, separate, mV") << true << true << false << TFFTUnit::mV << "0101101" << L << R;
-        QTest::newRow("both, separate, dBu") << true << true << false << TFFTUnit::dBu << "0101101" << "CH1 dBu" << "CH2 dBu";
-        QTest::newRow("both, separate, dBV") << true << true << false << TFFTUnit::dBV << "0101101" << "CH1 dBV" << "CH2 dBV";
+        QTest::newRow("both, separate, dBu") << true << true << false << TFFTUnit::dBu << "0101101"
+                                             << "CH1 dBu"
+                                             << "CH2 dBu";
+        QTest::newRow("both, separate, dBV") << true << true << false << TFFTUnit::dBV << "0101101"
+                                             << "CH1 dBV"
+                                             << "CH2 dBV";
         QTest::newRow("both, separate, none") << true << true << false << TFFTUnit::None << "0101101" << L << R;
         QTest::newRow("only CH1, mV") << true << false << false << TFFTUnit::mV << "0010101" << L << "-";
-        QTest::newRow("only CH1, dBV") << true << false << false << TFFTUnit::dBV << "0010101" << "CH1 dBV" << "-";
+        QTest::newRow("only CH1, dBV") << true << false << false << TFFTUnit::dBV << "0010101"
+                                       << "CH1 dBV"
+                                       << "-";
         QTest::newRow("only CH1, Common released") << true << false << true << TFFTUnit::mV << "0010101" << L << "-";
         QTest::newRow("only CH2, mV") << false << true << false << TFFTUnit::mV << "0010011" << R << "-";
-        QTest::newRow("only CH2, dBu") << false << true << false << TFFTUnit::dBu << "0010011" << "CH2 dBu" << "-";
+        QTest::newRow("only CH2, dBu") << false << true << false << TFFTUnit::dBu << "0010011"
+                                       << "CH2 dBu"
+                                       << "-";
         QTest::newRow("only CH2, Common released") << false << true << true << TFFTUnit::mV << "0010011" << R << "-";
         QTest::newRow("Common, mV") << true << true << true << TFFTUnit::mV << "1110111" << L + " / " + R << "-";
-        QTest::newRow("Common, dBu") << true << true << true << TFFTUnit::dBu << "1110111" << "CH1 dBu / CH2 dBu" << "-";
-        QTest::newRow("Common, dBV") << true << true << true << TFFTUnit::dBV << "1110111" << "CH1 dBV / CH2 dBV" << "-";
-        QTest::newRow("both up") << false << false << false << TFFTUnit::mV << "00--00-" << "-" << "-";
-        QTest::newRow("both up, Common released") << false << false << true << TFFTUnit::dBV << "00--00-" << "-" << "-";
+        QTest::newRow("Common, dBu") << true << true << true << TFFTUnit::dBu << "1110111"
+                                     << "CH1 dBu / CH2 dBu"
+                                     << "-";
+        QTest::newRow("Common, dBV") << true << true << true << TFFTUnit::dBV << "1110111"
+                                     << "CH1 dBV / CH2 dBV"
+                                     << "-";
+        QTest::newRow("both up") << false << false << false << TFFTUnit::mV << "00--00-"
+                                 << "-"
+                                 << "-";
+        QTest::newRow("both up, Common released") << false << false << true << TFFTUnit::dBV << "00--00-"
+                                                  << "-"
+                                                  << "-";
     }
     void layoutTable()
     {
@@ -198,7 +213,7 @@ private slots:
         QTest::addColumn<double>("f0");
         QTest::addColumn<double>("rate");
         QTest::addColumn<std::vector<double>>("amplitudes");
-        QTest::addColumn<int>("harmonics"); // how many of 2 .. 10 lie below half the rate
+        QTest::addColumn<int>("harmonics");                     // how many of 2 .. 10 lie below half the rate
         const std::vector<double> twoThree{0.5, 0.005, 0.0025}; // 1 % second, 0.5 % third: 1.118 %
         QTest::newRow("1 kHz at 48 kHz") << 1000.0 << 48000.0 << twoThree << 9;
         QTest::newRow("997 Hz at 48 kHz") << 997.0 << 48000.0 << twoThree << 9;
@@ -212,8 +227,8 @@ private slots:
         QTest::newRow("7 kHz: harmonics 2, 3 below 24 kHz") << 7000.0 << 48000.0 << twoThree << 2;
         QTest::newRow("10 kHz: only the second") << 10000.0 << 48000.0 << std::vector<double>{0.5, 0.005} << 1;
         QTest::newRow("pure sine") << 1000.0 << 48000.0 << std::vector<double>{0.5} << 9;
-        QTest::newRow("tenth harmonic counts") << 1000.0 << 48000.0
-                                               << std::vector<double>{0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0.01} << 9;
+        QTest::newRow("tenth harmonic counts")
+            << 1000.0 << 48000.0 << std::vector<double>{0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0.01} << 9;
     }
     void thdOfKnownHarmonics()
     {
@@ -230,8 +245,9 @@ private slots:
         if (expected == 0)
             QVERIFY2(r.thd < 1e-6, qPrintable(QString::number(r.thd))); // below -120 dB
         else
-            QVERIFY2(std::abs(r.thd / expected - 1) < 1e-3,
-                     qPrintable(QStringLiteral("THD %1 %, expected %2 %").arg(100 * r.thd, 0, 'g', 6).arg(100 * expected, 0, 'g', 6)));
+            QVERIFY2(std::abs(r.thd / expected - 1) < 1e-3, qPrintable(QStringLiteral("THD %1 %, expected %2 %")
+                                                                           .arg(100 * r.thd, 0, 'g', 6)
+                                                                           .arg(100 * expected, 0, 'g', 6)));
         // The peak: at f0 to a hundredth of a bin, and at the tone's RMS
         // value wherever it lies.
         QVERIFY2(std::abs(r.frequency - f0) < 0.01 * s.df, qPrintable(QString::number(r.frequency, 'g', 10)));
@@ -306,8 +322,10 @@ private slots:
         const double minus6dB = 100.0 * std::pow(10.0, -6.0 / 20.0);
         for (int n : {4096, 8192, 16384}) {
             for (double f0 : {1000.0, 1171.875, 1234.5}) {
-                QTest::addRow("1000 mV peak in dBV, %g Hz, %d", f0, n) << n << f0 << 1000.0 << TFFTUnit::dBV << "-3.01 dBV";
-                QTest::addRow("1000 mV peak in dBu, %g Hz, %d", f0, n) << n << f0 << 1000.0 << TFFTUnit::dBu << "-0.79 dBu";
+                QTest::addRow("1000 mV peak in dBV, %g Hz, %d", f0, n)
+                    << n << f0 << 1000.0 << TFFTUnit::dBV << "-3.01 dBV";
+                QTest::addRow("1000 mV peak in dBu, %g Hz, %d", f0, n)
+                    << n << f0 << 1000.0 << TFFTUnit::dBu << "-0.79 dBu";
                 QTest::addRow("-6 dBFS in %%Fs, %g Hz, %d", f0, n) << n << f0 << minus6dB << TFFTUnit::mV << "35.4 %Fs";
             }
         }
@@ -322,7 +340,8 @@ private slots:
         const Spectrum s = spectrumOf(f0, {amplitude}, 48000.0, n);
         const TSpectrumReading r = ReadSpectrum(s.bins.data(), std::int32_t(s.bins.size()), s.df);
         QVERIFY(r.hasPeak);
-        QVERIFY2(std::abs(r.magnitude / (amplitude / std::sqrt(2.0)) - 1) < 5e-4, qPrintable(QString::number(r.magnitude, 'g', 8)));
+        QVERIFY2(std::abs(r.magnitude / (amplitude / std::sqrt(2.0)) - 1) < 5e-4,
+                 qPrintable(QString::number(r.magnitude, 'g', 8)));
         const QString text = FFTReadoutText(0, r, unit, "%Fs");
         QVERIFY2(text.contains(QStringLiteral("  ") + level + QStringLiteral("  ")), qPrintable(text));
     }
@@ -352,7 +371,8 @@ private slots:
         const TSpectrumReading r = ReadSpectrum(bins.data(), std::int32_t(bins.size()), df);
         QVERIFY(r.hasPeak);
         QVERIFY2(std::abs(r.frequency - 1000.0) < 0.01 * df, qPrintable(QString::number(r.frequency, 'g', 10)));
-        QVERIFY2(std::abs(r.magnitude / (0.5 / std::sqrt(2.0)) - 1) < 1e-3, qPrintable(QString::number(r.magnitude, 'g', 8)));
+        QVERIFY2(std::abs(r.magnitude / (0.5 / std::sqrt(2.0)) - 1) < 1e-3,
+                 qPrintable(QString::number(r.magnitude, 'g', 8)));
         QVERIFY(r.hasThd);
         QVERIFY2(std::abs(r.thd / 0.01 - 1) < 1e-3, qPrintable(QString::number(r.thd, 'g', 8)));
     }
@@ -386,7 +406,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("dBV") << "C" << TFFTUnit::dBV << "CH1: 1000.0 Hz  -28.58 dBV  THD 1.12 % (-39.0 dB)";
         QTest::newRow("dBu") << "C" << TFFTUnit::dBu << "CH1: 1000.0 Hz  -26.37 dBu  THD 1.12 % (-39.0 dB)";
-        QTest::newRow("mV shows the channel's unit") << "C" << TFFTUnit::mV << "CH1: 1000.0 Hz  37.2 %Fs  THD 1.12 % (-39.0 dB)";
+        QTest::newRow("mV shows the channel's unit")
+            << "C" << TFFTUnit::mV << "CH1: 1000.0 Hz  37.2 %Fs  THD 1.12 % (-39.0 dB)";
         QTest::newRow("no unit") << "C" << TFFTUnit::None << "CH1: 1000.0 Hz  37.2 %Fs  THD 1.12 % (-39.0 dB)";
         QTest::newRow("German") << "de_DE" << TFFTUnit::dBV << "CH1: 1000,0 Hz  -28,58 dBV  THD 1,12 % (-39,0 dB)";
     }

@@ -10,9 +10,9 @@
 #include "core/language.h"
 #include "dialogrecorder.h"
 #include "modules/fft_f.h"
+#include "programrig.h"
 #include "scope/main_f.h"
 #include "shell/startup.h"
-#include "programrig.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -158,7 +158,9 @@ private slots:
         };
         const auto readView = f.ReadMainView;
         f.ReadMainView = [&] {
-            order << QStringLiteral("main view, timebase %1, shown %2").arg(m.Timebase->tbTimeBase->value()).arg(f.isVisible());
+            order << QStringLiteral("main view, timebase %1, shown %2")
+                         .arg(m.Timebase->tbTimeBase->value())
+                         .arg(f.isVisible());
             return readView();
         };
         rig.open();
@@ -166,7 +168,8 @@ private slots:
         QVERIFY(f.isVisible());
         QCOMPARE(m.Timebase->cbTimeBase->currentText(), QStringLiteral("10ms/div"));
         QVERIFY(rig.dialogs.notices.isEmpty()); // no timebase warning for the opening itself
-        QCOMPARE(QRect(f.frameGeometry().topLeft(), f.size()), QRect(40, 50, 520, 330)); // the frame at the stored place
+        QCOMPARE(QRect(f.frameGeometry().topLeft(), f.size()),
+                 QRect(40, 50, 520, 330)); // the frame at the stored place
 
         QVERIFY(!f.sbFFTCh1Active->isChecked());
         QVERIFY(f.sbFFTCh2Active->isChecked());
@@ -223,8 +226,8 @@ private slots:
         QTest::addColumn<QStringList>("sizes");
         QTest::newRow("48 kHz") << 1 << QList<int>{10, 9, 8, 10, 7, 9}
                                 << QStringList{"FFT 16384 points, 2.93 Hz/bin", "FFT 8192 points, 5.86 Hz/bin",
-                                               "FFT 4096 points, 11.7 Hz/bin", "FFT 16384 points, 2.93 Hz/bin",
-                                               "FFT 4096 points, 11.7 Hz/bin", "FFT 8192 points, 5.86 Hz/bin"};
+                                               "FFT 4096 points, 11.7 Hz/bin",  "FFT 16384 points, 2.93 Hz/bin",
+                                               "FFT 4096 points, 11.7 Hz/bin",  "FFT 8192 points, 5.86 Hz/bin"};
         QTest::newRow("44.1 kHz") << 0 << QList<int>{9, 8}
                                   << QStringList{"FFT 8192 points, 5.38 Hz/bin", "FFT 4096 points, 10.8 Hz/bin"};
     }
@@ -253,7 +256,8 @@ private slots:
             const TSpectrumReading& r = f.Reading(0);
             QVERIFY2(r.hasThd && r.thd < 1e-4, qPrintable(text));
             // The status bar's Urms agrees.
-            QVERIFY2(std::abs(m.State.ChannelReadout[0].siRMS - r.magnitude) < 0.05, qPrintable(QString::number(m.State.ChannelReadout[0].siRMS)));
+            QVERIFY2(std::abs(m.State.ChannelReadout[0].siRMS - r.magnitude) < 0.05,
+                     qPrintable(QString::number(m.State.ChannelReadout[0].siRMS)));
         }
     }
 
@@ -634,7 +638,7 @@ private slots:
         f.ZeigeFFT(none, none, 48000.0f, 0);
         QCOMPARE(f.Series1->Count(), 0);
         QCOMPARE(f.Series2->Count(), 0);
-        QVERIFY(!f.Series2->Active()); // CH2 up: its target made inactive
+        QVERIFY(!f.Series2->Active());       // CH2 up: its target made inactive
         QCOMPARE(f.LineSeries1->Count(), 1); // not a target: untouched
         QCOMPARE(f.lbReadout[0]->text(), QStringLiteral("CH1: ---"));
     }

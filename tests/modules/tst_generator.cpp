@@ -9,11 +9,11 @@
 #include "dialogrecorder.h"
 #include "modules/generatorcontrols.h"
 #include "modules/sine_f.h"
-#include "ui/spinbuttons.h"
-#include "shell/startup.h"
 #include "programrig.h"
+#include "shell/startup.h"
 #include "testmain.h"
 #include "tonefigures.h"
+#include "ui/spinbuttons.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -205,7 +205,9 @@ private slots:
         auto isGrey = [](const QColor& c) {
             return c.value() < 110 && std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12;
         };
-        auto isAmber = [](const QColor& c) { return c.red() > 200 && c.green() > 120 && c.green() < 200 && c.blue() < 60; };
+        auto isAmber = [](const QColor& c) {
+            return c.red() > 200 && c.green() > 120 && c.green() < 200 && c.blue() < 60;
+        };
         const QColor off = face();
         QVERIFY2(isGrey(off), qPrintable(off.name()));
         QVERIFY(s.buSine->text().startsWith(QStringLiteral("OFF\n")));
@@ -250,17 +252,28 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<float>("played");
         QTest::addColumn<bool>("entryMode");
-        QTest::newRow("above half the rate") << "C500000E" << "23000" << 23000.0f << false;
-        QTest::newRow("half the rate") << "C24000E" << "23000" << 23000.0f << false;
-        QTest::newRow("below 10") << "C5E" << "10" << 10.0f << false;
-        QTest::newRow("empty") << "CE" << "100" << 100.0f << false;
-        QTest::newRow("leading zeros") << "C0150E" << "0150" << 150.0f << false;
-        QTest::newRow("keypad, Backspace, Delete") << "C9D4P4P01BE" << "440" << 440.0f << false;
-        QTest::newRow("Esc") << "C12X" << "12" << 1000.0f << false;
-        QTest::newRow("left by a click") << "C12C" << "12" << 1000.0f << false;
-        QTest::newRow("left before a digit") << "CC" << "" << 1000.0f << false;
-        QTest::newRow("typing") << "C12" << "12" << 1000.0f << true;
-        QTest::newRow("keys outside entry mode") << "12BE" << "1000" << 1000.0f << false;
+        QTest::newRow("above half the rate") << "C500000E"
+                                             << "23000" << 23000.0f << false;
+        QTest::newRow("half the rate") << "C24000E"
+                                       << "23000" << 23000.0f << false;
+        QTest::newRow("below 10") << "C5E"
+                                  << "10" << 10.0f << false;
+        QTest::newRow("empty") << "CE"
+                               << "100" << 100.0f << false;
+        QTest::newRow("leading zeros") << "C0150E"
+                                       << "0150" << 150.0f << false;
+        QTest::newRow("keypad, Backspace, Delete") << "C9D4P4P01BE"
+                                                   << "440" << 440.0f << false;
+        QTest::newRow("Esc") << "C12X"
+                             << "12" << 1000.0f << false;
+        QTest::newRow("left by a click") << "C12C"
+                                         << "12" << 1000.0f << false;
+        QTest::newRow("left before a digit") << "CC"
+                                             << "" << 1000.0f << false;
+        QTest::newRow("typing") << "C12"
+                                << "12" << 1000.0f << true;
+        QTest::newRow("keys outside entry mode") << "12BE"
+                                                 << "1000" << 1000.0f << false;
     }
     void entry()
     {
@@ -302,7 +315,7 @@ private slots:
             QKeyEvent e(QEvent::KeyRelease, key, modifiers, scanCode, 0, 0, QString(), autoRepeat);
             QCoreApplication::sendEvent(s.windowHandle(), &e);
         };
-        release(Qt::Key_Exclam, Qt::ShiftModifier, 10, false);    // Shift+1
+        release(Qt::Key_Exclam, Qt::ShiftModifier, 10, false);     // Shift+1
         release(Qt::Key_ParenRight, Qt::ShiftModifier, 19, false); // Shift+0
         release(Qt::Key_5, Qt::NoModifier, 14, true);              // held down
         release(Qt::Key_5, Qt::NoModifier, 14, false);             // let go
@@ -340,19 +353,58 @@ private slots:
         QTest::addColumn<QString>("clicks"); // U up, D down
         QTest::addColumn<QString>("shown");
         QTest::addColumn<float>("played"); // 777: unchanged
-        QTest::newRow("22000 up") << "22000" << "1000" << "U" << "23000" << 23000.0f;
-        QTest::newRow("22000 up up") << "22000" << "1000" << "UU" << "23000" << 23000.0f;
-        QTest::newRow("half the rate down") << "24000" << "1000" << "D" << "23000" << 23000.0f;
-        QTest::newRow("10 down") << "10" << "1000" << "D" << "10" << 777.0f;
-        QTest::newRow("1000 down") << "1000" << "1000" << "D" << "900" << 900.0f;
-        QTest::newRow("1000 up") << "1000" << "1000" << "U" << "2000" << 2000.0f;
-        QTest::newRow("100 down") << "100" << "1000" << "D" << "90" << 90.0f;
-        QTest::newRow("100 up") << "100" << "1000" << "U" << "200" << 200.0f;
-        QTest::newRow("typed 1500 down") << "1500" << "1500" << "D" << "500" << 500.0f;
-        QTest::newRow("typed 15 down") << "15" << "15" << "D" << "5" << 5.0f;
-        QTest::newRow("0150 up") << "0150" << "0150" << "U" << "250" << 250.0f;
-        QTest::newRow("empty display up") << "" << "440" << "U" << "540" << 540.0f;
-        QTest::newRow("nothing to step from") << "" << "abc" << "UD" << "" << 777.0f;
+        QTest::newRow("22000 up") << "22000"
+                                  << "1000"
+                                  << "U"
+                                  << "23000" << 23000.0f;
+        QTest::newRow("22000 up up") << "22000"
+                                     << "1000"
+                                     << "UU"
+                                     << "23000" << 23000.0f;
+        QTest::newRow("half the rate down") << "24000"
+                                            << "1000"
+                                            << "D"
+                                            << "23000" << 23000.0f;
+        QTest::newRow("10 down") << "10"
+                                 << "1000"
+                                 << "D"
+                                 << "10" << 777.0f;
+        QTest::newRow("1000 down") << "1000"
+                                   << "1000"
+                                   << "D"
+                                   << "900" << 900.0f;
+        QTest::newRow("1000 up") << "1000"
+                                 << "1000"
+                                 << "U"
+                                 << "2000" << 2000.0f;
+        QTest::newRow("100 down") << "100"
+                                  << "1000"
+                                  << "D"
+                                  << "90" << 90.0f;
+        QTest::newRow("100 up") << "100"
+                                << "1000"
+                                << "U"
+                                << "200" << 200.0f;
+        QTest::newRow("typed 1500 down") << "1500"
+                                         << "1500"
+                                         << "D"
+                                         << "500" << 500.0f;
+        QTest::newRow("typed 15 down") << "15"
+                                       << "15"
+                                       << "D"
+                                       << "5" << 5.0f;
+        QTest::newRow("0150 up") << "0150"
+                                 << "0150"
+                                 << "U"
+                                 << "250" << 250.0f;
+        QTest::newRow("empty display up") << ""
+                                          << "440"
+                                          << "U"
+                                          << "540" << 540.0f;
+        QTest::newRow("nothing to step from") << ""
+                                              << "abc"
+                                              << "UD"
+                                              << "" << 777.0f;
     }
     void spin()
     {
@@ -369,7 +421,8 @@ private slots:
         s.rzLEDFrequenz->SetText(display);
         rig.main().Engine.Capture.FSine.SetFrequency(777.0f);
         for (QChar c : clicks)
-            QTest::mouseClick(c == u'U' ? s.RzSpinButtons1->UpButton() : s.RzSpinButtons1->DownButton(), Qt::LeftButton);
+            QTest::mouseClick(c == u'U' ? s.RzSpinButtons1->UpButton() : s.RzSpinButtons1->DownButton(),
+                              Qt::LeftButton);
         QCOMPARE(s.rzLEDFrequenz->Text(), shown);
         QCOMPARE(rig.main().Engine.Capture.FSine.Frequency(), played);
         QCOMPARE(rig.main().State.GeneratorFrequencyText, played == 777.0f ? stored : shown);
@@ -538,7 +591,8 @@ private slots:
         QCOMPARE(w.Engine.Capture.FSine.Frequency(), 440.0f);
         QVERIFY(rig.capture());
         QVERIFY(rig.capture());
-        QVERIFY2(std::fabs(w.State.ChannelReadout[0].sifr - 440.0f) < 0.5f, qPrintable(QString::number(w.State.ChannelReadout[0].sifr)));
+        QVERIFY2(std::fabs(w.State.ChannelReadout[0].sifr - 440.0f) < 0.5f,
+                 qPrintable(QString::number(w.State.ChannelReadout[0].sifr)));
 
         // Stopped, the button released: the next start plays nothing.
         w.Device->rzBtStartScope->click();

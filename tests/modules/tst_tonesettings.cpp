@@ -95,26 +95,66 @@ private slots:
         QTest::addColumn<bool>("error");
         // Nothing at half the rate or above: the highest frequency below it
         // that the spin steps reach.
-        QTest::newRow("above half the rate") << "500000E" << "48000" << "23000" << 23000 << false;
-        QTest::newRow("half of 44100") << "22051E" << "44100" << "22000" << 22000 << false;
-        QTest::newRow("half the rate itself") << "22050E" << "44100" << "22000" << 22000 << false;
-        QTest::newRow("just below half the rate") << "23999E" << "48000" << "23000" << 23000 << false;
-        QTest::newRow("the highest itself") << "23000E" << "48000" << "23000" << 23000 << false;
-        QTest::newRow("below 10") << "5E" << "48000" << "10" << 10 << false;
-        QTest::newRow("10") << "10E" << "48000" << "10" << 10 << false;
-        QTest::newRow("empty") << "E" << "48000" << "100" << 100 << false;
-        QTest::newRow("leading zeros stay") << "0150E" << "48000" << "0150" << 150 << false;
-        QTest::newRow("only zeros") << "000E" << "48000" << "10" << 10 << false;
-        QTest::newRow("keypad") << "P4P4P0E" << "48000" << "440" << 440 << false;
-        QTest::newRow("Backspace") << "1234BE" << "48000" << "123" << 123 << false;
-        QTest::newRow("Backspace on empty") << "BB7E" << "48000" << "10" << 10 << false;
-        QTest::newRow("Delete") << "99D440E" << "48000" << "440" << 440 << false;
-        QTest::newRow("other keys") << "4A4AE" << "48000" << "44" << 44 << false;
-        QTest::newRow("six digits at most") << "1234567E" << "192000" << "95000" << 95000 << false;
-        QTest::newRow("Esc") << "12X" << "48000" << "12" << 0 << false;
-        QTest::newRow("rate no number") << "440E" << "48k" << "440" << 440 << true;
-        QTest::newRow("rate empty") << "5E" << "" << "5" << 5 << true;
-        QTest::newRow("rate no number, zero") << "0E" << "abc" << "0" << 0 << true;
+        QTest::newRow("above half the rate") << "500000E"
+                                             << "48000"
+                                             << "23000" << 23000 << false;
+        QTest::newRow("half of 44100") << "22051E"
+                                       << "44100"
+                                       << "22000" << 22000 << false;
+        QTest::newRow("half the rate itself") << "22050E"
+                                              << "44100"
+                                              << "22000" << 22000 << false;
+        QTest::newRow("just below half the rate") << "23999E"
+                                                  << "48000"
+                                                  << "23000" << 23000 << false;
+        QTest::newRow("the highest itself") << "23000E"
+                                            << "48000"
+                                            << "23000" << 23000 << false;
+        QTest::newRow("below 10") << "5E"
+                                  << "48000"
+                                  << "10" << 10 << false;
+        QTest::newRow("10") << "10E"
+                            << "48000"
+                            << "10" << 10 << false;
+        QTest::newRow("empty") << "E"
+                               << "48000"
+                               << "100" << 100 << false;
+        QTest::newRow("leading zeros stay") << "0150E"
+                                            << "48000"
+                                            << "0150" << 150 << false;
+        QTest::newRow("only zeros") << "000E"
+                                    << "48000"
+                                    << "10" << 10 << false;
+        QTest::newRow("keypad") << "P4P4P0E"
+                                << "48000"
+                                << "440" << 440 << false;
+        QTest::newRow("Backspace") << "1234BE"
+                                   << "48000"
+                                   << "123" << 123 << false;
+        QTest::newRow("Backspace on empty") << "BB7E"
+                                            << "48000"
+                                            << "10" << 10 << false;
+        QTest::newRow("Delete") << "99D440E"
+                                << "48000"
+                                << "440" << 440 << false;
+        QTest::newRow("other keys") << "4A4AE"
+                                    << "48000"
+                                    << "44" << 44 << false;
+        QTest::newRow("six digits at most") << "1234567E"
+                                            << "192000"
+                                            << "95000" << 95000 << false;
+        QTest::newRow("Esc") << "12X"
+                             << "48000"
+                             << "12" << 0 << false;
+        QTest::newRow("rate no number") << "440E"
+                                        << "48k"
+                                        << "440" << 440 << true;
+        QTest::newRow("rate empty") << "5E"
+                                    << ""
+                                    << "5" << 5 << true;
+        QTest::newRow("rate no number, zero") << "0E"
+                                              << "abc"
+                                              << "0" << 0 << true;
     }
     void entry()
     {
@@ -266,13 +306,15 @@ private slots:
         QFETCH(int, level);
         QFETCH(double, gain);
         QFETCH(QString, caption);
-        QVERIFY2(std::fabs(GeneratorGainFor(level) - gain) <= 1e-5 * gain, qPrintable(QString::number(GeneratorGainFor(level))));
+        QVERIFY2(std::fabs(GeneratorGainFor(level) - gain) <= 1e-5 * gain,
+                 qPrintable(QString::number(GeneratorGainFor(level))));
         QCOMPARE(SineCaption(level), caption);
     }
 
     void captionInGerman()
     {
-        QVERIFY(LoadLanguageFile(QDir(QStringLiteral(DURADIR_PROGRAM_DIR)).filePath(QString::fromLatin1(LanguageFileName))));
+        QVERIFY(LoadLanguageFile(
+            QDir(QStringLiteral(DURADIR_PROGRAM_DIR)).filePath(QString::fromLatin1(LanguageFileName))));
         QCOMPARE(SineCaption(-6), QStringLiteral("Sinus -6dB"));
     }
 };

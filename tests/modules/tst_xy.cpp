@@ -148,8 +148,7 @@ private slots:
         QTest::newRow("silent") << TFloatArray(1024, 0.0f) << TFloatArray(1024, 0.0f) << 1.0 << true;
         // All below 0: the largest magnitude, through the same rule.
         QTest::newRow("all negative") << TFloatArray{-3, -80, -5} << TFloatArray{-1, -2, 0} << 82.0 << true;
-        QTest::newRow("negative below 1")
-            << TFloatArray{-0.25f} << TFloatArray{-0.5f} << double(0.5f) << true;
+        QTest::newRow("negative below 1") << TFloatArray{-0.25f} << TFloatArray{-0.5f} << double(0.5f) << true;
         // Samples that are no number do not widen the range.
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const float inf = std::numeric_limits<float>::infinity();

@@ -3,15 +3,15 @@
 // simulator (CH1 -6 dBFS, CH2 -12 dBFS 90 degrees behind, 1 kHz).
 
 #include "acquisition/signalsimulator.h"
+#include "chart/chartpainter.h"
 #include "chart/tchart.h"
 #include "core/language.h"
 #include "dialogrecorder.h"
-#include "chart/chartpainter.h"
 #include "modules/fft_f.h"
 #include "modules/phase_f.h"
 #include "modules/yt_f.h"
-#include "shell/startup.h"
 #include "programrig.h"
+#include "shell/startup.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -64,10 +64,7 @@ class TestXYYTWiring : public QObject {
     QTemporaryDir config_;
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    }
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
 
     void windowsMade()
     {
@@ -145,7 +142,8 @@ private slots:
         QVERIFY(rig.capture());
         QVERIFY(rig.capture());
         const TChartSeries& points = rig.xy->ChartPhase->Series(Tphase::PointSeries);
-        const std::size_t length = rig.windows->Engine.Capture.CaptureLength(rig.windows->Engine.asiohost->BufferSize());
+        const std::size_t length =
+            rig.windows->Engine.Capture.CaptureLength(rig.windows->Engine.asiohost->BufferSize());
         QCOMPARE(points.Count(), XYPointCount(int(length)));
         QVERIFY(points.Count() > 100);
         double top = 0, right = 0;

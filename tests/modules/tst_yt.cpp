@@ -23,8 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <limits>
 
 namespace {
@@ -329,8 +329,7 @@ private slots:
             w_->sbytCh2Active->click();
         w_->sbYTStart->click(); // composes it too
         QCOMPARE(w_->ChartYT->LeftAxis().Title(), title);
-        QCOMPARE(YtAxisTitle(freq ? TYtMode::Freq : TYtMode::Urms, ch1, ch2, w_->styCH1Text, w_->styCH2Text),
-                 title);
+        QCOMPARE(YtAxisTitle(freq ? TYtMode::Freq : TYtMode::Urms, ch1, ch2, w_->styCH1Text, w_->styCH2Text), title);
     }
 
     // Showing: the label reads "Clock(s) " and the clock, the title is
@@ -705,7 +704,7 @@ private slots:
         }
         QCOMPARE(kept.first(), dir_->filePath("yt-journal-20240304-100000.csv"));
         QCOMPARE(kept[1], dir_->filePath("yt-journal-20240304-100130.csv"));
-        kept.removeAt(5); // the oldest
+        kept.removeAt(5);   // the oldest
         kept.removeFirst(); // the next
         QCOMPARE(TYtJournal::KeptJournals(path), kept);
         QCOMPARE(QDir(dir_->path()).entryList({"yt-journal-*.csv"}).size(), 10);

@@ -4,8 +4,8 @@
 // is done, then prints "waiting" and waits for the next tick that never
 // comes, the way a logger spends most of its time, until it is killed.
 
-#include "ui/application.h"
 #include "modules/yt_f.h"
+#include "ui/application.h"
 
 #include <QSlider>
 #include <QToolButton>

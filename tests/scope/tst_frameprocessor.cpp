@@ -189,7 +189,8 @@ private slots:
         QFETCH(int, bufferSize);
         QFETCH(bool, hiRes);
         const float screen = TimebaseFor(timebase).screenSeconds;
-        const std::size_t L = std::size_t(bufferSize) * std::size_t(ComputeBuffersPerCapture(screen, rate, bufferSize, hiRes));
+        const std::size_t L =
+            std::size_t(bufferSize) * std::size_t(ComputeBuffersPerCapture(screen, rate, bufferSize, hiRes));
         TFloatArray a(CaptureVectorLength(rate), 0.7f), b(CaptureVectorLength(rate), -0.7f);
         const double amplitude = std::pow(10.0, -6.0 / 20.0);
         FillTone(a, L, 1000.0, rate, amplitude);
@@ -204,7 +205,8 @@ private slots:
         for (int ch = 0; ch < 2; ++ch) {
             QCOMPARE(p.Spectrum[ch].size(), expected / 2);
             const double level = LobeLevel(p.Spectrum[ch]);
-            QVERIFY2(std::abs(level / (100 * amplitude / std::sqrt(2.0)) - 1) < 1e-3, qPrintable(QString::number(level)));
+            QVERIFY2(std::abs(level / (100 * amplitude / std::sqrt(2.0)) - 1) < 1e-3,
+                     qPrintable(QString::number(level)));
             QVERIFY2(std::abs(readout[ch].sifr / 1000.0 - 1) < 1e-4, qPrintable(QString::number(readout[ch].sifr)));
         }
     }
@@ -270,9 +272,9 @@ private slots:
             double offset;
         };
         const Step steps[] = {
-            {10, 48000, 1.0f, 1000, 0.5, 0.0},   {9, 48000, 1.0f, 440, 0.25, 0.1},  {8, 48000, 14.1f, 1000, 0.5, 0.0},
-            {10, 192000, 14.1f, 50, 0.3, 0.0},   {0, 192000, 1.0f, 20000, 0.5, 0.0}, {9, 44100, 1.0f, 997, 0.5, 0.3},
-            {7, 96000, 2.5f, 1234, 0.1, 0.0},    {10, 44100, 1.0f, 20, 0.5, 0.0},   {8, 48000, 1.0f, 5000, 0.5, -0.2},
+            {10, 48000, 1.0f, 1000, 0.5, 0.0}, {9, 48000, 1.0f, 440, 0.25, 0.1},   {8, 48000, 14.1f, 1000, 0.5, 0.0},
+            {10, 192000, 14.1f, 50, 0.3, 0.0}, {0, 192000, 1.0f, 20000, 0.5, 0.0}, {9, 44100, 1.0f, 997, 0.5, 0.3},
+            {7, 96000, 2.5f, 1234, 0.1, 0.0},  {10, 44100, 1.0f, 20, 0.5, 0.0},    {8, 48000, 1.0f, 5000, 0.5, -0.2},
         };
         TFloatArray a(CaptureVectorLength(192000), 0.0f), b(CaptureVectorLength(192000), 0.0f);
         TFrameProcessor p;
@@ -307,7 +309,8 @@ private slots:
             QVERIFY2(r.traces.ch1.x == f.traces.ch1.x && r.traces.ch1.y == f.traces.ch1.y, qPrintable(step));
             QVERIFY2(r.traces.ch2.x == f.traces.ch2.x && r.traces.ch2.y == f.traces.ch2.y, qPrintable(step));
             // And the reading is the tone's.
-            QVERIFY2(std::abs(readout[0].sifr / st.frequency - 1) < 1e-4, qPrintable(step + QStringLiteral(": %1").arg(readout[0].sifr)));
+            QVERIFY2(std::abs(readout[0].sifr / st.frequency - 1) < 1e-4,
+                     qPrintable(step + QStringLiteral(": %1").arg(readout[0].sifr)));
         }
     }
 

@@ -192,9 +192,7 @@ private slots:
         case TriggerSlope::Falling: // the first sample below it
             QVERIFY(s[i - 1] >= level && s[i] < level);
             break;
-        case TriggerSlope::Free:
-            QCOMPARE(i, qint64(1));
-            break;
+        case TriggerSlope::Free: QCOMPARE(i, qint64(1)); break;
         }
         // The points as measured; the offset goes to the chart beside them.
         QCOMPARE(r.ch1.y.front(), double(s[i]));
@@ -212,16 +210,16 @@ private slots:
         QTest::addColumn<int>("slope");
         QTest::addColumn<QList<float>>("samples");
         QTest::addColumn<qint64>("start"); // -1: no event
-        const float L = 0.5f; // the level in every row
+        const float L = 0.5f;              // the level in every row
         const float lo = -1.0f, hi = 1.0f;
-        QTest::newRow("rising onto the level") << int(TriggerSlope::Rising)
-                                               << QList<float>{lo, lo, lo, L, hi, hi, hi, hi, hi, hi} << qint64(2);
+        QTest::newRow("rising onto the level")
+            << int(TriggerSlope::Rising) << QList<float>{lo, lo, lo, L, hi, hi, hi, hi, hi, hi} << qint64(2);
         QTest::newRow("rising onto the level, staying there")
             << int(TriggerSlope::Rising) << QList<float>{lo, lo, L, L, L, L, L, L, L, L} << qint64(1);
         QTest::newRow("rising from the level: nothing below it")
             << int(TriggerSlope::Rising) << QList<float>{L, L, L, hi, hi, L, L, hi, hi, hi} << qint64(-1);
-        QTest::newRow("falling from the level") << int(TriggerSlope::Falling)
-                                                << QList<float>{hi, hi, L, lo, lo, lo, lo, lo, lo, lo} << qint64(3);
+        QTest::newRow("falling from the level")
+            << int(TriggerSlope::Falling) << QList<float>{hi, hi, L, lo, lo, lo, lo, lo, lo, lo} << qint64(3);
         QTest::newRow("falling from a run on the level")
             << int(TriggerSlope::Falling) << QList<float>{L, L, L, lo, lo, lo, lo, lo, lo, lo} << qint64(3);
         QTest::newRow("falling onto the level: not below it")

@@ -43,8 +43,12 @@ private slots:
         QTest::addColumn<QString>("ch2");
         // -6 dBFS and -12 dBFS sines: Up 50.1 and 25.1, Urms within a part
         // period of 35.4 and 17.7; 1 kHz reads 1000 Hz.
-        QTest::newRow("point") << "en_US" << R"(^CH1 Urms\(%Fs\)=35\.[45] Up=50\.1 f=1000Hz$)" << R"(^CH2 Urms\(%Fs\)=17\.[78] Up=25\.1 f=1000Hz$)";
-        QTest::newRow("comma") << "de_DE" << R"(^CH1 Urms\(%Fs\)=35,[45] Up=50,1 f=1000Hz$)" << R"(^CH2 Urms\(%Fs\)=17,[78] Up=25,1 f=1000Hz$)";
+        QTest::newRow("point") << "en_US"
+                               << R"(^CH1 Urms\(%Fs\)=35\.[45] Up=50\.1 f=1000Hz$)"
+                               << R"(^CH2 Urms\(%Fs\)=17\.[78] Up=25\.1 f=1000Hz$)";
+        QTest::newRow("comma") << "de_DE"
+                               << R"(^CH1 Urms\(%Fs\)=35,[45] Up=50,1 f=1000Hz$)"
+                               << R"(^CH2 Urms\(%Fs\)=17,[78] Up=25,1 f=1000Hz$)";
     }
     void captureShowsTracesAndReadouts()
     {
@@ -54,7 +58,7 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         ScopeRig rig;
         rig.w->Timebase->tbTimeBase->setValue(7); // 1ms/div
-        rig.start(1);                   // 48000 Hz
+        rig.start(1);                             // 48000 Hz
         QCOMPARE(rig.w->Engine.Capture.BuffersPerCapture.load(), 4);
         QVERIFY(rig.capture());
         QVERIFY2(QRegularExpression(ch1).match(rig.w->StatusText(4)).hasMatch(), qPrintable(rig.w->StatusText(4)));
@@ -400,7 +404,8 @@ private slots:
             QVERIFY2(QFontMetrics(font).height() <= r.height(), qPrintable(item->text()));
         }
         // Three rows to a column.
-        QCOMPARE(w.Channels->lvX1()->visualItemRect(w.Channels->lvX1()->item(3)).top(), w.Channels->lvX1()->visualItemRect(w.Channels->lvX1()->item(0)).top());
+        QCOMPARE(w.Channels->lvX1()->visualItemRect(w.Channels->lvX1()->item(3)).top(),
+                 w.Channels->lvX1()->visualItemRect(w.Channels->lvX1()->item(0)).top());
     }
 
     void unitChange()
@@ -423,7 +428,8 @@ private slots:
         // An invalid calibration keeps the old list.
         w.State.ChannelReadout[1].siKalmVMaxY = 100001;
         w.Channels->cbX2Unit()->setCurrentIndex(1);
-        QCOMPARE(rig.dialogs.notices.last().text, QStringLiteral("Calibration data CH1/CH2 invalid! Can not set y scale."));
+        QCOMPARE(rig.dialogs.notices.last().text,
+                 QStringLiteral("Calibration data CH1/CH2 invalid! Can not set y scale."));
         QCOMPARE(rig.dialogs.notices.last().type, TMsgDlgType::Error);
         QCOMPARE(w.Channels->lvX2()->item(5)->text(), QStringLiteral("100"));
     }
@@ -438,23 +444,48 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<unsigned>("buttons");
         QTest::addColumn<float>("fullScale"); // afterwards
-        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
-        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
-        QTest::newRow("CH1 mVac") << 0 << 1 << "100" << 50.0f << "CH1: Select first unit \"Fs\" to calibrate!" << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("CH2 mVac") << 1 << 1 << "100" << 50.0f << "CH2: Select first unit \"Fs\" to calibrate!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("CH1 bad voltage") << 0 << 0 << "1OO" << 50.0f << "CH1: Voltage input format wrong!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("CH2 bad voltage") << 1 << 0 << "" << 50.0f << "CH2: Voltage format wrong!" << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("no capture") << 0 << 0 << "100" << 0.0f << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal" << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
-        QTest::newRow("peak not a number") << 1 << 0 << "100" << NAN << "CH2: No measurement data to calibrate! Start first a scope view of the calibration signal" << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
+        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done"
+                                  << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
+        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done"
+                                  << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
+        QTest::newRow("CH1 mVac") << 0 << 1 << "100" << 50.0f << "CH1: Select first unit \"Fs\" to calibrate!"
+                                  << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("CH2 mVac") << 1 << 1 << "100" << 50.0f << "CH2: Select first unit \"Fs\" to calibrate!"
+                                  << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("CH1 bad voltage") << 0 << 0 << "1OO" << 50.0f << "CH1: Voltage input format wrong!"
+                                         << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("CH2 bad voltage") << 1 << 0 << "" << 50.0f << "CH2: Voltage format wrong!"
+                                         << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("no capture")
+            << 0 << 0 << "100" << 0.0f
+            << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal"
+            << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
+        QTest::newRow("peak not a number")
+            << 1 << 0 << "100" << NAN
+            << "CH2: No measurement data to calibrate! Start first a scope view of the calibration signal"
+            << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
         // Voltages that are no finite number above zero, a silent or clipped
         // input, and a voltage whose full scale would pass the largest range.
-        const QString above0 = QStringLiteral(": The calibration voltage must be a number above 0 mV: the RMS voltage of the sine fed in (e.g. 707.1).");
-        QTest::newRow("zero") << 0 << 0 << "0" << 50.0f << "CH1" + above0 << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("negative") << 1 << 0 << "-100" << 50.0f << "CH2" + above0 << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("overflow") << 0 << 0 << "1e39" << 50.0f << "CH1: The calibration voltage must lie above 0 and at most 35355.3 mV for this signal (full scale at most 100000 mV)." << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("largest full scale") << 0 << 0 << "25000" << 50.0f << "CH1: Calibration done" << int(TMsgDlgType::Information) << unsigned(mbOK) << 70710.6797f;
-        QTest::newRow("silent input") << 0 << 0 << "100" << 0.05f << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal" << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
-        QTest::newRow("clipped input") << 1 << 0 << "100" << 100.0f << "CH2: The calibration signal is clipped (its peak reaches full scale): lower its level and calibrate again." << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
+        const QString above0 = QStringLiteral(
+            ": The calibration voltage must be a number above 0 mV: the RMS voltage of the sine fed in (e.g. 707.1).");
+        QTest::newRow("zero") << 0 << 0 << "0" << 50.0f << "CH1" + above0 << int(TMsgDlgType::Error) << unsigned(mbOK)
+                              << 100.0f;
+        QTest::newRow("negative") << 1 << 0 << "-100" << 50.0f << "CH2" + above0 << int(TMsgDlgType::Error)
+                                  << unsigned(mbOK) << 100.0f;
+        QTest::newRow("overflow") << 0 << 0 << "1e39" << 50.0f
+                                  << "CH1: The calibration voltage must lie above 0 and at most 35355.3 mV for this "
+                                     "signal (full scale at most 100000 mV)."
+                                  << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("largest full scale") << 0 << 0 << "25000" << 50.0f << "CH1: Calibration done"
+                                            << int(TMsgDlgType::Information) << unsigned(mbOK) << 70710.6797f;
+        QTest::newRow("silent input")
+            << 0 << 0 << "100" << 0.05f
+            << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal"
+            << int(TMsgDlgType::Warning) << unsigned(mbCancel) << 100.0f;
+        QTest::newRow("clipped input") << 1 << 0 << "100" << 100.0f
+                                       << "CH2: The calibration signal is clipped (its peak reaches full scale): lower "
+                                          "its level and calibrate again."
+                                       << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
     }
     void calibration()
     {
@@ -510,13 +541,20 @@ private slots:
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("final");
-        QTest::newRow("10ms then 1ms") << "10:0:0" << "7:0:0";
-        QTest::newRow("10ms then 5us") << "10:0:0" << "0:0:0";
-        QTest::newRow("1ms then 10ms") << "7:0:0" << "10:0:0";
-        QTest::newRow("%Fs then mVac") << "10:0:0" << "7:1:0";
-        QTest::newRow("mVac then %Fs") << "10:1:0,2:1:0" << "7:0:0";
-        QTest::newRow("Hi-Res on then off") << "7:0:1" << "7:0:0";
-        QTest::newRow("Hi-Res at 10ms, then 1ms") << "10:0:0,10:0:1" << "5:0:0";
+        QTest::newRow("10ms then 1ms") << "10:0:0"
+                                       << "7:0:0";
+        QTest::newRow("10ms then 5us") << "10:0:0"
+                                       << "0:0:0";
+        QTest::newRow("1ms then 10ms") << "7:0:0"
+                                       << "10:0:0";
+        QTest::newRow("%Fs then mVac") << "10:0:0"
+                                       << "7:1:0";
+        QTest::newRow("mVac then %Fs") << "10:1:0,2:1:0"
+                                       << "7:0:0";
+        QTest::newRow("Hi-Res on then off") << "7:0:1"
+                                            << "7:0:0";
+        QTest::newRow("Hi-Res at 10ms, then 1ms") << "10:0:0,10:0:1"
+                                                  << "5:0:0";
     }
     void readingsAfterChangesEqualFreshStart()
     {
@@ -550,7 +588,8 @@ private slots:
                     b[i] = float(0.25 * std::cos(2 * M_PI * 3000.0 / 44100 * double(i)));
                 }
             });
-            out = Reading{w.StatusText(4), w.StatusText(5), w.Device->paLevelCH1->styleSheet(), w.Device->paLevelCH2->styleSheet()};
+            out = Reading{w.StatusText(4), w.StatusText(5), w.Device->paLevelCH1->styleSheet(),
+                          w.Device->paLevelCH2->styleSheet()};
             return ok;
         };
         auto calibrate = [](TFMAnalyzer& w) {
@@ -646,7 +685,8 @@ private slots:
         int right = 0;
         for (int i : {0, 1, 2, 4, 5}) {
             const QRect g = w.Status->StatusPanel[i]->geometry();
-            QVERIFY2(g.left() >= right, qPrintable(QString("panel %1 starts at %2, left of %3").arg(i).arg(g.left()).arg(right)));
+            QVERIFY2(g.left() >= right,
+                     qPrintable(QString("panel %1 starts at %2, left of %3").arg(i).arg(g.left()).arg(right)));
             QVERIFY(g.width() > 0);
             right = g.right() + 1;
         }

@@ -2,8 +2,8 @@
 // a start and its refusals, the captures and their readings, the frame
 // sinks, the settings record, and a device that goes away and comes back.
 
-#include "enginerig.h"
 #include "coretestmain.h"
+#include "enginerig.h"
 
 #include "core/localenum.h"
 #include "scope/timebase.h"
@@ -40,7 +40,8 @@ struct CountingSink : TFrameSink {
     {
         ++frames;
         last = f;
-        captureMaximum = *std::max_element(f.Capture[0]->begin(), f.Capture[0]->begin() + std::ptrdiff_t(f.CaptureLength));
+        captureMaximum =
+            *std::max_element(f.Capture[0]->begin(), f.Capture[0]->begin() + std::ptrdiff_t(f.CaptureLength));
     }
 };
 
@@ -153,8 +154,8 @@ private slots:
                                        << "Audio interface not connected or  not suitable: Sample rate 44100Hz or "
                                           "higher not supported\nSample rates the audio interface offers: 48000, "
                                           "96000 Hz";
-        QTest::newRow("buffers too short") << all << 512 << 48000.0 << 0.0
-                                           << "ASIO Buffer size low! Change to >=1024, Buffer=512";
+        QTest::newRow("buffers too short")
+            << all << 512 << 48000.0 << 0.0 << "ASIO Buffer size low! Change to >=1024, Buffer=512";
     }
     void refusedStarts()
     {

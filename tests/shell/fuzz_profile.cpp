@@ -29,8 +29,7 @@ QString withoutEndBlanks(QString s)
     return s;
 }
 
-template <class T>
-bool same(const T& a, const T& b)
+template <class T> bool same(const T& a, const T& b)
 {
     return a == b;
 }

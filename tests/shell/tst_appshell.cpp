@@ -1,12 +1,12 @@
 // The application shell's services: styles, the manual, the version and
 // about box, and the clean end on signals.
 
-#include "ui/levellight.h"
 #include "dialogrecorder.h"
 #include "shell/about.h"
 #include "shell/help.h"
 #include "shell/styles.h"
 #include "testmain.h"
+#include "ui/levellight.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,7 +52,9 @@ QByteArray elfWithRecord(bool wide, bool bigEndian, const TVersionRecord& record
     const qsizetype tableAt = recordAt + qsizetype(sizeof(TVersionRecord));
 
     QByteArray file(tableAt + 3 * entrySize, '\0');
-    file.replace(0, 4, "\x7F" "ELF");
+    file.replace(0, 4,
+                 "\x7F"
+                 "ELF");
     file[4] = char(wide ? 2 : 1);
     file[5] = char(bigEndian ? 2 : 1);
     file[6] = 1;
@@ -183,8 +185,8 @@ private slots:
         on->setText("CH2");
         on->setCheckable(true);
         on->setMinimumSize(60, 30);
-        for (QWidget* w : {static_cast<QWidget*>(level), static_cast<QWidget*>(trigger),
-                           static_cast<QWidget*>(control), static_cast<QWidget*>(on)})
+        for (QWidget* w : {static_cast<QWidget*>(level), static_cast<QWidget*>(trigger), static_cast<QWidget*>(control),
+                           static_cast<QWidget*>(on)})
             layout->addWidget(w);
         QVERIFY(ApplyStyle("Silver"));
         SetPanelColour(level, LevelYellow);
@@ -216,11 +218,16 @@ private slots:
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("file");
-        QTest::newRow("German") << "LANG" << "de_DE.UTF-8" << ManualFileGerman;
-        QTest::newRow("Austrian, LC_ALL") << "LC_ALL" << "de_AT" << ManualFileGerman;
-        QTest::newRow("English") << "LANG" << "en_US.UTF-8" << ManualFileEnglish;
-        QTest::newRow("French") << "LANG" << "fr_FR.UTF-8" << ManualFileEnglish;
-        QTest::newRow("none") << "LANG" << "" << ManualFileEnglish;
+        QTest::newRow("German") << "LANG"
+                                << "de_DE.UTF-8" << ManualFileGerman;
+        QTest::newRow("Austrian, LC_ALL") << "LC_ALL"
+                                          << "de_AT" << ManualFileGerman;
+        QTest::newRow("English") << "LANG"
+                                 << "en_US.UTF-8" << ManualFileEnglish;
+        QTest::newRow("French") << "LANG"
+                                << "fr_FR.UTF-8" << ManualFileEnglish;
+        QTest::newRow("none") << "LANG"
+                              << "" << ManualFileEnglish;
     }
     void manualOfTheUsersLanguage()
     {
@@ -305,8 +312,8 @@ private slots:
         QTest::newRow("32-bit big endian") << elfWithRecord(false, true, plain, VersionSectionName) << "1.2.3.4";
         QTest::newRow("every flag") << elfWithRecord(true, false, record(0, 1, 0, 65535, 0x2B), VersionSectionName)
                                     << "0.1.0.65535 debug beta private special";
-        QTest::newRow("flags without a name") << elfWithRecord(true, true, record(9, 0, 0, 1, 0x14), VersionSectionName)
-                                              << "9.0.0.1";
+        QTest::newRow("flags without a name")
+            << elfWithRecord(true, true, record(9, 0, 0, 1, 0x14), VersionSectionName) << "9.0.0.1";
         QTest::newRow("other section name") << elfWithRecord(true, false, plain, ".data.version") << "NoVersionInfo";
         TVersionRecord wrongMagic = plain;
         wrongMagic.Magic[0] = 'X';
@@ -319,7 +326,9 @@ private slots:
         QTest::newRow("table beyond the end") << hugeTable << "NoVersionInfo";
         QTest::newRow("empty file") << QByteArray() << "NoVersionInfo";
         QTest::newRow("text file") << QByteArray("Duradir version 1.2.3.4\n") << "NoVersionInfo";
-        QTest::newRow("ELF mark alone") << QByteArray("\x7F" "ELF\x02\x01\x01") << "NoVersionInfo";
+        QTest::newRow("ELF mark alone") << QByteArray("\x7F"
+                                                      "ELF\x02\x01\x01")
+                                        << "NoVersionInfo";
     }
     void versionRecords()
     {
@@ -380,9 +389,8 @@ private slots:
         QVERIFY(program.waitForStarted());
         // The handler is in place once the process catches the signal.
         const quint64 bit = quint64(1) << (signal - 1);
-        QTRY_VERIFY_WITH_TIMEOUT((caughtSignals(program.processId()) & bit) != 0 ||
-                                     program.state() == QProcess::NotRunning,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (caughtSignals(program.processId()) & bit) != 0 || program.state() == QProcess::NotRunning, 60000);
         QCOMPARE(program.state(), QProcess::Running);
         QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
         QVERIFY2(program.waitForFinished(60000), program.readAll().constData());

@@ -6,25 +6,25 @@
 // the next start, never in a box that waits.
 
 #include "acquisition/signalsimulator.h"
+#include "files/viewer_f.h"
 #include "modules/fft_f.h"
-#include "ui/modulewindow.h"
 #include "modules/sine_f.h"
 #include "modules/yt_f.h"
-#include "files/viewer_f.h"
 #include "scope/main_f.h"
 #include "shell/profilefile.h"
 #include "shell/programend.h"
 #include "shell/startup.h"
 #include "testmain.h"
+#include "ui/modulewindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStatusBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -133,10 +133,9 @@ public:
         environment.insert(QStringLiteral("XDG_STATE_HOME"), StateFolder());
         environment.insert(QStringLiteral("DURADIR_END_SCENE"), scene);
         program_.setProcessEnvironment(environment);
-        program_.start(Program,
-                       QStringList{QStringLiteral("--child"), QStringLiteral("--driver"),
-                                   QStringLiteral("Signal Simulator"), QStringLiteral("--start")}
-                           + arguments);
+        program_.start(Program, QStringList{QStringLiteral("--child"), QStringLiteral("--driver"),
+                                            QStringLiteral("Signal Simulator"), QStringLiteral("--start")}
+                                    + arguments);
     }
 
     // Waits for a line of the program's output that starts with prefix; the
@@ -171,10 +170,7 @@ public:
         return false;
     }
 
-    bool EndedCleanly() const
-    {
-        return program_.exitStatus() == QProcess::NormalExit && program_.exitCode() == 0;
-    }
+    bool EndedCleanly() const { return program_.exitStatus() == QProcess::NormalExit && program_.exitCode() == 0; }
 
     // All the program wrote to stderr so far (kept: reading takes it).
     QString Errors()
@@ -217,14 +213,20 @@ private slots:
     {
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QString>("open");
-        QTest::newRow("FFT") << "fft" << "fftt";
-        QTest::newRow("XY") << "xy" << "phase";
-        QTest::newRow("yt") << "yt" << "yt";
-        QTest::newRow("yt logging") << "yt,log" << "yt logging";
-        QTest::newRow("generator playing") << "generator,tone" << "Sine1";
-        QTest::newRow("viewer") << "viewer" << "Viewer1";
-        QTest::newRow("every window, logging and playing")
-            << "fft,xy,yt,log,generator,tone,viewer" << "fftt phase yt Sine1 Viewer1 logging";
+        QTest::newRow("FFT") << "fft"
+                             << "fftt";
+        QTest::newRow("XY") << "xy"
+                            << "phase";
+        QTest::newRow("yt") << "yt"
+                            << "yt";
+        QTest::newRow("yt logging") << "yt,log"
+                                    << "yt logging";
+        QTest::newRow("generator playing") << "generator,tone"
+                                           << "Sine1";
+        QTest::newRow("viewer") << "viewer"
+                                << "Viewer1";
+        QTest::newRow("every window, logging and playing") << "fft,xy,yt,log,generator,tone,viewer"
+                                                           << "fftt phase yt Sine1 Viewer1 logging";
     }
     void closingTheMainWindowEnds()
     {
@@ -243,11 +245,12 @@ private slots:
             QVERIFY2(ready.contains(name), qPrintable(ready));
         QVERIFY(!run.WaitForLine(QStringLiteral("closing")).isEmpty());
         QVERIFY2(run.WaitForEnd(10000), qPrintable(QStringLiteral("still running after the main window closed\n")
-                                                       + run.Output() + run.Errors()));
+                                                   + run.Output() + run.Errors()));
         QVERIFY2(run.EndedCleanly(), qPrintable(run.Errors()));
         QCOMPARE(run.WrittenCalibration(), QStringLiteral("354"));
         if (scene.contains(QStringLiteral("fft")))
-            QCOMPARE(TProfileFile(run.SettingsFile()).ReadInteger(QStringLiteral("FFT"), QStringLiteral("left"), 0), 123);
+            QCOMPARE(TProfileFile(run.SettingsFile()).ReadInteger(QStringLiteral("FFT"), QStringLiteral("left"), 0),
+                     123);
         QVERIFY(!QFile::exists(stale));
     }
 
@@ -282,8 +285,8 @@ private slots:
         if (scene.contains(QStringLiteral("log")))
             QVERIFY2(up.contains(QStringLiteral("logging")), qPrintable(up));
         QVERIFY(run.Signal(signal));
-        QVERIFY2(run.WaitForEnd(10000), qPrintable(QStringLiteral("still running after one signal\n")
-                                                       + run.Output() + run.Errors()));
+        QVERIFY2(run.WaitForEnd(10000),
+                 qPrintable(QStringLiteral("still running after one signal\n") + run.Output() + run.Errors()));
         QVERIFY2(run.EndedCleanly(), qPrintable(run.Errors()));
         // The start-up box came before the window's settings were set:
         // the file is written all the same.

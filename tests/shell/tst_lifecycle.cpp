@@ -4,7 +4,6 @@
 #include "acquisition/driverlisting.h"
 #include "acquisition/signalsimulator.h"
 #include "core/language.h"
-#include "ui/formtranslation.h"
 #include "dialogrecorder.h"
 #include "scope/main_f.h"
 #include "shell/mainsettings.h"
@@ -13,22 +12,23 @@
 #include "shell/startup.h"
 #include "simulators.h"
 #include "testmain.h"
+#include "ui/formtranslation.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QSlider>
-#include <QFile>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -146,8 +146,10 @@ private slots:
         QTest::addColumn<QString>("kept");
         for (int at = 0; at < 3; ++at) {
             const QByteArray when = at == 0 ? "at once" : at == 1 ? "after the first activation" : "after the re-read";
-            QTest::newRow("stored driver, " + when) << "sim b" << at << "Sim B" << "";
-            QTest::newRow("stored driver absent, " + when) << "JACK: gone" << at << "Sim A" << "JACK: gone";
+            QTest::newRow("stored driver, " + when) << "sim b" << at << "Sim B"
+                                                    << "";
+            QTest::newRow("stored driver absent, " + when) << "JACK: gone" << at << "Sim A"
+                                                           << "JACK: gone";
         }
     }
     void listedAfterTheWindowIsShown()
@@ -218,7 +220,9 @@ private slots:
     void selectionAfterTheFirstDrawing()
     {
         DialogRecorder dialogs;
-        TFMAnalyzer w(std::make_unique<TDriverListing>([] { return NamedSimulators({"Sim A", "Signal Simulator"}); }),
+        TFMAnalyzer w(std::make_unique<TDriverListing>([] {
+                          return NamedSimulators({"Sim A", "Signal Simulator"});
+                      }),
                       TFMAnalyzer::TSettingsReader());
         int paints = 0;
         bool selectedBeforePaint = false;
@@ -394,13 +398,11 @@ private slots:
         const struct {
             const char* text;
             QKeySequence key;
-        } shortcuts[] = {{"Save (Scope)", QKeySequence(Qt::CTRL | Qt::Key_S)},
-                         {"Open", QKeySequence(Qt::CTRL | Qt::Key_O)},
-                         {"Generator", QKeySequence(Qt::CTRL | Qt::Key_G)},
-                         {"yt - Logger", QKeySequence(Qt::CTRL | Qt::Key_Y)},
-                         {"XY", QKeySequence(Qt::CTRL | Qt::Key_X)},
-                         {"FFT", QKeySequence(Qt::CTRL | Qt::Key_F)},
-                         {"ZoomOut", QKeySequence(Qt::CTRL | Qt::Key_Z)}};
+        } shortcuts[] = {
+            {"Save (Scope)", QKeySequence(Qt::CTRL | Qt::Key_S)}, {"Open", QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {"Generator", QKeySequence(Qt::CTRL | Qt::Key_G)},    {"yt - Logger", QKeySequence(Qt::CTRL | Qt::Key_Y)},
+            {"XY", QKeySequence(Qt::CTRL | Qt::Key_X)},           {"FFT", QKeySequence(Qt::CTRL | Qt::Key_F)},
+            {"ZoomOut", QKeySequence(Qt::CTRL | Qt::Key_Z)}};
         for (const auto& s : shortcuts) {
             QAction* a = findMenuItem(&w, QString::fromLatin1(s.text));
             QVERIFY2(a, s.text);

@@ -4,9 +4,9 @@
 // the program's end (from File > Close and from SIGTERM) writing the file.
 
 #include "acquisition/signalsimulator.h"
+#include "core/uitext.h"
 #include "dialogrecorder.h"
 #include "scope/main_f.h"
-#include "core/uitext.h"
 #include "shell/mainsettings.h"
 #include "shell/profilefile.h"
 #include "shell/programend.h"
@@ -16,16 +16,16 @@
 #include "testmain.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,13 +106,14 @@ private slots:
     // A file written by hand, in other letter case, is what the window shows.
     void handEditedFile()
     {
-        WriteFile(file_, "[audio]\r\nasio driver=signal simulator\r\nSR=1\r\n"
-                         "[Layout]\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nheight=600\r\n"
-                         "[Trigger]\r\nChannel=1\r\nPlus=1\r\nMinus=0\r\nLevel=-7\r\n"
-                         "[Sine]\r\nf=440\r\ntr=-20\r\n"
-                         "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\n"
-                         "[Cal]\r\nCH1=250.5\r\nCH2=100\r\nCH1mV=177\r\nCH2mV=100\r\n"
-                         "[xy]\r\nleft=70\r\ntop=80\r\n");
+        WriteFile(file_,
+                  "[audio]\r\nasio driver=signal simulator\r\nSR=1\r\n"
+                  "[Layout]\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nheight=600\r\n"
+                  "[Trigger]\r\nChannel=1\r\nPlus=1\r\nMinus=0\r\nLevel=-7\r\n"
+                  "[Sine]\r\nf=440\r\ntr=-20\r\n"
+                  "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\n"
+                  "[Cal]\r\nCH1=250.5\r\nCH2=100\r\nCH1mV=177\r\nCH2mV=100\r\n"
+                  "[xy]\r\nleft=70\r\ntop=80\r\n");
         DialogRecorder dialogs;
         TProgramWindows windows = CreateProgramWindows(Simulators());
         TFMAnalyzer& w = *windows;
@@ -247,10 +248,15 @@ private slots:
             QVERIFY(!w.Engine.asiohost->Active());
         }
         const TProfileFile written(file_);
-        QCOMPARE(written.Sections(), (QStringList{"Audio", "Layout", "Trigger", "Sine", "Scope", "Cal", "FFT", "YT", "Viewer", "XY"}));
+        QCOMPARE(written.Sections(),
+                 (QStringList{"Audio", "Layout", "Trigger", "Sine", "Scope", "Cal", "FFT", "YT", "Viewer", "XY"}));
         QCOMPARE(written.ReadInteger("Scope", "Time", -1), 9);
         QCOMPARE(written.ReadString("Cal", "CH2mV", {}), QStringLiteral("354"));
-        const QByteArray before = [this] { QFile f(file_); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [this] {
+            QFile f(file_);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
 
         // A settings file whose folder is a regular file cannot be written.
         const QString blocked = dir_.filePath(QStringLiteral("Duradir.INI/Duradir.INI"));

@@ -2,9 +2,9 @@
 // rewrite keeps, encodings, line ends, failed writes, and the settings record
 // read from and written to Duradir.INI.
 
+#include "coretestmain.h"
 #include "shell/profilefile.h"
 #include "shell/settingsfile.h"
-#include "coretestmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,55 +90,54 @@ QString firstDifference(const TSettingsValues& a, const TSettingsValues& b)
 }
 
 // A file written from scratch with every default.
-const char* const DefaultFile =
-    "[Audio]\n"
-    "ASIO Driver=Select an audio interface\n"
-    "SR=0\n"
-    "[Layout]\n"
-    "Width=770\n"
-    "height=500\n"
-    "Left=1\n"
-    "Top=1\n"
-    "Style=0\n"
-    "[Trigger]\n"
-    "Channel=0\n"
-    "Plus=0\n"
-    "Minus=0\n"
-    "Level=0\n"
-    "[Sine]\n"
-    "f=1000\n"
-    "tr=-54\n"
-    "[Scope]\n"
-    "Time=3\n"
-    "Unit1=0\n"
-    "Unit2=0\n"
-    "lvx1=1\n"
-    "lvx2=1\n"
-    "lvx1offset=10\n"
-    "lvx2offset=-10\n"
-    "[Cal]\n"
-    "CH1=100\n"
-    "CH2=100\n"
-    "CH1mV=100\n"
-    "CH2mV=100\n"
-    "[FFT]\n"
-    "left=1\n"
-    "top=1\n"
-    "height=480\n"
-    "width=640\n"
-    "[YT]\n"
-    "left=10\n"
-    "top=10\n"
-    "height=450\n"
-    "width=700\n"
-    "[Viewer]\n"
-    "left=10\n"
-    "top=10\n"
-    "height=300\n"
-    "width=550\n"
-    "[XY]\n"
-    "left=20\n"
-    "top=20\n";
+const char* const DefaultFile = "[Audio]\n"
+                                "ASIO Driver=Select an audio interface\n"
+                                "SR=0\n"
+                                "[Layout]\n"
+                                "Width=770\n"
+                                "height=500\n"
+                                "Left=1\n"
+                                "Top=1\n"
+                                "Style=0\n"
+                                "[Trigger]\n"
+                                "Channel=0\n"
+                                "Plus=0\n"
+                                "Minus=0\n"
+                                "Level=0\n"
+                                "[Sine]\n"
+                                "f=1000\n"
+                                "tr=-54\n"
+                                "[Scope]\n"
+                                "Time=3\n"
+                                "Unit1=0\n"
+                                "Unit2=0\n"
+                                "lvx1=1\n"
+                                "lvx2=1\n"
+                                "lvx1offset=10\n"
+                                "lvx2offset=-10\n"
+                                "[Cal]\n"
+                                "CH1=100\n"
+                                "CH2=100\n"
+                                "CH1mV=100\n"
+                                "CH2mV=100\n"
+                                "[FFT]\n"
+                                "left=1\n"
+                                "top=1\n"
+                                "height=480\n"
+                                "width=640\n"
+                                "[YT]\n"
+                                "left=10\n"
+                                "top=10\n"
+                                "height=450\n"
+                                "width=700\n"
+                                "[Viewer]\n"
+                                "left=10\n"
+                                "top=10\n"
+                                "height=300\n"
+                                "width=550\n"
+                                "[XY]\n"
+                                "left=20\n"
+                                "top=20\n";
 
 // Lowers the largest file this process may write, so that a write fails as
 // on a full disk, whoever runs the test.
@@ -241,15 +240,24 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
-        QTest::newRow("comma under C") << "C" << "1,5" << 100.0;
-        QTest::newRow("comma under de") << "de_DE" << "1,5" << 1.5;
-        QTest::newRow("point under de") << "de_DE" << "1.5" << 100.0;
-        QTest::newRow("point under C") << "C" << "1.5" << 1.5;
-        QTest::newRow("exponent") << "C" << "2.5e-3" << 0.0025;
-        QTest::newRow("empty") << "C" << "" << 100.0;
-        QTest::newRow("not a number") << "C" << "nan" << 100.0;
-        QTest::newRow("infinite") << "C" << "inf" << 100.0;
-        QTest::newRow("garbage") << "C" << "12 mV" << 100.0;
+        QTest::newRow("comma under C") << "C"
+                                       << "1,5" << 100.0;
+        QTest::newRow("comma under de") << "de_DE"
+                                        << "1,5" << 1.5;
+        QTest::newRow("point under de") << "de_DE"
+                                        << "1.5" << 100.0;
+        QTest::newRow("point under C") << "C"
+                                       << "1.5" << 1.5;
+        QTest::newRow("exponent") << "C"
+                                  << "2.5e-3" << 0.0025;
+        QTest::newRow("empty") << "C"
+                               << "" << 100.0;
+        QTest::newRow("not a number") << "C"
+                                      << "nan" << 100.0;
+        QTest::newRow("infinite") << "C"
+                                  << "inf" << 100.0;
+        QTest::newRow("garbage") << "C"
+                                 << "12 mV" << 100.0;
     }
     void floatsReadOnlyInTheirLocale()
     {
@@ -266,8 +274,8 @@ private slots:
         const QString longText(3000, u'x');
         QString pairAtLimit(2046, u'y');
         pairAtLimit += QString::fromUtf8("\xF0\x9D\x84\x9E"); // one character in two UTF-16 units
-        const auto profile = TProfileFile::FromBytes("[S]\nplain=JACK: system ; a=b\nempty=\nlong=" +
-                                                     longText.toUtf8() + "\npair=" + pairAtLimit.toUtf8() + "\n");
+        const auto profile = TProfileFile::FromBytes("[S]\nplain=JACK: system ; a=b\nempty=\nlong=" + longText.toUtf8()
+                                                     + "\npair=" + pairAtLimit.toUtf8() + "\n");
         QCOMPARE(profile.ReadString("S", "plain", "d"), QStringLiteral("JACK: system ; a=b"));
         QCOMPARE(profile.ReadString("S", "empty", "d"), QString());
         QCOMPARE(profile.ReadString("S", "missing", "d"), QStringLiteral("d"));
@@ -437,7 +445,8 @@ private slots:
             const bool writable = QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
             if (writable) {
                 QFile::remove(dir.filePath("probe"));
-                QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QFile::setPermissions(dir.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
                 QSKIP("this user may write into a read-only folder (root); the disk-full row covers the failure");
             }
             error = update();
@@ -464,8 +473,9 @@ private slots:
         const QString name = dir.filePath("Duradir.INI");
         QVERIFY(writeAll(name, "[Layout]\nStyle=1\n"));
         const QStringList stale{"Duradir.INI.aB3xZ9", "Duradir.INI.123456"};
-        const QStringList kept{"Duradir.INI.abc12", "Duradir.INI.abc1234", "Duradir.INI.ab-123", "duradir.ini.abcdef",
-                               "Other.INI.abcdef", "Duradir.INI.abcdef.bak", "Duradir.INI.Held01"};
+        const QStringList kept{"Duradir.INI.abc12",  "Duradir.INI.abc1234", "Duradir.INI.ab-123",
+                               "duradir.ini.abcdef", "Other.INI.abcdef",    "Duradir.INI.abcdef.bak",
+                               "Duradir.INI.Held01"};
         for (const QString& file : stale + kept)
             QVERIFY(writeAll(dir.filePath(file), "[Layout]\n"));
         // A folder and a link of the pattern are never ours to remove.
@@ -502,9 +512,9 @@ private slots:
         QCOMPARE(QPoint(v.iLeft, v.iTop), QPoint(1, 1));
         // The box's placeholder text: the driver selection takes the first driver.
         QCOMPARE(v.stAsioDriver, QStringLiteral("Select an audio interface"));
-        QCOMPARE(v.iSampleRate, 0);  // 44100 Hz
-        QCOMPARE(v.iTime, 3);        // "50us/div"
-        QCOMPARE(v.iUnit1, 0);       // "%Fs"
+        QCOMPARE(v.iSampleRate, 0); // 44100 Hz
+        QCOMPARE(v.iTime, 3);       // "50us/div"
+        QCOMPARE(v.iUnit1, 0);      // "%Fs"
         QCOMPARE(v.iUnit2, 0);
         QCOMPARE(v.iTriggerChannel, 0); // CH1
         QCOMPARE(v.iTriggerPlus, 0);

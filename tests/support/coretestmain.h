@@ -10,12 +10,12 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#define DURADIR_CORE_TEST_MAIN(TestObject)                                    \
-    int main(int argc, char** argv)                                           \
-    {                                                                         \
-        MaskFloatingPointExceptions();                                        \
-        QCoreApplication app(argc, argv);                                     \
-        TestObject tc;                                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                                            \
-        return QTest::qExec(&tc, argc, argv);                                 \
+#define DURADIR_CORE_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        MaskFloatingPointExceptions();                                                                                 \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

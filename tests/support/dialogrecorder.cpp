@@ -6,7 +6,10 @@ DialogRecorder::DialogRecorder()
     SetDialogHandler(this);
 }
 
-DialogRecorder::~DialogRecorder() { SetDialogHandler(previous_); }
+DialogRecorder::~DialogRecorder()
+{
+    SetDialogHandler(previous_);
+}
 
 TMsgDlgBtn DialogRecorder::message(const Notice& notice)
 {

@@ -5,8 +5,7 @@
 #include "scoperig.h"
 #include "shell/startup.h"
 
-template <typename Dialogs = DialogRecorder>
-struct ProgramRig {
+template <typename Dialogs = DialogRecorder> struct ProgramRig {
     // Installed before the windows are made, so no box ever waits.
     Dialogs dialogs;
     TSignalSimulator* sim = nullptr;

@@ -37,8 +37,7 @@ constexpr int JackApi = 4;
 
 // Runs answer on the next modal dialog of type T that opens; false when none
 // opened.
-template <typename T, typename Fn>
-void AnswerModal(bool& seen, Fn answer)
+template <typename T, typename Fn> void AnswerModal(bool& seen, Fn answer)
 {
     QTimer::singleShot(0, [&seen, answer] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
@@ -245,9 +244,9 @@ private slots:
         window.resize(60, 80);
         window.show();
 
-        for (auto [value, rgb] : {std::pair{-0.9, 0xFFFF00u}, std::pair{0.9701, 0xFF0000u},
-                                  std::pair{0.00009, 0xC0C0C0u}, std::pair{0.03, 0x008000u},
-                                  std::pair{0.5, 0x00FF00u}}) {
+        for (auto [value, rgb] :
+             {std::pair{-0.9, 0xFFFF00u}, std::pair{0.9701, 0xFF0000u}, std::pair{0.00009, 0xC0C0C0u},
+              std::pair{0.03, 0x008000u}, std::pair{0.5, 0x00FF00u}}) {
             ShowLevel(label, value);
             ShowLevel(frame, value);
             QCOMPARE(uint(centrePixel(*label)), rgb);
