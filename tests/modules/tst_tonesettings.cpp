@@ -260,7 +260,7 @@ private slots:
             return;
         const double half = ReadWholeNumber(rate).value() / 2.0;
         QVERIFY(highest < half);
-        for (const QString typed : {QStringLiteral("999999"), QString::number(int(half)), QString::number(highest)}) {
+        for (const QString& typed : {QStringLiteral("999999"), QString::number(int(half)), QString::number(highest)}) {
             const TFrequencyEntry e = AcceptFrequencyEntry(typed, rate);
             QCOMPARE(e.frequency.value_or(0), highest);
         }
