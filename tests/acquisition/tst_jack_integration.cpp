@@ -170,12 +170,23 @@ private slots:
 
     // The server killed while the scope runs (it tells no client), back a
     // moment later; killed again within 2 s of that return, and back at
-    // another rate. Each time the scope starts again by itself and reads the
-    // generator's tone, wired by name from our outputs into our inputs.
+    // another rate, with the FFT, XY and yt windows open. Each time the scope
+    // starts again by itself and reads the generator's tone, wired by name
+    // from our outputs into our inputs.
     void killedServerTwiceAndRateChange()
     {
         DialogRecorder dialogs;
-        TFMAnalyzer w(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        TProgramWindows windows;
+        windows.Main =
+            std::make_unique<TFMAnalyzer>(CreateSystemDrivers(settings_.filePath(QStringLiteral("drivers.ini"))));
+        WireModuleWindows(windows);
+        TFMAnalyzer& w = *windows;
+        for (QAction* open : {w.acFFT, w.acXY, w.acYT})
+            open->trigger();
+        int shown = 0;
+        for (const auto& module : windows.Modules)
+            shown += module->isVisible() ? 1 : 0;
+        QCOMPARE(shown, 3);
         w.Device->DriverCombo->setEditText(QStringLiteral("JACK: system"));
         QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("JACK: system"));
         auto* jack = dynamic_cast<TJackDriver*>(w.Engine.asiohost->Driver(w.Engine.asiohost->DriverIndex()));
@@ -184,6 +195,9 @@ private slots:
         for (int i = 0; i < 2; ++i)
             QVERIFY(jack->ConnectInput(i, jack->OutputPortName(i)));
         jack->Close();
+        // The tone at -6 dB, set where the start reads it: in the generator
+        // window's level bar.
+        windows.Find<TSine1>()->tbNoiseVol->setValue(-6);
         w.Engine.Generator.ButtonDown = [] { return true; };
         w.Engine.Capture.GeneratorGain = GeneratorGainFor(-6);
 
