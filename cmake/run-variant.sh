@@ -10,12 +10,15 @@
 # VARIANT_DIR/bin. Optimised lightly, with line tables only: enough for the
 # sanitizers' reports, and quick to build.
 set -euo pipefail
-mode="$1"; dir="$2"; shift 2
+mode="$1"; dir="$(realpath -m "$2")"; shift 2
 
 case "$mode" in
   build)
-    tree="$1"; src="$2"; shift 2
+    tree="$1"; src="$(cd "$2" && pwd)"; shift 2
+    # Debug info names files relative to the source folder, so that the
+    # compiler cache serves every clone of the tree alike.
     flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+           "-DCMAKE_CXX_FLAGS=-fdebug-prefix-map=$src=."
            -DDURADIR_BENCH=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$dir/bin")
     case "$tree" in
       asan) flags+=(-DCMAKE_CXX_COMPILER=clang++ -DDURADIR_ASAN=ON -DDURADIR_FUZZ=ON) ;;
