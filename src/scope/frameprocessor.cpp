@@ -116,6 +116,10 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
     trace.channelOn[0] = in.channelOn[0];
     trace.channelOn[1] = in.channelOn[1];
     trace.math = in.math;
+    trace.mode = in.mode;
+    trace.preTriggerPercent = in.preTriggerPercent;
+    trace.hysteresis = in.hysteresisFs < 0 ? -1.0f : in.hysteresisFs * in.unitFactor[t];
+    trace.holdoffSeconds = in.holdoffSeconds;
 
     if (in.hiRes) {
         // Seven periods of the trigger channel at 128 points each. Without a

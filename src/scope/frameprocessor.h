@@ -28,6 +28,12 @@ struct TFrameInput {
     float level = 0;           // trigger level in display units
     TriggerSlope slope = TriggerSlope::Free;
     MathTrace math = MathTrace::None;
+    TriggerMode mode = TriggerMode::Normal;
+    int preTriggerPercent = 0; // the trigger point's place on the screen
+    // The hysteresis in %Fs of the trigger channel's input (the same band in
+    // every unit); below 0: from the noise on the capture.
+    float hysteresisFs = 0;
+    double holdoffSeconds = 0;
 };
 
 struct TFrameResult {

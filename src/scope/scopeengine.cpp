@@ -80,6 +80,9 @@ TScopeEngine::~TScopeEngine()
 
 void TScopeEngine::SetSettings(const TScopeSettings& settings)
 {
+    // Choosing "Single" arms it; leaving it lets the captures run again.
+    if (settings.Trigger.Mode != settings_.Trigger.Mode)
+        singleHeld_ = false;
     settings_ = settings;
     settings_.Trigger.Channel = settings.Trigger.Channel == 1 ? 1 : 0;
     Timer1->setInterval(settings_.RefreshFast ? RefreshFastMs : RefreshStandardMs);
@@ -165,6 +168,7 @@ void TScopeEngine::ApplySampleRate()
 bool TScopeEngine::Start()
 {
     HeartbeatCounter = 0;
+    singleHeld_ = false;
     // Never prepare the capture under a running stream.
     asiohost->SetActive(false);
     asiohost->OpenDriver();
@@ -264,6 +268,10 @@ void TScopeEngine::Timer1Timer()
     // However the processing ends, the capture the lease starts is looked
     // for once it is due.
     const auto expectNext = qScopeGuard([this] { wakeTimer1_->Expect(CaptureDueMs()); });
+    // "Single" has its screen: the captures pass unseen until it is armed
+    // again, so every reading stays that of the screen kept.
+    if (singleHeld_)
+        return;
     ProcessCapture();
 }
 
@@ -371,6 +379,10 @@ TFrameInput TScopeEngine::FrameInput() const
     in.level = settings_.Trigger.Level;
     in.slope = settings_.Trigger.Slope;
     in.math = settings_.Math;
+    in.mode = settings_.Trigger.Mode;
+    in.preTriggerPercent = settings_.Trigger.PreTriggerPercent;
+    in.hysteresisFs = settings_.Trigger.HysteresisFs;
+    in.holdoffSeconds = double(settings_.Trigger.HoldoffMs) / 1000.0;
     return in;
 }
 
@@ -386,6 +398,10 @@ void TScopeEngine::ProcessCapture()
         HeartbeatCounter = 0;
     frame.Heartbeat = HeartbeatCounter;
     frame.Readout = state_.ChannelReadout;
+    const bool singleShot = settings_.Trigger.Mode == TriggerMode::Single && frame.Result.tracesBuilt
+                            && frame.Result.traces.found;
+    if (singleShot)
+        singleHeld_ = true;
     emit FrameReady(frame);
 
     // Hand the frame on to whoever wants it; the spectra only to a sink
@@ -402,4 +418,11 @@ void TScopeEngine::ProcessCapture()
     for (TFrameSink* sink : frameSinks_)
         if (sink->WantsFrames())
             sink->TakeFrame(sink->WantsSpectra() ? withSpectra : plain);
+    if (singleShot)
+        emit SingleCaptured();
+}
+
+void TScopeEngine::ArmSingle()
+{
+    singleHeld_ = false;
 }

@@ -132,6 +132,12 @@ public:
     // Milliseconds until a capture started now is complete.
     int CaptureDueMs() const;
 
+    // ---- "Single"
+    // The trigger mode "Single" has kept its triggered screen: the captures
+    // after it are not processed until ArmSingle (or another mode).
+    bool SingleHeld() const { return singleHeld_; }
+    void ArmSingle();
+
     // ---- The per-capture loop
     // Processes the capture the lease holds: FrameReady, then each frame
     // sink that wants frames (the spectra only to one that asks for them).
@@ -168,6 +174,8 @@ signals:
     void CaptureSized();
     // A capture was processed; the sinks take it next.
     void FrameReady(TScopeFrame& frame);
+    // "Single" took its screen (after the frame's FrameReady and sinks).
+    void SingleCaptured();
 
 private:
     void AudioDeviceLost();
@@ -179,6 +187,7 @@ private:
     // The Hi-Res gate of the last capture (offered from the start).
     bool hiResOffered_ = true;
     bool waitingForDevice_ = false;
+    bool singleHeld_ = false;
     int retryDelayMs_ = 1000;
     // Runs from the last start the engine made by itself.
     QElapsedTimer sinceAutoRestart_;

@@ -29,6 +29,13 @@ struct TTriggerSettings {
     float Level = 0;
     // 0 = CH1, 1 = CH2, never anything else.
     int Channel = 0;
+    TriggerMode Mode = TriggerMode::Normal;
+    // The trigger point's place on the screen, in percent of its width.
+    int PreTriggerPercent = 0;
+    // The hysteresis in %Fs of the input; below 0: automatic (from the noise).
+    float HysteresisFs = 0;
+    // The holdoff in milliseconds.
+    float HoldoffMs = 0;
 };
 
 // One channel column.

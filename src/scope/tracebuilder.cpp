@@ -45,37 +45,52 @@ TraceResult BuildScopeTraces(const TraceInput& in)
         last = std::min<std::int64_t>(last, std::int64_t(s1.size()) - 2);
 
     const std::int64_t half = in.captureLength / 2;
-    const float V = in.level;
     std::int64_t count = 0;
     // Hi-Res traces span 3.5 periods over c steps; the math trace follows the
     // channels there so that the three line up.
     const double hiResScale = in.hiRes ? 3.5e6 / (double(r.c) * double(in.frequency)) : 0;
     const auto points = std::size_t(std::max<std::int64_t>(0, std::min(r.c + 1, last)));
+
+    // The event: searched in the first half of the capture, shifted by the
+    // pre-trigger span so that the screen after it still has the samples.
+    if (!in.hiRes) {
+        const int percent = std::clamp(in.preTriggerPercent, 0, 100);
+        r.preTrigger = RoundHalfEven(double(r.c) * percent / 100.0);
+    }
+    std::int64_t start = -1;
+    if (last >= 1) {
+        const std::span<const float> span(st.data(), std::size_t(last + 2));
+        r.hysteresis = in.hysteresis >= 0 ? in.hysteresis
+                                          : AutoHysteresis(std::span<const float>(
+                                                st.data(), std::size_t(std::min<std::int64_t>(in.captureLength, last + 2))));
+        TTriggerSearch search;
+        search.Slope = in.slope;
+        search.Level = in.level;
+        search.Hysteresis = r.hysteresis;
+        search.Holdoff = in.hiRes ? 0 : RoundHalfEven(std::max(0.0, in.holdoffSeconds) * in.sampleRate);
+        search.PreTrigger = in.slope == TriggerSlope::Free ? 0 : r.preTrigger;
+        search.From = 1;
+        search.To = std::min(half + search.PreTrigger, last + 1);
+        const std::int64_t event = FindTriggerEvent(span, search);
+        if (event >= 0) {
+            r.found = true;
+            r.triggerIndex = event;
+            start = event - search.PreTrigger;
+        } else if (in.mode == TriggerMode::Auto && half > 1) {
+            // No event within the two screens searched: free-running.
+            r.freeRun = true;
+            start = 1;
+        }
+    }
+    if (start < 0)
+        return r;
     if (in.channelOn[0])
         r.ch1.reserve(points);
     if (in.channelOn[1])
         r.ch2.reserve(points);
     if (math)
         r.math.reserve(points);
-    for (std::int64_t i = 1; i <= last; ++i) {
-        if (!r.found && i < half) {
-            bool event = false;
-            switch (in.slope) {
-            case TriggerSlope::Rising: event = st[i] < V && st[i + 1] >= V; break;
-            case TriggerSlope::Falling: event = st[i - 1] >= V && st[i] < V; break;
-            case TriggerSlope::Free: event = true; break;
-            }
-            if (event) {
-                r.found = true;
-                r.triggerIndex = i;
-                count = 0;
-            }
-        }
-        if (!r.found) {
-            if (i >= half)
-                break; // only the first half of the capture is searched
-            continue;
-        }
+    for (std::int64_t i = start; i <= last; ++i) {
         const double x = in.hiRes ? double(count) * hiResScale : double(count) / in.sampleRate * factor;
         if (in.channelOn[0])
             r.ch1.add(x, double(s0[i]));

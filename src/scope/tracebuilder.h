@@ -3,12 +3,16 @@
 // capture. Pure: the main window hands the result to its chart.
 
 #include "core/types.h"
+#include "scope/triggersearch.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-enum class TriggerSlope { Free, Rising, Falling };
+// "Auto": a capture without a trigger event is drawn free-running; "Normal":
+// it leaves the screen as it was; "Single": as Normal, and the engine keeps
+// the first triggered screen.
+enum class TriggerMode { Auto, Normal, Single };
 enum class MathTrace { None, Ch1MinusCh2, Ch2MinusCh1, Ch1PlusCh2 };
 
 struct TraceInput {
@@ -24,6 +28,15 @@ struct TraceInput {
     TriggerSlope slope = TriggerSlope::Free;
     bool channelOn[2] = {true, true};
     MathTrace math = MathTrace::None;
+    TriggerMode mode = TriggerMode::Normal;
+    // Where the trigger point lies on the screen, in percent of its width
+    // (0: the left edge). Hi-Res keeps it at the left edge.
+    int preTriggerPercent = 0;
+    // The hysteresis band in display units of the trigger channel; below 0:
+    // taken from the noise on the capture (AutoHysteresis).
+    float hysteresis = 0;
+    // No event counts within this time after the last (not in Hi-Res).
+    double holdoffSeconds = 0;
 };
 
 // Points of one series, x and y apart (as the chart takes them).
@@ -50,12 +63,20 @@ struct TraceResult {
     float markerY = 0;          // trigger marker height (V + offset of the trigger channel)
     bool markerVisible = false; // a slope is selected
     bool found = false;         // a trigger event was found
+    // "Auto" found no event: the screen was drawn free-running from the
+    // capture's start.
+    bool freeRun = false;
     std::int64_t triggerIndex = -1;
-    // Filled only when found; a channel that is off, or no math trace, stays
+    // The samples shown before the trigger point (the pre-trigger position).
+    std::int64_t preTrigger = 0;
+    // The hysteresis the search used, in display units.
+    float hysteresis = 0;
+    // Filled only when found or freeRun (drawn() says so); a channel that is off, or no math trace, stays
     // empty. The values as measured: CH1 and CH2 are drawn shifted by their
     // offsets, which the chart applies (offset below).
     TracePoints ch1, ch2, math;
     float offset[2] = {0, 0}; // the display offsets of CH1 and CH2
+    bool drawn() const { return found || freeRun; }
 };
 
 TraceResult BuildScopeTraces(const TraceInput& in);
