@@ -7,6 +7,7 @@
 #include "acquisition/rtaudiodriver.h"
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
+#include "core/uitext.h"
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
 #include "scope/dropdownbox.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -140,6 +142,14 @@ void TFMAnalyzer::WirePanels()
     connect(g.sbTriggerPlus, &QToolButton::clicked, this, [this] { sbTriggerPlusClick(Trigger->sbTriggerPlus); });
     connect(g.sbTriggerMinus, &QToolButton::clicked, this, [this] { sbTriggerPlusClick(Trigger->sbTriggerMinus); });
     connect(g.sbTriggerAutoSetLevel, &QToolButton::clicked, this, [this] { sbTriggerAutoSetLevelClick(); });
+    connect(t.sbAutoset, &QToolButton::clicked, this, [this] { AutosetClick(); });
+    connect(acAutoset, &QAction::triggered, this, [this] { AutosetClick(); });
+    connect(Trigger, &TTriggerColumn::ArmSingle, this, [this] {
+        Engine.ArmSingle();
+        Status->StatusPanel[0]->setText(GetUIText(QStringLiteral("Armed"), 602));
+    });
+    connect(&Engine, &TScopeEngine::SingleCaptured, this,
+            [this] { Status->StatusPanel[0]->setText(GetUIText(QStringLiteral("Stop (Single)"), 601)); });
     const TChannelPanel& c = *Channels;
     connect(c.BBTriggerCH1(), &QToolButton::clicked, this, [this] { BBTriggerCH1Click(); });
     connect(c.BBTriggerCH2(), &QToolButton::clicked, this, [this] { BBTriggerCH2Click(); });
@@ -175,8 +185,9 @@ void TFMAnalyzer::WirePanels()
     for (const TChannelColumn* column : c.Columns)
         order.insert(order.end(), {column->On, column->Offset, column->Unit, column->Ranges, column->Calibration,
                                    column->Zero, column->Calculate, column->Trigger});
-    order.insert(order.end(), {t.cbTimeBase, t.sbAutoXAchse, t.tbTimeBase, g.tbTriggerLEvel, g.sbTriggerPlus,
-                               g.sbTriggerMinus, g.sbTriggerAutoSetLevel});
+    order.insert(order.end(), {t.cbTimeBase, t.sbAutoXAchse, t.sbAutoset, t.tbTimeBase, g.tbTriggerLEvel,
+                               g.sbTriggerPlus, g.sbTriggerMinus, g.sbTriggerAutoSetLevel, g.cbTriggerMode,
+                               g.sbTriggerArm, g.cbTriggerPosition, g.cbTriggerHysteresis, g.cbTriggerHoldoff});
     for (std::size_t i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }

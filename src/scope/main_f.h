@@ -90,6 +90,7 @@ public:
     QAction* CH1PCH2 = nullptr;
     QAction* Clear1 = nullptr;
     QAction* ZoomOut = nullptr;
+    QAction* acAutoset = nullptr; // "Autoset", Ctrl+A
     QMenu* mnRefresh = nullptr;
     QAction* acRefreshStandard = nullptr;
     QAction* acRefreshFast = nullptr;
@@ -103,6 +104,10 @@ public:
     std::function<void()> OnFirstActivation;
     // The first activation of the window has run.
     bool MainWindowActivated = false;
+    // Started without a settings file: Autoset runs once the settings have
+    // settled (AutosetOnFirstSignal), on the first capture with a signal.
+    bool NoSettingsFile = false;
+    bool AutosetOnFirstSignal = false;
     // No driver could be listed: the program ends once its loop runs.
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
@@ -196,6 +201,11 @@ public:
     void Clear1Click();
     void cbOversamplingModeClick();
     void ZoomOutExecute();
+    // Autoset (main_f_autoset.cpp): from the capture shown, the timebase,
+    // each channel's range and offset and the trigger. False when neither
+    // channel has a signal (nothing changes); a silent channel stays as it
+    // is, and the status bar says so.
+    bool AutosetClick();
     float ApplyUnitScale(int UnitIndex, std::uint8_t Channel);
     void FillRangeList(QListWidget* list, float FullScale);
 
@@ -235,4 +245,6 @@ private:
         bool Drawn = false;
     };
     TDriverListWait driverList_;
+    // The samples of the capture shown (Autoset reads them).
+    std::size_t shownCaptureLength_ = 0;
 };

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -49,6 +50,7 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
     Channels->cbOversamplingMode->setEnabled(r.hiResEnabled);
     if (r.tracesBuilt)
         DrawScopeTraces(r.traces, frame.Input.triggerChannel);
+    shownCaptureLength_ = r.length;
 
     // Readouts in the status bar.
     for (int ch = 0; ch < 2; ++ch) {
@@ -65,6 +67,10 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         }
         Status->ShowReadout(ch, text);
     }
+
+    // A first start without a settings file shows the signal whole.
+    if (AutosetOnFirstSignal && AutosetClick())
+        AutosetOnFirstSignal = false;
 }
 
 void TFMAnalyzer::DrawScopeTraces(TraceResult& r, int triggerChannel)
@@ -83,7 +89,7 @@ void TFMAnalyzer::DrawScopeTraces(TraceResult& r, int triggerChannel)
     marker.SetActive(r.markerVisible);
     marker.SetSeriesColor(m.Series(triggerChannel == 1 ? 2 : 0).SeriesColor());
 
-    if (r.found) {
+    if (r.drawn()) {
         auto assign = [](TChartSeries& s, TracePoints& pts) { s.AssignPoints(std::move(pts.x), std::move(pts.y)); };
         assign(m.Series(0), r.ch1);
         assign(m.Series(2), r.ch2);
@@ -93,6 +99,8 @@ void TFMAnalyzer::DrawScopeTraces(TraceResult& r, int triggerChannel)
         assign(m.Series(3), r.math);
     }
     Status->ShowFound(r.found);
-    Trigger->ShowFound(r.found);
+    if (r.freeRun)
+        Status->StatusPanel[0]->setText(GetUIText(QStringLiteral("Auto"), 600));
+    Trigger->ShowFound(r.found, r.freeRun);
     AnalyserChart->Invalidate();
 }

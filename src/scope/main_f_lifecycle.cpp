@@ -108,6 +108,10 @@ void TFMAnalyzer::BuildMainMenu()
     ZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     bar->addMenu(mnMath);
     bar->addAction(ZoomOut);
+    acAutoset = bar->addAction(QStringLiteral("Autoset"));
+    acAutoset->setObjectName(QStringLiteral("acAutoset"));
+    acAutoset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    SetTag(acAutoset, 620);
 
     // How soon after a capture the next one starts: "Standard" 100 ms, or
     // "Fast" 15 ms for a livelier screen at short timebases.
@@ -152,6 +156,7 @@ void TFMAnalyzer::FormCreate(const TSettingsReader& loadSettings)
     if (LoadUserLanguage(ProgramFolder())) {
         TranslateActions(actions());
         TranslateForm(this);
+        Trigger->TranslateItems();
     }
 
     Engine.TimerParameter->start();

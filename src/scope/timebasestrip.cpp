@@ -22,6 +22,10 @@ TTimebaseStrip::TTimebaseStrip(QWidget* parent)
         cbTimeBase->addItem(QString::fromLatin1(item));
     cbTimeBase->setCurrentIndex(0);
     sbAutoXAchse = ScopeSpeedButton(QStringLiteral("Auto"), this);
+    sbAutoset = ScopeSpeedButton(QStringLiteral("Autoset"), this);
+    sbAutoset->setObjectName(QStringLiteral("sbAutoset"));
+    SetTag(sbAutoset, 620);
+    sbAutoset->setToolTip(QStringLiteral("Ctrl+A"));
     tbTimeBase = new QSlider(Qt::Horizontal, this);
     tbTimeBase->setObjectName(QStringLiteral("tbTimeBase"));
     tbTimeBase->setRange(0, TimebaseCount - 1);
@@ -35,6 +39,7 @@ TTimebaseStrip::TTimebaseStrip(QWidget* parent)
     row->addWidget(lbTime);
     row->addWidget(cbTimeBase);
     row->addWidget(sbAutoXAchse);
+    row->addWidget(sbAutoset);
     row->addWidget(tbTimeBase, 1);
 
     connect(cbTimeBase, &QComboBox::currentIndexChanged, this, &TTimebaseStrip::SettingsChanged);

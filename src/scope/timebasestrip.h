@@ -1,6 +1,6 @@
 #pragma once
-// The timebase strip under the chart: "Time", the timebase box, "Auto" and
-// the bar that follows the box.
+// The timebase strip under the chart: "Time", the timebase box, "Auto",
+// "Autoset" and the bar that follows the box.
 
 #include <QWidget>
 
@@ -18,6 +18,7 @@ public:
     QLabel* lbTime = nullptr;
     QComboBox* cbTimeBase = nullptr; // "5us/div" .. "10ms/div"
     QToolButton* sbAutoXAchse = nullptr;
+    QToolButton* sbAutoset = nullptr; // the timebase, ranges, offsets and trigger from the capture
     QSlider* tbTimeBase = nullptr; // the box's position
 
     // The timebase chosen.

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -111,6 +112,11 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     w.Trigger->sbTriggerPlus->setChecked(v.iTriggerPlus != 0);
     w.Trigger->sbTriggerMinus->setChecked(v.iTriggerMinus != 0);
     w.State.tinidata.iTriggerOffset = v.iTriggerLevel;
+    // 39 - 42: the trigger mode, position, hysteresis and holdoff.
+    w.Trigger->SetMode(v.iTriggerMode);
+    w.Trigger->SetPreTrigger(v.iTriggerPosition);
+    w.Trigger->SetHysteresis(v.siTriggerHysteresis);
+    w.Trigger->SetHoldoff(v.siTriggerHoldoff);
     // 11: the timebase; the bar shows the same entry.
     SelectQuietly(w.Timebase->cbTimeBase, v.iTime);
     {
@@ -162,6 +168,10 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
     v.iTriggerPlus = w.Trigger->sbTriggerPlus->isChecked() ? 1 : 0;
     v.iTriggerMinus = w.Trigger->sbTriggerMinus->isChecked() ? 1 : 0;
     v.iTriggerLevel = w.Trigger->tbTriggerLEvel->value();
+    v.iTriggerMode = w.Trigger->Mode();
+    v.iTriggerPosition = w.Trigger->PreTrigger();
+    v.siTriggerHysteresis = w.Trigger->Hysteresis();
+    v.siTriggerHoldoff = w.Trigger->Holdoff();
     v.GeneratorFrequencyText = w.State.GeneratorFrequencyText;
     v.GeneratorLevel = w.State.GeneratorLevel;
     v.iTime = w.Timebase->cbTimeBase->currentIndex();
@@ -195,6 +205,9 @@ QString CurrentSettingsFileName()
 
 void LoadSettings(TFMAnalyzer& w)
 {
+    // Without a file, Autoset shows the first signal whole (once the re-read
+    // after the first activation has passed).
+    w.NoSettingsFile = !QFileInfo::exists(CurrentSettingsFileName());
     ApplySettings(w, LoadSettingsValues(CurrentSettingsFileName()));
 }
 
@@ -283,4 +296,8 @@ void TStyleController::TimerStyleChangeTimer()
         AfterReread();
     w_.Channels->trX1Offset()->setValue(w_.State.tinidata.itrCH1Offset);
     w_.Channels->trX2Offset()->setValue(w_.State.tinidata.itrCH2Offset);
+    if (w_.NoSettingsFile) {
+        w_.NoSettingsFile = false;
+        w_.AutosetOnFirstSignal = true;
+    }
 }

@@ -15,7 +15,7 @@ using V = TSettingsValues;
 using T = TSettingType;
 
 // In the order of writing; ReadStep is the order of applying.
-const std::array<TSettingRow, 38> Table{{
+const std::array<TSettingRow, 42> Table{{
     {"Audio", "ASIO Driver", T::Text, "Select an audio interface", &V::stAsioDriver, 6, true},
     {"Audio", "SR", T::Integer, 0, &V::iSampleRate, 24},
     {"Layout", "Width", T::Integer, 770, &V::iWidth, 3},
@@ -27,6 +27,10 @@ const std::array<TSettingRow, 38> Table{{
     {"Trigger", "Plus", T::Integer, 0, &V::iTriggerPlus, 8},
     {"Trigger", "Minus", T::Integer, 0, &V::iTriggerMinus, 9},
     {"Trigger", "Level", T::Integer, 0, &V::iTriggerLevel, 10},
+    {"Trigger", "Mode", T::Integer, 0, &V::iTriggerMode, 39},
+    {"Trigger", "Position", T::Integer, 10, &V::iTriggerPosition, 40},
+    {"Trigger", "Hysteresis", T::Float, -1.0f, &V::siTriggerHysteresis, 41},
+    {"Trigger", "Holdoff", T::Float, 0.0f, &V::siTriggerHoldoff, 42},
     {"Sine", "f", T::Text, "1000", &V::GeneratorFrequencyText, 18, true},
     {"Sine", "tr", T::Integer, -54, &V::GeneratorLevel, 19},
     {"Scope", "Time", T::Integer, 3, &V::iTime, 11},

@@ -40,6 +40,10 @@ struct TSettingsValues {
     std::int32_t iTriggerPlus;    // "Plus": sbTriggerPlus down when not 0
     std::int32_t iTriggerMinus;   // "Minus": sbTriggerMinus down when not 0
     std::int32_t iTriggerLevel;   // "Level": read into iTriggerOffset; written from tbTriggerLEvel's position
+    std::int32_t iTriggerMode;    // "Mode": cbTriggerMode, 0 "Auto", 1 "Normal", 2 "Single"
+    std::int32_t iTriggerPosition; // "Position": the trigger point in % of the screen (0, 10, 50, 90)
+    float siTriggerHysteresis;    // "Hysteresis": in %Fs; below 0 automatic
+    float siTriggerHoldoff;       // "Holdoff": in ms
     // "Sine"
     QString GeneratorFrequencyText; // "f"
     std::int32_t GeneratorLevel;    // "tr"
@@ -83,7 +87,7 @@ struct TSettingRow {
     std::variant<std::int32_t TSettingsValues::*, std::uint8_t TSettingsValues::*, float TSettingsValues::*,
                  QString TSettingsValues::*>
         Field;
-    // Position in the order the window applies the values (1 .. 38).
+    // Position in the order the window applies the values (1 .. 42).
     int ReadStep;
     bool EmptyGivesDefault = false; // Text: an empty value reads as the default too
     bool NegativeGivesZero = false; // Integer: a negative value reads as 0

@@ -394,7 +394,7 @@ private slots:
         QStringList titles;
         for (QAction* a : w.menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Refresh", "Style", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Autoset", "Refresh", "Style", "Help"}));
         const struct {
             const char* text;
             QKeySequence key;
@@ -402,7 +402,7 @@ private slots:
             {"Save (Scope)", QKeySequence(Qt::CTRL | Qt::Key_S)}, {"Open", QKeySequence(Qt::CTRL | Qt::Key_O)},
             {"Generator", QKeySequence(Qt::CTRL | Qt::Key_G)},    {"yt - Logger", QKeySequence(Qt::CTRL | Qt::Key_Y)},
             {"XY", QKeySequence(Qt::CTRL | Qt::Key_X)},           {"FFT", QKeySequence(Qt::CTRL | Qt::Key_F)},
-            {"ZoomOut", QKeySequence(Qt::CTRL | Qt::Key_Z)}};
+            {"ZoomOut", QKeySequence(Qt::CTRL | Qt::Key_Z)},      {"Autoset", QKeySequence(Qt::CTRL | Qt::Key_A)}};
         for (const auto& s : shortcuts) {
             QAction* a = findMenuItem(&w, QString::fromLatin1(s.text));
             QVERIFY2(a, s.text);
