@@ -6,6 +6,7 @@
 #include "acquisition/signalsimulator.h"
 #include "core/uitext.h"
 #include "dialogrecorder.h"
+#include "enginerig.h"
 #include "scope/main_f.h"
 #include "shell/mainsettings.h"
 #include "shell/profilefile.h"
@@ -101,6 +102,43 @@ private slots:
         QCOMPARE(w.State.ChannelReadout[1].siKalmVMaxY, 100.0f);
         QVERIFY(dialogs.notices.isEmpty());
         QVERIFY(!QFile::exists(file_)); // nothing written before the first activation
+    }
+
+    // A start without a file runs Autoset once, on the first capture with a
+    // signal after the settings have settled; a start with one never does.
+    void firstStartAutoset()
+    {
+        for (const bool withFile : {false, true}) {
+            if (withFile)
+                WriteFile(file_, "[Scope]\r\nTime=3\r\n");
+            DialogRecorder dialogs;
+            TDriverList drivers = Simulators();
+            auto* sim = static_cast<TSignalSimulator*>(drivers.back().get());
+            TProgramWindows windows = CreateProgramWindows(std::move(drivers));
+            TFMAnalyzer& w = *windows;
+            QCOMPARE(w.NoSettingsFile, !withFile);
+            w.FormActivate();
+            QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+            QCOMPARE(w.AutosetOnFirstSignal, !withFile);
+            w.Device->rzBtStartScope->click();
+            QVERIFY(w.Engine.asiohost->Active());
+            w.TimerParameterTimer();
+            auto silence = [](TFloatArray& a, TFloatArray& b) {
+                std::fill(a.begin(), a.end(), 0.0f);
+                std::fill(b.begin(), b.end(), 0.0f);
+            };
+            QVERIFY(PumpCapture(*sim, w.Engine, silence));
+            QCOMPARE(w.AutosetOnFirstSignal, !withFile); // silence: still waiting
+            QCOMPARE(w.Timebase->cbTimeBase->currentText(), QStringLiteral("50us/div"));
+            QVERIFY(PumpCapture(*sim, w.Engine));
+            QVERIFY(!w.AutosetOnFirstSignal);
+            // 1 kHz: two periods at "200us/div", CH1 the trigger, rising.
+            QCOMPARE(w.Timebase->cbTimeBase->currentText(),
+                     withFile ? QStringLiteral("50us/div") : QStringLiteral("200us/div"));
+            QCOMPARE(w.Trigger->sbTriggerPlus->isChecked(), !withFile);
+            w.Device->rzBtStartScope->click();
+            QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join("; ")));
+        }
     }
 
     // A file written by hand, in other letter case, is what the window shows.
