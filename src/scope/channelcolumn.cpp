@@ -120,7 +120,7 @@ TChannelColumn::TChannelColumn(int index, QLabel* inputName, QWidget* parent)
     On->setChecked(true);
     Offset = ScopeVerticalBar(this, -100, 100, index == 0 ? -30 : 30);
     Unit = new QComboBox(this);
-    Unit->addItems({QStringLiteral("%Fs"), QStringLiteral("mVac")});
+    Unit->addItems({QStringLiteral("%Fs"), QStringLiteral("mVac"), QStringLiteral("dBFS")});
     Unit->setCurrentIndex(0);
     Ranges = new TRangeList(this);
     Ranges->setViewMode(QListView::ListMode);

@@ -11,6 +11,7 @@
 #include "scope/devicestrip.h"
 #include "scope/statusreadouts.h"
 #include "scope/triggercolumn.h"
+#include "scope/units.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,9 +59,13 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         const TChannelColumn& c = *Channels->Columns[ch];
         QString text;
         if (c.On->isChecked()) {
+            // "dBFS": the levels in dB, the trace as it is.
+            const bool dB = c.Unit->currentIndex() == UnitDbfs;
+            const float rms = dB ? LevelDbfs(d.siRMS, true) : d.siRMS; // no signal (-11): "---"
+            const float peak = dB ? LevelDbfs(d.siPeak, false) : d.siPeak;
             text = QStringLiteral("CH%1 Urms(%2)=%3 Up=%4 f=%5Hz")
                        .arg(ch + 1)
-                       .arg(c.Unit->currentText(), readoutNumber(d.siRMS, 1), readoutNumber(d.siPeak, 1),
+                       .arg(c.Unit->currentText(), readoutNumber(rms, 1), readoutNumber(peak, 1),
                             readoutNumber(d.sifr, 0));
         } else {
             text = ch == 0 ? GetUIText(QStringLiteral("CH1 off"), 130) : GetUIText(QStringLiteral("CH2 off"), 131);

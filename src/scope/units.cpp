@@ -2,6 +2,8 @@
 
 #include "core/rounding.h"
 
+#include <cmath>
+#include <limits>
 #include <numbers>
 
 float ApplyUnitScale(TmVCalData& channel, int unitIndex)
@@ -9,6 +11,19 @@ float ApplyUnitScale(TmVCalData& channel, int unitIndex)
     const float fullScale = unitIndex == 1 ? channel.siKalmVMaxY : 100.0f;
     channel.siYChartfaktor = fullScale / 100.0f;
     return fullScale;
+}
+
+QString TraceUnitText(int unitIndex, const QString& boxText)
+{
+    return unitIndex == UnitDbfs ? QStringLiteral("%Fs") : boxText;
+}
+
+float LevelDbfs(float percentFs, bool rms)
+{
+    if (!(percentFs > 0) || !std::isfinite(percentFs))
+        return std::numeric_limits<float>::quiet_NaN();
+    const double ratio = double(percentFs) / 100.0 * (rms ? std::numbers::sqrt2 : 1.0);
+    return float(20.0 * std::log10(ratio));
 }
 
 std::optional<std::array<long long, 6>> RangeSteps(float fullScale)

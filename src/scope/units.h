@@ -12,6 +12,16 @@
 // else "%Fs") and returns the full-scale value in the display unit.
 float ApplyUnitScale(TmVCalData& channel, int unitIndex);
 
+// The unit box's entries: "%Fs", "mVac", "dBFS". "dBFS" draws the trace in
+// %Fs (linear) and gives the readouts in dB relative to full scale.
+inline constexpr int UnitDbfs = 2;
+// The unit the trace and its axis are in for a unit box entry.
+QString TraceUnitText(int unitIndex, const QString& boxText);
+// A level in %Fs as dBFS: a peak against full scale; an RMS value against
+// the RMS of a full-scale sine (AES17), so a sine's Urms and Up read alike.
+// NaN for no level (0, a negative value, the no-signal mark, NaN).
+float LevelDbfs(float percentFs, bool rms);
+
 // The largest full scale (mV) a calibration may give.
 inline constexpr float MaximumCalibratedFullScale = 100000.0f;
 // A calibration reads the peak of the signal fed in (in %Fs): below this it

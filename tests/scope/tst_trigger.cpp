@@ -332,6 +332,34 @@ private slots:
         QVERIFY(!AutosetTimebase(0.0f));
     }
 
+    // Levels in dBFS: a peak against full scale, an RMS value against a
+    // full-scale sine's; no level is no number.
+    void levelDbfs_data()
+    {
+        QTest::addColumn<float>("percentFs");
+        QTest::addColumn<bool>("rms");
+        QTest::addColumn<float>("dB"); // NaN: none
+        QTest::newRow("full-scale peak") << 100.0f << false << 0.0f;
+        QTest::newRow("full-scale sine RMS") << 70.710678f << true << 0.0f;
+        QTest::newRow("-6 dBFS peak") << 50.118723f << false << -6.0f;
+        QTest::newRow("-6 dBFS sine RMS") << 35.438743f << true << -6.0f;
+        QTest::newRow("1 %Fs peak") << 1.0f << false << -40.0f;
+        QTest::newRow("zero") << 0.0f << false << std::nanf("");
+        QTest::newRow("no-signal mark") << -11.0f << true << std::nanf("");
+        QTest::newRow("NaN") << std::nanf("") << true << std::nanf("");
+    }
+    void levelDbfs()
+    {
+        QFETCH(float, percentFs);
+        QFETCH(bool, rms);
+        QFETCH(float, dB);
+        const float v = LevelDbfs(percentFs, rms);
+        if (std::isnan(dB))
+            QVERIFY(std::isnan(v));
+        else
+            QVERIFY2(std::fabs(v - dB) < 1e-3f, qPrintable(QString::number(v)));
+    }
+
     // Silence on both: nothing changes. A full-scale signal cannot share the
     // chart: both centred in the largest range.
     void autosetEdges()

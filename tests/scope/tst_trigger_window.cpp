@@ -9,12 +9,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -173,6 +175,29 @@ private slots:
         w.Trigger->sbTriggerArm->click();
         QCOMPARE(w.Trigger->cbTriggerMode->currentIndex(), int(TriggerMode::Single));
         QCOMPARE(w.Engine.Settings().Trigger.Mode, TriggerMode::Single);
+    }
+
+    // "dBFS" gives the readouts in dB against full scale; the trace and its
+    // axis stay linear in %Fs. Silence reads "---".
+    void dbfsReadouts()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.Timebase->tbTimeBase->setValue(7);
+        w.Channels->cbX1Unit()->setCurrentIndex(2);
+        QCOMPARE(w.Channels->cbX1Unit()->currentText(), QStringLiteral("dBFS"));
+        rig.start();
+        QVERIFY(rig.capture());
+        // -6 dBFS: Up 50.1 %Fs, Urms 35.4 %Fs.
+        QVERIFY2(QRegularExpression(R"(^CH1 Urms\(dBFS\)=-6\.0 Up=-6\.0 f=1000Hz$)").match(w.StatusText(4)).hasMatch(),
+                 qPrintable(w.StatusText(4)));
+        QVERIFY(w.StatusText(5).startsWith(QStringLiteral("CH2 Urms(%Fs)=17.")));
+        TChartModel& m = w.AnalyserChart->Model();
+        QCOMPARE(m.LeftAxis().Title(), QStringLiteral("CH1 (%Fs)"));
+        const std::vector<double> y = m.Series(0).YValues();
+        QVERIFY(std::fabs(*std::max_element(y.begin(), y.end()) - 50.1) < 0.1);
+        QVERIFY(rig.captureWith(Silence));
+        QVERIFY2(w.StatusText(4).startsWith(QStringLiteral("CH1 Urms(dBFS)=--- Up=---")), qPrintable(w.StatusText(4)));
     }
 
     // The column's boxes reach the engine's settings, and stored values
