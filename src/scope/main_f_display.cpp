@@ -105,7 +105,7 @@ void TFMAnalyzer::DrawScopeTraces(TraceResult& r, int triggerChannel)
     }
     Status->ShowFound(r.found);
     if (r.freeRun)
-        Status->StatusPanel[0]->setText(GetUIText(QStringLiteral("Auto"), 600));
+        Status->StatusPanel[0]->setText(QStringLiteral("Auto"));
     Trigger->ShowFound(r.found, r.freeRun);
     AnalyserChart->Invalidate();
 }

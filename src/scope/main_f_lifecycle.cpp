@@ -111,7 +111,6 @@ void TFMAnalyzer::BuildMainMenu()
     acAutoset = bar->addAction(QStringLiteral("Autoset"));
     acAutoset->setObjectName(QStringLiteral("acAutoset"));
     acAutoset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    SetTag(acAutoset, 620);
 
     // How soon after a capture the next one starts: "Standard" 100 ms, or
     // "Fast" 15 ms for a livelier screen at short timebases.

@@ -24,7 +24,6 @@ TTimebaseStrip::TTimebaseStrip(QWidget* parent)
     sbAutoXAchse = ScopeSpeedButton(QStringLiteral("Auto"), this);
     sbAutoset = ScopeSpeedButton(QStringLiteral("Autoset"), this);
     sbAutoset->setObjectName(QStringLiteral("sbAutoset"));
-    SetTag(sbAutoset, 620);
     sbAutoset->setToolTip(QStringLiteral("Ctrl+A"));
     tbTimeBase = new QSlider(Qt::Horizontal, this);
     tbTimeBase->setObjectName(QStringLiteral("tbTimeBase"));

@@ -172,9 +172,9 @@ void TTriggerColumn::TranslateItems()
         box->setCurrentIndex(position);
         box->setToolTip(tip);
     };
-    const QString autoText = GetUIText(QStringLiteral("Auto"), 611);
+    const QString autoText = QStringLiteral("Auto");
     refill(cbTriggerMode,
-           {autoText, GetUIText(QStringLiteral("Normal"), 612), GetUIText(QStringLiteral("Single"), 613)},
+           {autoText, QStringLiteral("Normal"), GetUIText(QStringLiteral("Single"), 613)},
            GetUIText(QStringLiteral("Trigger mode"), 610));
     QStringList items;
     for (int p : PreTriggerPercents)
@@ -189,6 +189,6 @@ void TTriggerColumn::TranslateItems()
     items.clear();
     for (float h : HoldoffValues)
         items << QLocale().toString(double(h)) + QStringLiteral(" ms");
-    refill(cbTriggerHoldoff, items, GetUIText(QStringLiteral("Holdoff"), 619));
+    refill(cbTriggerHoldoff, items, QStringLiteral("Holdoff"));
     sbTriggerArm->setToolTip(GetUIText(QStringLiteral("Single: wait for the next trigger event"), 615));
 }

@@ -74,6 +74,18 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {402, "Clock(s) "},
     {403, "yt logger still active! Press \"Stop\" to quit"},
     {500, "Sine "},
+    {601, "Stop (Single)"},
+    {602, "Armed"},
+    {603, "Autoset: no signal on CH1 or CH2, nothing changed."},
+    {604, "Autoset: CH1 has no signal and stays as it was."},
+    {605, "Autoset: CH2 has no signal and stays as it was."},
+    {610, "Trigger mode"},
+    {613, "Single"},
+    {614, "Arm"},
+    {615, "Single: wait for the next trigger event"},
+    {616, "Trigger point on the screen"},
+    {617, "Hysteresis (%Fs)"},
+    {618, "Off"},
 };
 
 QProcessEnvironment environment(const QStringList& assignments)
