@@ -45,9 +45,16 @@ int main(int argc, char** argv)
     QImage image(1200, 700, QImage::Format_RGB32);
     TChartPainter painter;
     std::vector<double> ms, processing, pure, pureCpu, processingCpu, painting, paintingCpu, msCpu;
+    std::vector<double> triggeredCpu;
 
-    // The pure part on the same capture, without the window.
-    {
+    // The pure part on the same capture, without the window: free-running,
+    // then with a rising trigger at 10 % pre-trigger, automatic hysteresis
+    // (the noise estimate on the capture's start) and "Auto". A first pass
+    // free-running warms up and is not counted (the first pass measured
+    // two to three times slower, whichever setting it ran).
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool triggered = pass == 2;
+        const bool counted = pass > 0;
         TFrameProcessor frames;
         std::array<TmVCalData, 2> readout{};
         TFrameInput in;
@@ -55,6 +62,12 @@ int main(int argc, char** argv)
         in.sampleRate = e.asiohost->SampleRate();
         in.screenSeconds = TimebaseFor(Timebase10ms).screenSeconds;
         in.math = MathTrace::Ch1MinusCh2;
+        if (triggered) {
+            in.slope = TriggerSlope::Rising;
+            in.mode = TriggerMode::Auto;
+            in.preTriggerPercent = 10;
+            in.hysteresisFs = -1;
+        }
         TFloatArray a, b;
         for (int i = -5; i < captures; ++i) {
             a = raw.Channel[0];
@@ -63,7 +76,9 @@ int main(int argc, char** argv)
             const double cpu = ThreadCpuMs();
             t.start();
             const TFrameResult r = frames.Process(in, {&a, &b}, readout);
-            if (i >= 0) {
+            if (i >= 0 && counted && triggered) {
+                triggeredCpu.push_back(ThreadCpuMs() - cpu);
+            } else if (i >= 0 && counted) {
                 pure.push_back(double(t.nsecsElapsed()) / 1e6);
                 pureCpu.push_back(ThreadCpuMs() - cpu);
             }
@@ -102,6 +117,7 @@ int main(int argc, char** argv)
     std::printf("medians over %d captures, wall / thread CPU:\n", captures);
     std::printf("  pure frame processing (no window, level lights included): %.2f / %.2f ms\n", median(pure),
                 median(pureCpu));
+    std::printf("  the same, rising trigger, automatic hysteresis (CPU):    %.2f ms\n", median(triggeredCpu));
     std::printf("  ProcessCapture (processing, chart model filled):         %.2f / %.2f ms\n", median(processing),
                 median(processingCpu));
     std::printf("  painting the chart into the image:                       %.2f / %.2f ms\n", median(painting),

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+namespace {
+constexpr std::int64_t AutoHysteresisSpan = 16384;
+} // namespace
+
 TraceResult BuildScopeTraces(const TraceInput& in)
 {
     TraceResult r;
@@ -60,9 +64,13 @@ TraceResult BuildScopeTraces(const TraceInput& in)
     std::int64_t start = -1;
     if (last >= 1) {
         const std::span<const float> span(st.data(), std::size_t(last + 2));
-        r.hysteresis = in.hysteresis >= 0 ? in.hysteresis
-                                          : AutoHysteresis(std::span<const float>(
-                                                st.data(), std::size_t(std::min<std::int64_t>(in.captureLength, last + 2))));
+        // The noise is estimated on the capture's start: 16384 samples hold
+        // several periods of any audio signal and keep the cost small.
+        r.hysteresis =
+            in.hysteresis >= 0
+                ? in.hysteresis
+                : AutoHysteresis(std::span<const float>(
+                      st.data(), std::size_t(std::min<std::int64_t>({in.captureLength, last + 2, AutoHysteresisSpan}))));
         TTriggerSearch search;
         search.Slope = in.slope;
         search.Level = in.level;
