@@ -158,6 +158,81 @@ private slots:
                     || slope != int(TriggerSlope::Rising));
     }
 
+    // The same on the engine: the simulator's 1 kHz sine, the crossing at
+    // the screen's 0, 10, 50 or 90 % to the sample.
+    void preTriggerOnSimulator_data()
+    {
+        QTest::addColumn<int>("percent");
+        for (int p : {0, 10, 50, 90})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %").arg(p))) << p;
+    }
+    void preTriggerOnSimulator()
+    {
+        QFETCH(int, percent);
+        EngineRig rig;
+        rig.set([percent](TScopeSettings& s) {
+            s.Timebase.Position = 7;
+            s.Trigger.Slope = TriggerSlope::Rising;
+            s.Trigger.Level = 20.0f;
+            s.Trigger.PreTriggerPercent = percent;
+        });
+        QVERIFY(rig.start());
+        QVERIFY(rig.capture());
+        const TraceResult& r = rig.last().Result.traces;
+        QVERIFY(r.found);
+        QCOMPARE(r.c, qint64(480));
+        const auto pre = std::size_t(percent * 480 / 100);
+        QCOMPARE(r.preTrigger, qint64(pre));
+        QVERIFY(r.ch1.y[pre] < 20.0 && r.ch1.y[pre + 1] >= 20.0);
+        QCOMPARE(r.ch1.x[pre], double(pre) / 48000.0 * 1000.0);
+        QCOMPARE(qint64(r.ch1.size()), r.c + 1);
+    }
+
+    // The noisy square through the engine: the hysteresis it takes from the
+    // noise makes the search fire once per rising edge over the capture;
+    // without it the slow edges fire several times.
+    void noisySquareOnEngine_data()
+    {
+        QTest::addColumn<float>("hysteresisFs");
+        QTest::newRow("automatic") << -1.0f;
+        QTest::newRow("off") << 0.0f;
+    }
+    void noisySquareOnEngine()
+    {
+        QFETCH(float, hysteresisFs);
+        EngineRig rig;
+        rig.set([hysteresisFs](TScopeSettings& s) {
+            s.Timebase.Position = 7;
+            s.Trigger.Slope = TriggerSlope::Rising;
+            s.Trigger.HysteresisFs = hysteresisFs;
+        });
+        QVERIFY(rig.start());
+        const auto fill = [](TFloatArray& ch1, TFloatArray&) {
+            // Full scale 1.0: a step of 0.5, noise 0.05 peak to peak.
+            const TFloatArray square = NoisySquare(int(ch1.size()), 400, 60, 0.5f, 0.1f, 3);
+            std::copy(square.begin(), square.end(), ch1.begin());
+        };
+        QVERIFY(rig.capture(fill));
+        const TScopeFrame& f = rig.last();
+        QVERIFY(f.Result.traces.found);
+        const std::span<const float> capture(rig.engine->Frames.ScopeSignal[0].data(), f.Result.length);
+        // Rising edges cross the middle 30 samples into each period of 400.
+        int edges = 0;
+        for (std::size_t i = 30; i + 1 < capture.size(); i += 400)
+            ++edges;
+        QVERIFY(edges >= 5);
+        TTriggerSearch search;
+        search.Slope = TriggerSlope::Rising;
+        search.Hysteresis = f.Result.traces.hysteresis;
+        const int events = CountTriggerEvents(capture, search);
+        if (hysteresisFs < 0) {
+            QVERIFY(f.Result.traces.hysteresis > 5.0f); // 5 %Fs of noise peak to peak
+            QCOMPARE(events, edges);
+        } else {
+            QVERIFY2(events > edges, qPrintable(QStringLiteral("%1 %2").arg(events).arg(edges)));
+        }
+    }
+
     // "Auto" draws a silent input within its timeout (the capture after the
     // input fell silent) and triggers again when the signal returns; "Normal"
     // keeps the last triggered screen.
