@@ -110,8 +110,7 @@ TAutosetResult DecideAutoset(const std::array<TAutosetChannel, 2>& channels)
 
     // The stronger channel, by Urms against its full scale.
     int strong = signal[0] ? 0 : 1;
-    if (signal[0] && signal[1]
-        && m[1].Rms / channels[1].FullScale > m[0].Rms / channels[0].FullScale)
+    if (signal[0] && signal[1] && m[1].Rms / channels[1].FullScale > m[0].Rms / channels[0].FullScale)
         strong = 1;
     r.TriggerChannel = strong;
     r.TriggerLevel = Tenth(m[strong].Mean, 0);

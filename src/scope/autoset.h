@@ -27,9 +27,9 @@ struct TAutosetChannel {
 };
 
 struct TAutosetChannelResult {
-    bool Set = false;   // false: silent or off, left as it is
-    int RangeRow = -1;  // the row of the range list
-    float Offset = 0;   // display units, a whole tenth (the offset bar's step)
+    bool Set = false;  // false: silent or off, left as it is
+    int RangeRow = -1; // the row of the range list
+    float Offset = 0;  // display units, a whole tenth (the offset bar's step)
 };
 
 struct TAutosetResult {

@@ -398,8 +398,8 @@ void TScopeEngine::ProcessCapture()
         HeartbeatCounter = 0;
     frame.Heartbeat = HeartbeatCounter;
     frame.Readout = state_.ChannelReadout;
-    const bool singleShot = settings_.Trigger.Mode == TriggerMode::Single && frame.Result.tracesBuilt
-                            && frame.Result.traces.found;
+    const bool singleShot =
+        settings_.Trigger.Mode == TriggerMode::Single && frame.Result.tracesBuilt && frame.Result.traces.found;
     if (singleShot)
         singleHeld_ = true;
     emit FrameReady(frame);

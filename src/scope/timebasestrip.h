@@ -19,7 +19,7 @@ public:
     QComboBox* cbTimeBase = nullptr; // "5us/div" .. "10ms/div"
     QToolButton* sbAutoXAchse = nullptr;
     QToolButton* sbAutoset = nullptr; // the timebase, ranges, offsets and trigger from the capture
-    QSlider* tbTimeBase = nullptr; // the box's position
+    QSlider* tbTimeBase = nullptr;    // the box's position
 
     // The timebase chosen.
     void WriteSettings(TScopeSettings& settings) const;

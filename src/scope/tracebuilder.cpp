@@ -70,7 +70,7 @@ TraceResult BuildScopeTraces(const TraceInput& in)
             in.hysteresis >= 0
                 ? in.hysteresis
                 : AutoHysteresis(std::span<const float>(
-                      st.data(), std::size_t(std::min<std::int64_t>({in.captureLength, last + 2, AutoHysteresisSpan}))));
+                    st.data(), std::size_t(std::min<std::int64_t>({in.captureLength, last + 2, AutoHysteresisSpan}))));
         TTriggerSearch search;
         search.Slope = in.slope;
         search.Level = in.level;

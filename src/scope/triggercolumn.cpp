@@ -117,7 +117,9 @@ void TTriggerColumn::SetPreTrigger(int percent)
 void TTriggerColumn::SetHysteresis(float percentFs)
 {
     // Any negative value is "Auto"; a value that is no number is "Off".
-    Select(cbTriggerHysteresis, percentFs < 0 ? 1 : std::isfinite(percentFs) ? Nearest(HysteresisValues, percentFs) : 0);
+    Select(cbTriggerHysteresis, percentFs < 0              ? 1
+                                : std::isfinite(percentFs) ? Nearest(HysteresisValues, percentFs)
+                                                           : 0);
 }
 void TTriggerColumn::SetHoldoff(float milliseconds)
 {
@@ -173,8 +175,7 @@ void TTriggerColumn::TranslateItems()
         box->setToolTip(tip);
     };
     const QString autoText = QStringLiteral("Auto");
-    refill(cbTriggerMode,
-           {autoText, QStringLiteral("Normal"), GetUIText(QStringLiteral("Single"), 613)},
+    refill(cbTriggerMode, {autoText, QStringLiteral("Normal"), GetUIText(QStringLiteral("Single"), 613)},
            GetUIText(QStringLiteral("Trigger mode"), 610));
     QStringList items;
     for (int p : PreTriggerPercents)

@@ -22,7 +22,7 @@ public:
     QToolButton* sbTriggerPlus = nullptr;  // rising
     QToolButton* sbTriggerMinus = nullptr; // falling
     QToolButton* sbTriggerAutoSetLevel = nullptr;
-    QLabel* paTriggerOk = nullptr; // lime: found, red: not, yellow: free-running, silver: no device
+    QLabel* paTriggerOk = nullptr;            // lime: found, red: not, yellow: free-running, silver: no device
     QComboBox* cbTriggerMode = nullptr;       // "Auto", "Normal", "Single" (TriggerMode's order)
     QToolButton* sbTriggerArm = nullptr;      // arms "Single" (choosing it when another mode is on)
     QComboBox* cbTriggerPosition = nullptr;   // the trigger point: 0, 10, 50 or 90 % of the screen

@@ -40,10 +40,11 @@ struct TSettingsValues {
     std::int32_t iTriggerPlus;    // "Plus": sbTriggerPlus down when not 0
     std::int32_t iTriggerMinus;   // "Minus": sbTriggerMinus down when not 0
     std::int32_t iTriggerLevel;   // "Level": read into iTriggerOffset; written from tbTriggerLEvel's position
-    std::int32_t iTriggerMode;    // "Mode": cbTriggerMode, 0 "Auto", 1 "Normal", 2 "Single"
+    // The trigger's mode, position, hysteresis and holdoff
+    std::int32_t iTriggerMode;     // "Mode": cbTriggerMode, 0 "Auto", 1 "Normal", 2 "Single"
     std::int32_t iTriggerPosition; // "Position": the trigger point in % of the screen (0, 10, 50, 90)
-    float siTriggerHysteresis;    // "Hysteresis": in %Fs; below 0 automatic
-    float siTriggerHoldoff;       // "Holdoff": in ms
+    float siTriggerHysteresis;     // "Hysteresis": in %Fs; below 0 automatic
+    float siTriggerHoldoff;        // "Holdoff": in ms
     // "Sine"
     QString GeneratorFrequencyText; // "f"
     std::int32_t GeneratorLevel;    // "tr"

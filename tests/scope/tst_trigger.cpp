@@ -343,7 +343,8 @@ private slots:
         QVERIFY(rig.capture());
         std::array<TAutosetChannel, 2> in;
         for (int ch = 0; ch < 2; ++ch) {
-            in[ch].Samples = std::span<const float>(rig.engine->Frames.ScopeSignal[ch].data(), rig.last().Result.length);
+            in[ch].Samples =
+                std::span<const float>(rig.engine->Frames.ScopeSignal[ch].data(), rig.last().Result.length);
             in[ch].Frequency = rig.state.ChannelReadout[ch].sifr;
             in[ch].Ranges = PercentRanges();
         }
@@ -374,12 +375,9 @@ private slots:
             const double o = a.Channels[ch].Offset;
             QVERIFY(!traces[ch]->empty());
             const auto [lo, hi] = std::minmax_element(traces[ch]->y.begin(), traces[ch]->y.end());
-            QVERIFY2(*hi + o <= R && *lo + o >= -R, qPrintable(QStringLiteral("CH%1 %2..%3 + %4 in +-%5")
-                                                                   .arg(ch + 1)
-                                                                   .arg(*lo)
-                                                                   .arg(*hi)
-                                                                   .arg(o)
-                                                                   .arg(R)));
+            QVERIFY2(
+                *hi + o <= R && *lo + o >= -R,
+                qPrintable(QStringLiteral("CH%1 %2..%3 + %4 in +-%5").arg(ch + 1).arg(*lo).arg(*hi).arg(o).arg(R)));
             // Visible: at least a fifth of the chart high.
             QVERIFY(*hi - *lo >= 2 * R / 5);
             bottom[ch] = (*lo + o) / R;

@@ -9,8 +9,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolButton>

@@ -394,7 +394,8 @@ private slots:
         QStringList titles;
         for (QAction* a : w.menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Autoset", "Refresh", "Style", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Autoset", "Refresh", "Style",
+                                      "Help"}));
         const struct {
             const char* text;
             QKeySequence key;
