@@ -114,24 +114,35 @@ TDistortion MeasureDistortion(const float* x, std::size_t count, double sampleRa
     const double omega = 2.0 * Pi * frequency / sampleRate;
     const TToneFit fundamental = FitTone(x, count, omega);
     d.Fundamental = fundamental.Amplitude;
-    double power = 0;
+    // The signal's power and what is left of it without the fitted
+    // fundamental, sample by sample (exact also where the span misses whole
+    // periods by a fraction of a sample).
+    // The harmonics are fitted to that rest: the fundamental, a hundred
+    // times or more their size, would leak into their fits where the span
+    // misses whole periods.
+    std::vector<float> residual(count);
+    double power = 0, rest = 0;
     for (std::size_t n = 0; n < count; ++n) {
         const double v = x[n] - fundamental.Offset;
+        const double r = v - fundamental.Amplitude * std::sin(omega * static_cast<double>(n) + fundamental.Phase);
+        residual[n] = static_cast<float>(r);
         power += v * v;
+        rest += r * r;
     }
     power /= static_cast<double>(count);
+    rest /= static_cast<double>(count);
     d.Rms = std::sqrt(power);
     if (!(d.Fundamental > 0))
         return d;
     double harmonics = 0;
     for (int h = 2; h <= HighestHarmonic && h * frequency < sampleRate / 2.0; ++h) {
-        const double a = FitTone(x, count, omega * h).Amplitude;
+        const double a = FitTone(residual.data(), count, omega * h).Amplitude;
         harmonics += a * a;
         ++d.Harmonics;
     }
     const double fundamentalPower = d.Fundamental * d.Fundamental / 2.0;
     d.Thd = std::sqrt(harmonics) / d.Fundamental;
-    d.ThdN = std::sqrt(std::max(0.0, power - fundamentalPower) / fundamentalPower);
+    d.ThdN = std::sqrt(rest / fundamentalPower);
     return d;
 }
 
