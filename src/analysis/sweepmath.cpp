@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include <QStringList>
+
 namespace {
 
 constexpr double Pi = std::numbers::pi;
@@ -224,8 +226,8 @@ QString SweepPlanError(const TSweepPlan& plan, double sampleRate)
         return QStringLiteral("The stop frequency must lie above the start frequency.");
     if (plan.PointsPerDecade < 1 || plan.PointsPerDecade > SweepPointsPerDecadeMaximum)
         return QStringLiteral("The points per decade must lie from 1 to %1.").arg(SweepPointsPerDecadeMaximum);
-    if (plan.LevelDb < -120 || plan.LevelDb > 0)
-        return QStringLiteral("The level must lie from -120 to 0 dB.");
+    if (plan.LevelDb < SweepLevelMinimum || plan.LevelDb > SweepLevelMaximum)
+        return QStringLiteral("The level must lie from %1 to %2 dB.").arg(SweepLevelMinimum).arg(SweepLevelMaximum);
     if (!(plan.SettleSeconds >= 0) || plan.SettleSeconds > 60)
         return QStringLiteral("The settle time must lie from 0 to 60 s.");
     if (plan.Measured < 0 || plan.Measured > 1
@@ -306,6 +308,22 @@ std::vector<double> GainCrossings(const std::vector<TSweepPoint>& points, double
             continue;
         const double t = da / (da - db);
         out.push_back(std::exp(std::log(a.Frequency) + t * (std::log(b.Frequency) - std::log(a.Frequency))));
+    }
+    return out;
+}
+
+QString SweepCsv(const std::vector<TSweepPoint>& points)
+{
+    QString out = QStringLiteral("frequency_hz,gain_db,phase_deg,phase_unwrapped_deg,thd_db,thd_percent,thdn_db,"
+                                 "thdn_percent,reference_level_fs,measured_level_fs\n");
+    auto number = [](double v) { return std::isfinite(v) ? QString::number(v, 'g', 10) : QString(); };
+    for (const TSweepPoint& p : points) {
+        const double fields[] = {p.Frequency,  p.GainDb,      p.PhaseDeg, p.PhaseUnwrapped, p.ThdDb,
+                                 p.ThdPercent, p.ThdNDb,      p.ThdNPercent, p.ReferenceLevel, p.MeasuredLevel};
+        QStringList line;
+        for (double v : fields)
+            line << number(v);
+        out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return out;
 }

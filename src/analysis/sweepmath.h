@@ -17,6 +17,9 @@
 inline constexpr double SweepLowestFrequency = 1.0;
 inline constexpr double SweepHighestFraction = 0.45;
 inline constexpr int SweepPointsPerDecadeMaximum = 1000;
+// The level range: the generator's scale (whole dB).
+inline constexpr int SweepLevelMinimum = -60;
+inline constexpr int SweepLevelMaximum = 0;
 
 // One sine component: x ~ Amplitude * sin(omega * n + Phase) + Offset, n
 // counted from the first sample given. Amplitude is the peak value.
@@ -77,6 +80,10 @@ struct TSweepPoint {
 // the capture holds less than one period or the reference is silent.
 std::optional<TSweepPoint> AnalyseSweepCapture(const float* reference, const float* measured, std::size_t length,
                                                double sampleRate, double frequency, double outputAmplitude = 0);
+
+// The points as CSV: a header line, then one line per point with every
+// column (numbers in C locale, an empty field where a number is missing).
+QString SweepCsv(const std::vector<TSweepPoint>& points);
 
 // Wraps degrees into (-180, 180].
 double WrapDegrees(double degrees);
