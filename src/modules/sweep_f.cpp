@@ -42,11 +42,11 @@ template <typename W> W* Tagged(W* w, int id)
 
 // A chart of the sweep: the FFT chart's look and logarithmic frequency
 // axis, one or two series.
-TChart* SweepChart(const QString& name, const QString& leftTitle, QWidget* parent)
+TChart* SweepChart(const QString& name, const QString& title, const QString& leftTitle, QWidget* parent)
 {
     TChart* c = CreateChart(TChartKind::ChartFFT, parent);
     c->SetName(name);
-    c->Model().SetTitle(QStringLiteral("Duradir - Sweep"));
+    c->Model().SetTitle(title);
     c->LeftAxis().SetTitle(leftTitle);
     c->LeftAxis().SetAutomatic(true);
     c->BottomAxis().SetTitle(QStringLiteral("Hz"));
@@ -87,9 +87,10 @@ TSweepWindow::TSweepWindow(TProgramState& state, TCaptureCycle& capture, QWidget
     auto* chartColumn = new QVBoxLayout(charts_);
     chartColumn->setContentsMargins(0, 0, 0, 0);
     chartColumn->setSpacing(0);
-    ChartGain = SweepChart(QStringLiteral("ChartGain"), Text("Gain (dB)", 815), charts_);
-    ChartPhase = SweepChart(QStringLiteral("ChartPhase"), Text("Phase (°)", 816), charts_);
-    ChartThd = SweepChart(QStringLiteral("ChartThd"), QStringLiteral("THD (%)"), charts_);
+    ChartGain = SweepChart(QStringLiteral("ChartGain"), QStringLiteral("Duradir - Sweep"), Text("Gain (dB)", 815), charts_);
+    ChartPhase = SweepChart(QStringLiteral("ChartPhase"), Text("Phase", 829), Text("Phase (°)", 816), charts_);
+    ChartThd = SweepChart(QStringLiteral("ChartThd"), Text("THD (cyan), THD+N (green)", 830), QStringLiteral("THD (%)"),
+                          charts_);
     for (TChart* c : {ChartGain, ChartPhase, ChartThd})
         chartColumn->addWidget(c, c == ChartGain ? 3 : 2);
     GainSeries = ChartGain->Model().FindSeries(QStringLiteral("Series1"));
@@ -353,8 +354,8 @@ void TSweepWindow::SweepEnded(bool completed)
         QStringList at;
         for (double f : GainCrossings(points, top - 10.0 * std::log10(2.0)))
             at << QStringLiteral("%1 Hz").arg(f, 0, 'f', f < 100 ? 2 : 1);
-        text += QStringLiteral("%1 %2 dB: %3").arg(Text("-3 dB at", 820)).arg(top - 3.0103, 0, 'f', 2).arg(
-            at.isEmpty() ? QStringLiteral("---") : at.join(QStringLiteral(", ")));
+        text += QStringLiteral("%1 %2 dB\n%3 %4").arg(Text("Largest gain:", 828)).arg(top, 0, 'f', 2).arg(
+            Text("-3 dB at", 820), at.isEmpty() ? QStringLiteral("---") : at.join(QStringLiteral(", ")));
     }
     lbResult->setText(text);
 }
