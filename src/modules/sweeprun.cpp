@@ -70,6 +70,13 @@ void TSweepRunner::PlayCurrent()
 {
     const double f = stepper_->Frequency();
     capture_.FSine.SetFrequency(float(f));
+    SizeCaptures();
+    emit Progress(int(stepper_->Index()), int(stepper_->Count()), f);
+}
+
+void TSweepRunner::SizeCaptures()
+{
+    const double f = stepper_->Frequency();
     // Captures long enough for the frequency, in whole driver buffers and
     // no longer than the capture vectors hold.
     const int size = BufferSize ? BufferSize() : 0;
@@ -80,7 +87,6 @@ void TSweepRunner::PlayCurrent()
         const double most = std::max<double>(1.0, std::floor(double(room) / size));
         capture_.BuffersPerCapture.store(std::int32_t(std::clamp(wanted, 1.0, most)), std::memory_order_relaxed);
     }
-    emit Progress(int(stepper_->Index()), int(stepper_->Count()), f);
 }
 
 void TSweepRunner::TakeFrame(const TFrame& frame)
@@ -92,10 +98,12 @@ void TSweepRunner::TakeFrame(const TFrame& frame)
     if (!stepper_->TakeCapture(length))
         return;
     const double f = stepper_->Frequency();
-    // Not one period in the capture (its length is still the one before):
-    // the next capture.
-    if (WholePeriodSpan(length, rate_, f) == 0)
+    // Not one period in the capture (the scope sized its captures anew in
+    // between, for its timebase): the next capture, sized again.
+    if (WholePeriodSpan(length, rate_, f) == 0) {
+        SizeCaptures();
         return;
+    }
     // Back to full scale 1.0 from the display units of each channel.
     auto raw = [&](int ch, std::vector<float>& out) {
         const float scale = 100.0f * state_.ChannelReadout[ch].siYChartfaktor;

@@ -55,6 +55,7 @@ signals:
 
 private:
     void PlayCurrent();
+    void SizeCaptures();
     void End(bool completed);
 
     TCaptureCycle& capture_;

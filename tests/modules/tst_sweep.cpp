@@ -204,6 +204,23 @@ private slots:
         QCOMPARE(c.BuffersPerCapture.load(), buffers);
     }
 
+    // The scope sizing its captures for its timebase during a sweep (the
+    // user turned the timebase) leaves a capture too short for 20 Hz: the
+    // sweep sizes them again and goes on.
+    void capturesSizedAnew()
+    {
+        SweepRig s({});
+        QString error;
+        QVERIFY(s.runner.Start(Plan(20.0, 25.0, 1), error));
+        QVERIFY(s.rig.capture()); // thrown away: the first after a change
+        s.rig.engine->Capture.BuffersPerCapture.store(1); // 1024 samples: 0.43 periods
+        for (int i = 0; i < 100 && s.runner.Running(); ++i)
+            QVERIFY(s.rig.capture());
+        QVERIFY(!s.runner.Running());
+        QCOMPARE(s.runner.Points().size(), std::size_t(2));
+        QVERIFY(std::fabs(s.runner.Points()[0].GainDb) < 0.01);
+    }
+
     // A stopped scope, or a plan out of range, starts nothing.
     void refusals()
     {
