@@ -8,6 +8,11 @@ TSweepRunner::TSweepRunner(TCaptureCycle& capture, TProgramState& state, QObject
     , capture_(capture)
     , state_(state)
 {
+    watch_.setInterval(WatchIntervalMs);
+    connect(&watch_, &QTimer::timeout, this, [this] {
+        if (Running() && ScopeRunning && !ScopeRunning())
+            End(false);
+    });
 }
 
 TSweepRunner::~TSweepRunner()
@@ -46,6 +51,7 @@ bool TSweepRunner::Start(const TSweepPlan& plan, QString& error)
     capture_.GeneratorGain.store(GeneratorGainFor(plan.LevelDb), std::memory_order_relaxed);
     PlayCurrent();
     capture_.GeneratorOn.store(true, std::memory_order_relaxed);
+    watch_.start();
     return true;
 }
 
@@ -57,6 +63,7 @@ void TSweepRunner::Cancel()
 
 void TSweepRunner::End(bool completed)
 {
+    watch_.stop();
     stepper_.reset();
     capture_.FSine.SetFrequency(toneFrequency_);
     capture_.GeneratorGain.store(toneGain_, std::memory_order_relaxed);

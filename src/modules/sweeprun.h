@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -33,7 +34,10 @@ public:
     // Starts a sweep on the running scope. False with the reason (the scope
     // is stopped, a value of the plan is out of range).
     bool Start(const TSweepPlan& plan, QString& error);
-    // Ends a sweep under way; the points so far stay.
+    // Ends a sweep under way; the points so far stay. A sweep also ends so
+    // (not completed) when the scope stops or loses its device: it looks
+    // every WatchIntervalMs.
+    static constexpr int WatchIntervalMs = 250;
     void Cancel();
     bool Running() const { return stepper_ != nullptr; }
     const TSweepPlan& Plan() const { return plan_; }
@@ -71,4 +75,5 @@ private:
     float toneFrequency_ = 0;
     std::int32_t buffersPerCapture_ = 0;
     double rate_ = 0;
+    QTimer watch_;
 };

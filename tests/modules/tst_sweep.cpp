@@ -221,6 +221,20 @@ private slots:
         QVERIFY(std::fabs(s.runner.Points()[0].GainDb) < 0.01);
     }
 
+    // The scope stopped during a sweep: the sweep ends, not completed.
+    void scopeStopped()
+    {
+        SweepRig s({});
+        QSignalSpy finished(&s.runner, &TSweepRunner::Finished);
+        QString error;
+        QVERIFY(s.runner.Start(Plan(100.0, 1000.0, 12), error));
+        QVERIFY(s.rig.capture());
+        s.rig.engine->Stop();
+        QTRY_VERIFY(!s.runner.Running());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toBool(), false);
+    }
+
     // A stopped scope, or a plan out of range, starts nothing.
     void refusals()
     {
