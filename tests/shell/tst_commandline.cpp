@@ -102,6 +102,42 @@ private slots:
         QVERIFY(urms.value(QStringLiteral("min")).toDouble() <= urms.value(QStringLiteral("max")).toDouble());
     }
 
+    // The settings file's driver, units and calibration: CH1 in mVac with
+    // 200 mV at full scale reads twice the %Fs figure (35.4 %Fs: 70.9 mV at
+    // "1ms/div", 48 kHz, as the status bar shows it); --unit %Fs reads 35.4.
+    void settingsFileCalibration()
+    {
+        Program run;
+        QDir().mkpath(run.home.path() + QStringLiteral("/Duradir"));
+        QFile ini(run.home.path() + QStringLiteral("/Duradir/Duradir.INI"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Audio]\r\nASIO Driver=Signal Simulator\r\nSR=1\r\n[Scope]\r\nTime=7\r\nUnit1=1\r\n"
+                  "[Cal]\r\nCH1=200\r\n");
+        ini.close();
+        auto urms = [](const Run& r, int ch) {
+            const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+            for (const QString& line : lines)
+                if (line.startsWith(QStringLiteral("CH%1,urms,").arg(ch)))
+                    return line.split(QLatin1Char(','));
+            return QStringList();
+        };
+        const Run calibrated = run({QStringLiteral("measure"), QStringLiteral("--seconds"), QStringLiteral("0.5"),
+                                    QStringLiteral("--format"), QStringLiteral("csv")});
+        QVERIFY2(calibrated.status == 0, calibrated.err.constData());
+        QStringList ch1 = urms(calibrated, 1);
+        QCOMPARE(ch1.value(2), QStringLiteral("mVac"));
+        QCOMPARE(Fixed(ch1.value(3).toDouble() / 2.0, 1), QStringLiteral("35.4"));
+        QVERIFY(ch1.value(3).toDouble() > 70.5 && ch1.value(3).toDouble() < 71.0);
+        QCOMPARE(urms(calibrated, 2).value(2), QStringLiteral("%Fs"));
+        const Run plain = run({QStringLiteral("measure"), QStringLiteral("--seconds"), QStringLiteral("0.5"),
+                               QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--unit"),
+                               QStringLiteral("%Fs")});
+        QVERIFY2(plain.status == 0, plain.err.constData());
+        ch1 = urms(plain, 1);
+        QCOMPARE(ch1.value(2), QStringLiteral("%Fs"));
+        QCOMPARE(Fixed(ch1.value(3).toDouble(), 1), QStringLiteral("35.4"));
+    }
+
     // A sweep through a first-order low-pass at 1 kHz in CSV: every column,
     // -3.01 dB and -45 degrees at the corner.
     void sweepCsv()
