@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -90,7 +91,10 @@ private slots:
             return channels[ch].toObject().value(QLatin1String(q)).toObject().value(QStringLiteral("mean")).toDouble();
         };
         QCOMPARE(channels[0].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("%Fs"));
-        QCOMPARE(Fixed(mean(0, "urms"), 1), QStringLiteral("35.4"));
+        // 35.36 %Fs in theory; a capture of broken periods reads a little
+        // more, and the status bar 35.4 or 35.5 (as tst_scopeengine allows).
+        QVERIFY2(QRegularExpression(QStringLiteral("^35\\.[45]$")).match(Fixed(mean(0, "urms"), 1)).hasMatch(),
+                 qPrintable(QString::number(mean(0, "urms"))));
         QCOMPARE(Fixed(mean(0, "peak"), 1), QStringLiteral("50.1"));
         QCOMPARE(Fixed(mean(0, "frequency"), 0), QStringLiteral("1000"));
         QCOMPARE(Fixed(mean(1, "urms"), 1), QStringLiteral("17.8"));
@@ -103,8 +107,9 @@ private slots:
     }
 
     // The settings file's driver, units and calibration: CH1 in mVac with
-    // 200 mV at full scale reads twice the %Fs figure (35.4 %Fs: 70.9 mV at
-    // "1ms/div", 48 kHz, as the status bar shows it); --unit %Fs reads 35.4.
+    // 200 mV at full scale reads twice the %Fs figure; --unit %Fs reads %Fs.
+    // At "1ms/div", 48 kHz, a capture holds 85.3 periods: the status bar
+    // reads 35.4 or 35.5 (tst_scopeengine), and so do the means.
     void settingsFileCalibration()
     {
         Program run;
@@ -126,8 +131,8 @@ private slots:
         QVERIFY2(calibrated.status == 0, calibrated.err.constData());
         QStringList ch1 = urms(calibrated, 1);
         QCOMPARE(ch1.value(2), QStringLiteral("mVac"));
-        QCOMPARE(Fixed(ch1.value(3).toDouble() / 2.0, 1), QStringLiteral("35.4"));
-        QVERIFY(ch1.value(3).toDouble() > 70.5 && ch1.value(3).toDouble() < 71.0);
+        const QRegularExpression reading(QStringLiteral("^35\\.[45]$"));
+        QVERIFY2(reading.match(Fixed(ch1.value(3).toDouble() / 2.0, 1)).hasMatch(), qPrintable(ch1.join(',')));
         QCOMPARE(urms(calibrated, 2).value(2), QStringLiteral("%Fs"));
         const Run plain = run({QStringLiteral("measure"), QStringLiteral("--seconds"), QStringLiteral("0.5"),
                                QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--unit"),
@@ -135,7 +140,7 @@ private slots:
         QVERIFY2(plain.status == 0, plain.err.constData());
         ch1 = urms(plain, 1);
         QCOMPARE(ch1.value(2), QStringLiteral("%Fs"));
-        QCOMPARE(Fixed(ch1.value(3).toDouble(), 1), QStringLiteral("35.4"));
+        QVERIFY2(reading.match(Fixed(ch1.value(3).toDouble(), 1)).hasMatch(), qPrintable(ch1.join(',')));
     }
 
     // A sweep through a first-order low-pass at 1 kHz in CSV: every column,
