@@ -74,8 +74,10 @@ void RunOnce(double rate)
     const double cpu = ThreadCpuMs() - cpu0;
     double worst = 0;
     for (const TSweepPoint& p : runner.Points())
-        worst = std::max(worst, std::fabs(p.GainDb - 20.0 * std::log10(1.0 / std::sqrt(1.0 + (p.Frequency / 1000.0)
-                                                                                           * (p.Frequency / 1000.0)))));
+        worst = std::max(
+            worst,
+            std::fabs(p.GainDb
+                      - 20.0 * std::log10(1.0 / std::sqrt(1.0 + (p.Frequency / 1000.0) * (p.Frequency / 1000.0)))));
     std::printf("%6.0f Hz: %zu points in %.2f s (main thread CPU %.0f ms); largest gain error against the "
                 "low-pass %.4f dB\n",
                 rate, runner.Points().size(), seconds, cpu, worst);

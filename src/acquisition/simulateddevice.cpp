@@ -85,7 +85,8 @@ void TSimulatedDevice::Process(const float* in, float* out, int count, double sa
     const double last = in[count - 1];
     if (!(energy > 1e-24)) {
         // Silence (or one sample alone): nothing to follow.
-        const double gain = settings_.Filter == TDeviceFilter::LowPass || settings_.Filter == TDeviceFilter::Off ? 1 : 0;
+        const double gain =
+            settings_.Filter == TDeviceFilter::LowPass || settings_.Filter == TDeviceFilter::Off ? 1 : 0;
         for (int n = 0; n < count; ++n)
             out[n] = static_cast<float>(gain * in[n]);
         previous_ = last;

@@ -318,8 +318,8 @@ QString SweepCsv(const std::vector<TSweepPoint>& points)
                                  "thdn_percent,reference_level_fs,measured_level_fs\n");
     auto number = [](double v) { return std::isfinite(v) ? QString::number(v, 'g', 10) : QString(); };
     for (const TSweepPoint& p : points) {
-        const double fields[] = {p.Frequency,  p.GainDb,      p.PhaseDeg, p.PhaseUnwrapped, p.ThdDb,
-                                 p.ThdPercent, p.ThdNDb,      p.ThdNPercent, p.ReferenceLevel, p.MeasuredLevel};
+        const double fields[] = {p.Frequency,  p.GainDb, p.PhaseDeg,    p.PhaseUnwrapped, p.ThdDb,
+                                 p.ThdPercent, p.ThdNDb, p.ThdNPercent, p.ReferenceLevel, p.MeasuredLevel};
         QStringList line;
         for (double v : fields)
             line << number(v);

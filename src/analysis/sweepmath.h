@@ -64,13 +64,13 @@ enum class TSweepReference {
 
 // One measured frequency.
 struct TSweepPoint {
-    double Frequency = 0;   // Hz, as the generator plays it
-    double GainDb = 0;      // measured / reference
-    double PhaseDeg = 0;    // measured - reference, wrapped into (-180, 180]; NaN against "output"
-    double PhaseUnwrapped = 0; // the same, made continuous along the sweep (SweepPhasesUnwrapped)
+    double Frequency = 0;               // Hz, as the generator plays it
+    double GainDb = 0;                  // measured / reference
+    double PhaseDeg = 0;                // measured - reference, wrapped into (-180, 180]; NaN against "output"
+    double PhaseUnwrapped = 0;          // the same, made continuous along the sweep (SweepPhasesUnwrapped)
     double ThdDb = 0, ThdPercent = 0;   // of the measured channel
     double ThdNDb = 0, ThdNPercent = 0; // of the measured channel
-    double ReferenceLevel = 0; // peak amplitudes, full scale 1.0
+    double ReferenceLevel = 0;          // peak amplitudes, full scale 1.0
     double MeasuredLevel = 0;
 };
 
@@ -96,10 +96,10 @@ struct TSweepPlan {
     double From = 20.0;
     double To = 20000.0;
     int PointsPerDecade = 12;
-    int LevelDb = -6;          // on the generator's scale
-    double SettleSeconds = 0;  // 0: automatic (see TSweepStepper)
+    int LevelDb = -6;         // on the generator's scale
+    double SettleSeconds = 0; // 0: automatic (see TSweepStepper)
     TSweepReference Reference = TSweepReference::Channel1;
-    int Measured = 1;          // 0 = CH1, 1 = CH2
+    int Measured = 1; // 0 = CH1, 1 = CH2
 };
 
 // Why a plan cannot run at a sample rate (empty: it can). Names the field.

@@ -87,7 +87,8 @@ TSweepWindow::TSweepWindow(TProgramState& state, TCaptureCycle& capture, QWidget
     auto* chartColumn = new QVBoxLayout(charts_);
     chartColumn->setContentsMargins(0, 0, 0, 0);
     chartColumn->setSpacing(0);
-    ChartGain = SweepChart(QStringLiteral("ChartGain"), QStringLiteral("Duradir - Sweep"), Text("Gain (dB)", 815), charts_);
+    ChartGain =
+        SweepChart(QStringLiteral("ChartGain"), QStringLiteral("Duradir - Sweep"), Text("Gain (dB)", 815), charts_);
     ChartPhase = SweepChart(QStringLiteral("ChartPhase"), Text("Phase", 829), Text("Phase (°)", 816), charts_);
     ChartThd = SweepChart(QStringLiteral("ChartThd"), Text("THD (cyan), THD+N (green)", 830), QStringLiteral("THD (%)"),
                           charts_);
@@ -235,8 +236,8 @@ void TSweepWindow::SetRunning(bool running)
 {
     buStart->setEnabled(!running);
     buCancel->setEnabled(running);
-    for (QWidget* w : std::initializer_list<QWidget*>{edFrom, edTo, edPointsPerDecade, edLevel, edSettle, cbReference,
-                                                      cbMeasured})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edFrom, edTo, edPointsPerDecade, edLevel, edSettle, cbReference, cbMeasured})
         w->setEnabled(!running);
 }
 
@@ -282,7 +283,8 @@ void TSweepWindow::ShowProgress(int index, int count, double frequency)
 {
     pbProgress->setRange(0, count);
     pbProgress->setValue(index);
-    pbProgress->setFormat(QStringLiteral("%1 Hz  (%2/%3)").arg(frequency, 0, 'f', frequency < 100 ? 1 : 0).arg(index + 1).arg(count));
+    pbProgress->setFormat(
+        QStringLiteral("%1 Hz  (%2/%3)").arg(frequency, 0, 'f', frequency < 100 ? 1 : 0).arg(index + 1).arg(count));
 }
 
 void TSweepWindow::AddPoint(const TSweepPoint& p)
@@ -354,8 +356,10 @@ void TSweepWindow::SweepEnded(bool completed)
         QStringList at;
         for (double f : GainCrossings(points, top - 10.0 * std::log10(2.0)))
             at << QStringLiteral("%1 Hz").arg(f, 0, 'f', f < 100 ? 2 : 1);
-        text += QStringLiteral("%1 %2 dB\n%3 %4").arg(Text("Largest gain:", 828)).arg(top, 0, 'f', 2).arg(
-            Text("-3 dB at", 820), at.isEmpty() ? QStringLiteral("---") : at.join(QStringLiteral(", ")));
+        text += QStringLiteral("%1 %2 dB\n%3 %4")
+                    .arg(Text("Largest gain:", 828))
+                    .arg(top, 0, 'f', 2)
+                    .arg(Text("-3 dB at", 820), at.isEmpty() ? QStringLiteral("---") : at.join(QStringLiteral(", ")));
     }
     lbResult->setText(text);
 }

@@ -100,8 +100,7 @@ void TSweepRunner::TakeFrame(const TFrame& frame)
 {
     if (!Running() || !frame.Capture[0] || !frame.Capture[1])
         return;
-    const std::size_t length =
-        std::min({frame.CaptureLength, frame.Capture[0]->size(), frame.Capture[1]->size()});
+    const std::size_t length = std::min({frame.CaptureLength, frame.Capture[0]->size(), frame.Capture[1]->size()});
     if (!stepper_->TakeCapture(length))
         return;
     const double f = stepper_->Frequency();
@@ -125,8 +124,8 @@ void TSweepRunner::TakeFrame(const TFrame& frame)
         raw(int(plan_.Reference), reference_);
         reference = reference_.data();
     }
-    std::optional<TSweepPoint> p = AnalyseSweepCapture(reference, measured_.data(), length, rate_, f,
-                                                       double(GeneratorGainFor(plan_.LevelDb)));
+    std::optional<TSweepPoint> p =
+        AnalyseSweepCapture(reference, measured_.data(), length, rate_, f, double(GeneratorGainFor(plan_.LevelDb)));
     TSweepPoint point;
     if (p) {
         point = *p;

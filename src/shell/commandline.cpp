@@ -197,7 +197,8 @@ public:
         if (index < 0) {
             const QString list = names.join(QStringLiteral(", "));
             if (!options.Driver.isEmpty())
-                throw TBadOption{QStringLiteral("--driver: no audio driver named \"%1\" (drivers: %2)").arg(wanted, list)};
+                throw TBadOption{
+                    QStringLiteral("--driver: no audio driver named \"%1\" (drivers: %2)").arg(wanted, list)};
             throw TDeviceFailure{QStringLiteral("The settings file's audio driver \"%1\" is not there (drivers: %2); "
                                                 "name one with --driver.")
                                      .arg(wanted, list)};
@@ -206,8 +207,9 @@ public:
         QObject::connect(Engine.get(), &TScopeEngine::Notify, Engine.get(),
                          [this](const Notice& n) { Notices << n.text.simplified(); });
         TScopeSettings s;
-        s.SampleRate = options.Rate.value_or(
-            stored.iSampleRate >= 0 && stored.iSampleRate < 4 ? TScopeEngine::SampleRates[stored.iSampleRate] : 44100.0);
+        s.SampleRate = options.Rate.value_or(stored.iSampleRate >= 0 && stored.iSampleRate < 4
+                                                 ? TScopeEngine::SampleRates[stored.iSampleRate]
+                                                 : 44100.0);
         s.Timebase.Position = timebase.value_or(std::clamp(stored.iTime, 0, TimebaseCount - 1));
         s.RefreshFast = true;
         Engine->SetSettings(s);
@@ -386,7 +388,8 @@ int Measure(const QStringList& arguments)
         QJsonObject root;
         root[QStringLiteral("driver")] = scope.DriverName;
         root[QStringLiteral("sampleRate")] = scope.Rate();
-        root[QStringLiteral("timebase")] = QString::fromLatin1(TimebaseItems[scope.Engine->Settings().Timebase.Position]);
+        root[QStringLiteral("timebase")] =
+            QString::fromLatin1(TimebaseItems[scope.Engine->Settings().Timebase.Position]);
         root[QStringLiteral("seconds")] = seconds;
         root[QStringLiteral("captures")] = captures;
         QJsonArray channels;
@@ -510,9 +513,8 @@ int Sweep(const QStringList& arguments)
     QObject::connect(&runner, &TSweepRunner::Progress, &runner, [&](int index, int count, double f) {
         Say(stderr, QStringLiteral("\r%1/%2  %3 Hz   ").arg(index + 1).arg(count).arg(f, 0, 'f', 1));
     });
-    QObject::connect(&runner, &TSweepRunner::Finished, &runner, [](bool completed) {
-        QCoreApplication::exit(completed ? CommandOk : 1);
-    });
+    QObject::connect(&runner, &TSweepRunner::Finished, &runner,
+                     [](bool completed) { QCoreApplication::exit(completed ? CommandOk : 1); });
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
         if (g_interrupted.load())
@@ -524,7 +526,8 @@ int Sweep(const QStringList& arguments)
     const int status = RunLoop(scope);
     Say(stderr, QStringLiteral("\n"));
     if (status == 4)
-        throw TDeviceFailure{QStringLiteral("No capture came from the device for %1 s.").arg(CaptureTimeoutMs / 1000 + 4)};
+        throw TDeviceFailure{
+            QStringLiteral("No capture came from the device for %1 s.").arg(CaptureTimeoutMs / 1000 + 4)};
     scope.Engine->Stop();
     if (common.Json) {
         QJsonObject root;

@@ -66,8 +66,11 @@ TSweepPlan Plan(double from, double to, int perDecade)
 
 QString Describe(const TSweepPoint& p)
 {
-    return QStringLiteral("%1 Hz: %2 dB %3 deg THD %4 %").arg(p.Frequency).arg(p.GainDb, 0, 'f', 4).arg(
-        p.PhaseDeg, 0, 'f', 3).arg(p.ThdPercent, 0, 'f', 4);
+    return QStringLiteral("%1 Hz: %2 dB %3 deg THD %4 %")
+        .arg(p.Frequency)
+        .arg(p.GainDb, 0, 'f', 4)
+        .arg(p.PhaseDeg, 0, 'f', 3)
+        .arg(p.ThdPercent, 0, 'f', 4);
 }
 
 } // namespace
@@ -127,8 +130,10 @@ private slots:
         QCOMPARE(edges.size(), std::size_t(2));
         const double q = 2.0;
         const double root = std::sqrt(1.0 + 1.0 / (4.0 * q * q));
-        QVERIFY2(std::fabs(edges[0] / (1000.0 * (root - 1.0 / (2.0 * q))) - 1.0) < 0.01, qPrintable(QString::number(edges[0])));
-        QVERIFY2(std::fabs(edges[1] / (1000.0 * (root + 1.0 / (2.0 * q))) - 1.0) < 0.01, qPrintable(QString::number(edges[1])));
+        QVERIFY2(std::fabs(edges[0] / (1000.0 * (root - 1.0 / (2.0 * q))) - 1.0) < 0.01,
+                 qPrintable(QString::number(edges[0])));
+        QVERIFY2(std::fabs(edges[1] / (1000.0 * (root + 1.0 / (2.0 * q))) - 1.0) < 0.01,
+                 qPrintable(QString::number(edges[1])));
     }
 
     // A 1 % third harmonic reads THD 1.00 % wherever it lies below half
@@ -146,7 +151,8 @@ private slots:
             if (3.0 * p.Frequency < 24000.0) {
                 ++below;
                 QVERIFY2(std::fabs(p.ThdPercent - 1.0) <= 0.02, qPrintable(Describe(p)));
-                QVERIFY2(p.ThdNPercent >= p.ThdPercent - 0.02 && p.ThdNPercent < 1.05, qPrintable(Describe(p) + QString::number(p.ThdNPercent)));
+                QVERIFY2(p.ThdNPercent >= p.ThdPercent - 0.02 && p.ThdNPercent < 1.05,
+                         qPrintable(Describe(p) + QString::number(p.ThdNPercent)));
             } else {
                 QVERIFY2(p.ThdPercent < 0.02, qPrintable(Describe(p)));
             }
@@ -212,7 +218,7 @@ private slots:
         SweepRig s({});
         QString error;
         QVERIFY(s.runner.Start(Plan(20.0, 25.0, 1), error));
-        QVERIFY(s.rig.capture()); // thrown away: the first after a change
+        QVERIFY(s.rig.capture());                         // thrown away: the first after a change
         s.rig.engine->Capture.BuffersPerCapture.store(1); // 1024 samples: 0.43 periods
         for (int i = 0; i < 100 && s.runner.Running(); ++i)
             QVERIFY(s.rig.capture());

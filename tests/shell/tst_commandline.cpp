@@ -75,9 +75,9 @@ private slots:
     void measureJson()
     {
         Program run;
-        const Run r = run({QStringLiteral("measure"), QStringLiteral("--driver"), QStringLiteral("Signal Simulator"),
-                           QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--format"),
-                           QStringLiteral("json")});
+        const Run r =
+            run({QStringLiteral("measure"), QStringLiteral("--driver"), QStringLiteral("Signal Simulator"),
+                 QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("json")});
         QVERIFY2(r.status == 0, r.err.constData());
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
@@ -134,9 +134,9 @@ private slots:
         const QRegularExpression reading(QStringLiteral("^35\\.[45]$"));
         QVERIFY2(reading.match(Fixed(ch1.value(3).toDouble() / 2.0, 1)).hasMatch(), qPrintable(ch1.join(',')));
         QCOMPARE(urms(calibrated, 2).value(2), QStringLiteral("%Fs"));
-        const Run plain = run({QStringLiteral("measure"), QStringLiteral("--seconds"), QStringLiteral("0.5"),
-                               QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--unit"),
-                               QStringLiteral("%Fs")});
+        const Run plain =
+            run({QStringLiteral("measure"), QStringLiteral("--seconds"), QStringLiteral("0.5"),
+                 QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--unit"), QStringLiteral("%Fs")});
         QVERIFY2(plain.status == 0, plain.err.constData());
         ch1 = urms(plain, 1);
         QCOMPARE(ch1.value(2), QStringLiteral("%Fs"));
@@ -200,19 +200,17 @@ private slots:
         QTest::newRow("driver") << QStringList{QStringLiteral("measure"), QStringLiteral("--driver"),
                                                QStringLiteral("No Such Card")}
                                 << QStringLiteral("--driver");
-        QTest::newRow("rate") << QStringList{QStringLiteral("sweep"), QStringLiteral("--rate"),
-                                             QStringLiteral("12345")}
+        QTest::newRow("rate") << QStringList{QStringLiteral("sweep"), QStringLiteral("--rate"), QStringLiteral("12345")}
                               << QStringLiteral("--rate");
         QTest::newRow("points") << QStringList{QStringLiteral("sweep"), QStringLiteral("--points-per-decade"),
                                                QStringLiteral("2.5")}
                                 << QStringLiteral("--points-per-decade");
-        QTest::newRow("to below from") << QStringList{QStringLiteral("sweep"), QStringLiteral("--from"),
-                                                      QStringLiteral("500"), QStringLiteral("--to"),
-                                                      QStringLiteral("400")}
-                                       << QStringLiteral("--to");
+        QTest::newRow("to below from") << QStringList{
+            QStringLiteral("sweep"), QStringLiteral("--from"), QStringLiteral("500"), QStringLiteral("--to"),
+            QStringLiteral("400")} << QStringLiteral("--to");
         QTest::newRow("to above 0.45 fs")
-            << QStringList{QStringLiteral("sweep"), QStringLiteral("--driver"), QStringLiteral("Signal Simulator"),
-                           QStringLiteral("--rate"), QStringLiteral("44100"), QStringLiteral("--to"),
+            << QStringList{QStringLiteral("sweep"),  QStringLiteral("--driver"), QStringLiteral("Signal Simulator"),
+                           QStringLiteral("--rate"), QStringLiteral("44100"),    QStringLiteral("--to"),
                            QStringLiteral("20000")}
             << QStringLiteral("--to");
         QTest::newRow("level") << QStringList{QStringLiteral("generate"), QStringLiteral("--level"),
