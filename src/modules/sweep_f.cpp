@@ -2,6 +2,7 @@
 
 #include "chart/chartfactory.h"
 #include "chart/tchart.h"
+#include "core/localenum.h"
 #include "core/notices.h"
 #include "core/uitext.h"
 #include "ui/formtranslation.h"
@@ -112,7 +113,7 @@ TSweepWindow::TSweepWindow(TProgramState& state, TCaptureCycle& capture, QWidget
     row->addWidget(charts_, 1);
 
     auto* side = new QWidget(central);
-    side->setFixedWidth(210);
+    side->setFixedWidth(236);
     auto* sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(2, 4, 2, 4);
     auto* form = new QFormLayout;
@@ -254,7 +255,7 @@ void TSweepWindow::buStartClick()
         error = Text("Start the scope first: the sweep measures through it.", 819);
     else if (rate > 0 && plan.To > SweepHighestFraction * rate)
         error = Text("The stop frequency may be at most 0.45 x the sample rate (%1 Hz).", 826)
-                    .arg(SweepHighestFraction * rate, 0, 'f', 0);
+                    .arg(FormatLocaleNumber(SweepHighestFraction * rate, 0));
     if (error.isEmpty()) {
         GainSeries->Clear();
         PhaseSeries->Clear();
@@ -283,8 +284,10 @@ void TSweepWindow::ShowProgress(int index, int count, double frequency)
 {
     pbProgress->setRange(0, count);
     pbProgress->setValue(index);
-    pbProgress->setFormat(
-        QStringLiteral("%1 Hz  (%2/%3)").arg(frequency, 0, 'f', frequency < 100 ? 1 : 0).arg(index + 1).arg(count));
+    pbProgress->setFormat(QStringLiteral("%1 Hz  (%2/%3)")
+                              .arg(FormatLocaleNumber(frequency, frequency < 100 ? 1 : 0))
+                              .arg(index + 1)
+                              .arg(count));
 }
 
 void TSweepWindow::AddPoint(const TSweepPoint& p)
@@ -355,10 +358,10 @@ void TSweepWindow::SweepEnded(bool completed)
     if (std::isfinite(top)) {
         QStringList at;
         for (double f : GainCrossings(points, top - 10.0 * std::log10(2.0)))
-            at << QStringLiteral("%1 Hz").arg(f, 0, 'f', f < 100 ? 2 : 1);
+            at << FormatLocaleNumber(f, f < 100 ? 2 : 1) + QStringLiteral(" Hz");
         text += QStringLiteral("%1 %2 dB\n%3 %4")
                     .arg(Text("Largest gain:", 828))
-                    .arg(top, 0, 'f', 2)
+                    .arg(FormatLocaleNumber(top, 2))
                     .arg(Text("-3 dB at", 820), at.isEmpty() ? QStringLiteral("---") : at.join(QStringLiteral(", ")));
     }
     lbResult->setText(text);
