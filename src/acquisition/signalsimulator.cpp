@@ -76,6 +76,7 @@ TSimulatorSettings ValidSimulatorSettings(TSimulatorSettings s, int inputCount)
         in.LevelDb = std::clamp(Finite(in.LevelDb, -6.0), SimLevelMinimum, 0.0);
         in.PhaseDeg = std::clamp(Finite(in.PhaseDeg, 0.0), -360.0, 360.0);
     }
+    s.Device = ValidDeviceSettings(s.Device, inputCount);
     return s;
 }
 
@@ -136,6 +137,7 @@ bool TSignalSimulator::Open()
     const size_t n = static_cast<size_t>(frames_);
     in_.assign(n * static_cast<size_t>(InputCount()), 0.0f);
     out_.assign(n * static_cast<size_t>(OutputCount()), 0.0f);
+    deviceOut_.assign(n, 0.0f);
     inPtr_.clear();
     outPtr_.clear();
     for (int k = 0; k < InputCount(); ++k)
@@ -173,6 +175,8 @@ bool TSignalSimulator::Start()
         noise_[k] = 0x9E3779B9u * static_cast<std::uint32_t>(k + 1);
     }
     std::fill(out_.begin(), out_.end(), 0.0f);
+    device_.SetSettings(stream_.Device);
+    device_.Reset();
     running_ = true;
     if (shape_.Threaded) {
         stop_ = false;
@@ -269,6 +273,10 @@ void TSignalSimulator::Produce() noexcept
         float* dst = in_.data() + static_cast<size_t>(frames) * static_cast<size_t>(k);
         const float* loop =
             (sig.Loopback && k < nOut) ? out_.data() + static_cast<size_t>(frames) * static_cast<size_t>(k) : nullptr;
+        if (loop && k == stream_.Device.Input && stream_.Device.Active()) {
+            device_.Process(loop, deviceOut_.data(), frames, rate_);
+            loop = deviceOut_.data();
+        }
         const double amp = sig.Wave == TSimWave::Off ? 0.0 : Amplitude(sig.LevelDb);
         const double step = TwoPi * sig.Frequency / rate_;
         double ph = phase_[static_cast<size_t>(k)];
@@ -367,6 +375,21 @@ void TSignalSimulator::LoadSettings()
             in.Loopback = f.value(QStringLiteral("Loopback")).toBool();
         f.endGroup();
     }
+    f.beginGroup(QStringLiteral("Device"));
+    TSimulatedDeviceSettings& dev = s.Device;
+    if (f.contains(QStringLiteral("Filter")))
+        dev.Filter = DeviceFilterFromKey(f.value(QStringLiteral("Filter")).toString().toLatin1().constData());
+    if (const double v = f.value(QStringLiteral("Corner")).toDouble(&ok); ok)
+        dev.CornerHz = v;
+    if (const double v = f.value(QStringLiteral("Q")).toDouble(&ok); ok)
+        dev.Q = v;
+    if (const double v = f.value(QStringLiteral("Harmonic2")).toDouble(&ok); ok)
+        dev.Harmonic2Percent = v;
+    if (const double v = f.value(QStringLiteral("Harmonic3")).toDouble(&ok); ok)
+        dev.Harmonic3Percent = v;
+    if (const int v = f.value(QStringLiteral("Input")).toInt(&ok); ok)
+        dev.Input = v - 1;
+    f.endGroup();
     settings_ = ValidSimulatorSettings(s, InputCount());
 }
 
@@ -388,6 +411,14 @@ bool TSignalSimulator::SaveSettings() const
         f.setValue(QStringLiteral("Loopback"), in.Loopback);
         f.endGroup();
     }
+    f.beginGroup(QStringLiteral("Device"));
+    f.setValue(QStringLiteral("Filter"), QString::fromLatin1(DeviceFilterKey(settings_.Device.Filter)));
+    f.setValue(QStringLiteral("Corner"), settings_.Device.CornerHz);
+    f.setValue(QStringLiteral("Q"), settings_.Device.Q);
+    f.setValue(QStringLiteral("Harmonic2"), settings_.Device.Harmonic2Percent);
+    f.setValue(QStringLiteral("Harmonic3"), settings_.Device.Harmonic3Percent);
+    f.setValue(QStringLiteral("Input"), settings_.Device.Input + 1);
+    f.endGroup();
     f.endGroup();
     f.sync();
     return f.status() == QSettings::NoError;

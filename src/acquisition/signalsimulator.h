@@ -7,6 +7,7 @@
 // for tests, without a thread: Pump hands over buffers one by one.
 
 #include "acquisition/audiodriver.h"
+#include "acquisition/simulateddevice.h"
 
 #include <QStringList>
 
@@ -31,6 +32,8 @@ struct TSimulatorSettings {
     int BufferSize = DriverBufferDefault;
     double NoiseDb = -80.0; // peak level of the noise; NoiseOff and below: none
     std::vector<TSimulatorInput> Inputs;
+    // The device under test in one input's loop-back (simulateddevice.h).
+    TSimulatedDeviceSettings Device;
 };
 
 // Limits of the settings (the panel offers the same).
@@ -132,6 +135,8 @@ private:
     std::vector<float*> outPtr_;
     std::vector<double> phase_;
     std::vector<std::uint32_t> noise_;
+    TSimulatedDevice device_;
+    std::vector<float> deviceOut_;
 
     std::thread thread_;
     std::mutex mutex_;

@@ -60,4 +60,5 @@ void WireModuleWindows(TProgramWindows& windows)
     WireFFT(windows);
     WireXY(windows);
     WireYT(windows);
+    WireSweep(windows);
 }

@@ -71,3 +71,5 @@ void WireXY(TProgramWindows& windows);
 // The yt logger (Modules > yt - Logger, Ctrl+Y); its journal in the user's
 // configuration folder.
 void WireYT(TProgramWindows& windows);
+// The sweep window (Modules > Sweep, Ctrl+B).
+void WireSweep(TProgramWindows& windows);

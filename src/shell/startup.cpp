@@ -7,6 +7,7 @@
 #include "programend.h"
 #include "scope/main_f.h"
 #include "shell/about.h"
+#include "shell/commandline.h"
 #include "shell/help.h"
 #include "shell/mainsettings.h"
 #include "shell/styles.h"
@@ -64,6 +65,7 @@ bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, 
         const QString program = QFileInfo(arguments.value(0, QStringLiteral("duradir"))).fileName();
         options.helpText.replace(0, options.helpText.indexOf(QLatin1Char('\n')),
                                  QStringLiteral("Usage: ") + program + QStringLiteral(" [options] [file]"));
+        options.helpText += CommandLineHelpSummary();
         return true;
     }
     if (!parsed) {

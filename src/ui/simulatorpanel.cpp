@@ -75,6 +75,31 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
         Inputs.push_back(row);
     }
 
+    {
+        const TSimulatedDeviceSettings& d = settings.Device;
+        auto* group = new QGroupBox(QStringLiteral("Device under test (in a loop-back)"));
+        group->setObjectName(QStringLiteral("gbDevice"));
+        auto* form = new QFormLayout(group);
+        Device.cbInput = new QComboBox;
+        Device.cbInput->addItems(inputNames);
+        Device.cbInput->setCurrentIndex(std::clamp(d.Input, 0, std::max<int>(0, int(inputNames.size()) - 1)));
+        Device.cbFilter = new QComboBox;
+        Device.cbFilter->addItems({QStringLiteral("Off"), QStringLiteral("Low-pass (1st order)"),
+                                   QStringLiteral("High-pass (1st order)"), QStringLiteral("Band-pass (2nd order)")});
+        Device.cbFilter->setCurrentIndex(std::clamp(int(d.Filter), 0, 3));
+        Device.edCorner = NumberBox(DeviceCornerMinimum, DeviceCornerMaximum, 1, QStringLiteral(" Hz"), d.CornerHz);
+        Device.edQ = NumberBox(DeviceQMinimum, DeviceQMaximum, 2, QString(), d.Q);
+        Device.edHarmonic2 = NumberBox(0.0, DeviceHarmonicMaximum, 3, QStringLiteral(" %"), d.Harmonic2Percent);
+        Device.edHarmonic3 = NumberBox(0.0, DeviceHarmonicMaximum, 3, QStringLiteral(" %"), d.Harmonic3Percent);
+        form->addRow(QStringLiteral("Between output and input:"), Device.cbInput);
+        form->addRow(QStringLiteral("Filter:"), Device.cbFilter);
+        form->addRow(QStringLiteral("Corner / centre:"), Device.edCorner);
+        form->addRow(QStringLiteral("Q (band-pass):"), Device.edQ);
+        form->addRow(QStringLiteral("2nd harmonic:"), Device.edHarmonic2);
+        form->addRow(QStringLiteral("3rd harmonic:"), Device.edHarmonic3);
+        layout->addWidget(group);
+    }
+
     auto* note = new QLabel(QStringLiteral("A new buffer size takes effect at the next start."));
     note->setWordWrap(true);
     layout->addWidget(note);
@@ -101,5 +126,11 @@ TSimulatorSettings TSimulatorPanel::Result() const
         in.Loopback = row.cbLoopback->isChecked();
         s.Inputs.push_back(in);
     }
+    s.Device.Input = Device.cbInput->currentIndex();
+    s.Device.Filter = TDeviceFilter(std::clamp(Device.cbFilter->currentIndex(), 0, 3));
+    s.Device.CornerHz = Device.edCorner->value();
+    s.Device.Q = Device.edQ->value();
+    s.Device.Harmonic2Percent = Device.edHarmonic2->value();
+    s.Device.Harmonic3Percent = Device.edHarmonic3->value();
     return s;
 }

@@ -33,4 +33,14 @@ public:
         QCheckBox* cbLoopback = nullptr;
     };
     std::vector<InputRow> Inputs;
+    // The device under test in one input's loop-back.
+    struct DeviceRow {
+        QComboBox* cbInput = nullptr;
+        QComboBox* cbFilter = nullptr; // Off, Low-pass, High-pass, Band-pass
+        QDoubleSpinBox* edCorner = nullptr;
+        QDoubleSpinBox* edQ = nullptr;
+        QDoubleSpinBox* edHarmonic2 = nullptr;
+        QDoubleSpinBox* edHarmonic3 = nullptr;
+    };
+    DeviceRow Device;
 };

@@ -193,6 +193,49 @@ private slots:
         QCOMPARE(again.BufferSize(), 2048);
     }
 
+    // The device under test in a loop-back: kept in the file, shown and
+    // handed back by the panel (its OK keeps it), damaged values brought
+    // into range.
+    void deviceSettings()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("drivers.ini"));
+        {
+            TSignalSimulator sim(Pumped(path));
+            TSimulatorSettings s = sim.Settings();
+            s.Device = {TDeviceFilter::BandPass, 2500.0, 3.5, 0.5, 1.25, 0};
+            QVERIFY(sim.SetSettings(s));
+        }
+        TSignalSimulator again(Pumped(path));
+        const TSimulatedDeviceSettings& d = again.Settings().Device;
+        QCOMPARE(int(d.Filter), int(TDeviceFilter::BandPass));
+        QCOMPARE(d.CornerHz, 2500.0);
+        QCOMPARE(d.Q, 3.5);
+        QCOMPARE(d.Harmonic2Percent, 0.5);
+        QCOMPARE(d.Harmonic3Percent, 1.25);
+        QCOMPARE(d.Input, 0);
+        TSimulatorPanel panel(again.Name(), again.Shape().InputNames, again.Settings());
+        const TSimulatedDeviceSettings shown = panel.Result().Device;
+        QCOMPARE(int(shown.Filter), int(TDeviceFilter::BandPass));
+        QCOMPARE(shown.CornerHz, 2500.0);
+        QCOMPARE(shown.Q, 3.5);
+        QCOMPARE(shown.Harmonic3Percent, 1.25);
+        QCOMPARE(shown.Input, 0);
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SignalSimulator]\nDevice\\Filter=notch\nDevice\\Corner=-3\nDevice\\Q=nan\n"
+                "Device\\Harmonic3=250\nDevice\\Input=9\n");
+        f.close();
+        TSignalSimulator damaged(Pumped(path));
+        const TSimulatedDeviceSettings& v = damaged.Settings().Device;
+        QCOMPARE(int(v.Filter), int(TDeviceFilter::Off));
+        QCOMPARE(v.CornerHz, DeviceCornerMinimum);
+        QCOMPARE(v.Q, 1.0);
+        QCOMPARE(v.Harmonic3Percent, DeviceHarmonicMaximum);
+        QCOMPARE(v.Input, 1);
+    }
+
     void damagedSettingsFile()
     {
         QTemporaryDir dir;
