@@ -115,6 +115,13 @@ TDeviceStrip::TDeviceStrip(QWidget* parent)
     connect(cbSampletate, &QComboBox::currentTextChanged, this, &TDeviceStrip::SettingsChanged);
 }
 
+void TDeviceStrip::ShowOnlyRate()
+{
+    const int position = TScopeEngine::RatePosition(DriverOnlyRate);
+    if (position >= 0)
+        ShowRatePosition(position);
+}
+
 int TDeviceStrip::SelectedRatePosition() const
 {
     return cbSampletate->findText(cbSampletate->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);

@@ -226,6 +226,8 @@ private:
     void DeselectBoxes();
     void ShowScopeStopped();
     void ShowDeviceLost(bool waiting);
+    // The trace grey, the level lights and trigger panel without figures.
+    void ShowNoDeviceData();
 
     // What waits for the driver list: steps in order with their keys, whether
     // they have been let go, and whether the window has been drawn once.

@@ -77,6 +77,7 @@ void SelectStoredDriver(TFMAnalyzer& w, const TSettingsValues& v, bool afterWait
     const QSignalBlocker block(w.Device->cbSampletate);
     w.Device->cbSampletate->setCurrentIndex(rate);
     w.Device->cbSampletate->setEditText(rateText);
+    w.Device->ShowOnlyRate();
     // The scope reads what was set without the boxes' handlers.
     w.SettingsChanged();
 }
@@ -134,8 +135,11 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     w.State.ChannelReadout[0].stKalmVWert = v.stKalmVWertCH1;
     w.State.ChannelReadout[1].stKalmVWert = v.stKalmVWertCH2;
     // 24 (a running scope keeps its rate)
-    if (selectDriver)
+    if (selectDriver) {
         SelectQuietly(w.Device->cbSampletate, v.iSampleRate);
+        // A driver with one rate (JACK) shows it, not the stored one.
+        w.Device->ShowOnlyRate();
+    }
     // 16 - 17 and 25 - 38 (the settings record; the offsets after the unit
     // handlers, which move the bars).
     StoreInIniData(v, w.State.tinidata);

@@ -183,6 +183,24 @@ private slots:
         QCOMPARE(Items(w.Timebase->cbTimeBase), timebases);
     }
 
+    // A driver with one rate (a JACK server's) shows that rate before Start,
+    // not the stored one.
+    void oneRateDriverShowsItsRate()
+    {
+        WriteFile(file_, "[Audio]\nASIO Driver=JACK: system\nSR=0\n");
+        TDriverList drivers;
+        TSimulatorShape shape;
+        shape.Threaded = false;
+        shape.Name = QStringLiteral("JACK: system");
+        shape.Rates = {96000.0};
+        drivers.push_back(std::make_unique<TSignalSimulator>(shape));
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(std::move(drivers));
+        QCOMPARE(windows->Device->DriverCombo->currentText(), QStringLiteral("JACK: system"));
+        QCOMPARE(windows->Device->cbSampletate->currentText(), QStringLiteral("96000"));
+        QVERIFY(dialogs.notices.isEmpty());
+    }
+
     // A style change while the scope runs leaves it running on its driver.
     void styleChangeWhileRunning()
     {
