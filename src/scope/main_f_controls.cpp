@@ -40,11 +40,15 @@ float TFMAnalyzer::ScreenSeconds()
 
 void TFMAnalyzer::tbTimeBaseChange()
 {
-    if (MainWindowActivated && Engine.FFTVisible())
-        MessageDlg(GetUIText(QStringLiteral("FFT needs for proper work 10ms time base!"), 143), TMsgDlgType::Warning,
-                   mbOK);
     Timebase->cbTimeBase->setCurrentIndex(Timebase->tbTimeBase->value());
     Engine.TimerParameter->start();
+    // The FFT's full resolution needs the slowest timebase: a step away
+    // from it says so once, after the click.
+    if (MainWindowActivated && Engine.FFTVisible() && Timebase->tbTimeBase->value() != TimebaseCount - 1)
+        Timebase->NoticeAfterStep([] {
+            MessageDlg(GetUIText(QStringLiteral("The FFT needs the 10ms/div timebase for full resolution."), 143),
+                       TMsgDlgType::Warning, mbOK);
+        });
 }
 
 void TFMAnalyzer::cbTimeBaseChange()
