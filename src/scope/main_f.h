@@ -93,6 +93,9 @@ public:
     QMenu* mnRefresh = nullptr;
     QAction* acRefreshStandard = nullptr;
     QAction* acRefreshFast = nullptr;
+    // "Style": the next style of the cycle (Style1), then each style by
+    // name (the start-up adds those, the current one checked).
+    QMenu* mnStyle = nullptr;
     QAction* Style1 = nullptr;
     QMenu* mnHelp = nullptr;
     QAction* acHelp = nullptr;

@@ -124,10 +124,14 @@ void TFMAnalyzer::BuildMainMenu()
     connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefreshFast(false); });
     connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefreshFast(true); });
 
-    // "Style" is an item of the bar itself: each click moves to the next style.
-    Style1 = bar->addAction(QStringLiteral("Style"));
+    // "Style": "Next style" moves to the next style of the cycle; the
+    // styles by name follow it.
+    mnStyle = bar->addMenu(QStringLiteral("Style"));
+    mnStyle->setObjectName(QStringLiteral("mnStyle"));
+    Style1 = mnStyle->addAction(QStringLiteral("Next style"));
     Style1->setObjectName(QStringLiteral("Style1"));
     Style1->setEnabled(false);
+    mnStyle->addSeparator();
 
     mnHelp = bar->addMenu(QStringLiteral("Help"));
     SetTag(mnHelp, 108);

@@ -7,9 +7,12 @@
 #include "ui/application.h"
 #include "ui/screenplace.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -219,6 +222,31 @@ TStyleController::TStyleController(TFMAnalyzer& w)
     TimerStyleChange->setInterval(250);
     TimerStyleChange->setSingleShot(true);
     connect(TimerStyleChange, &QTimer::timeout, this, [this] { RunGuarded([this] { TimerStyleChangeTimer(); }); });
+
+    auto* group = new QActionGroup(this);
+    const QStringList names = StyleNames();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction* a = w.mnStyle->addAction(names[i]);
+        a->setCheckable(true);
+        group->addAction(a);
+        StyleActions << a;
+        connect(a, &QAction::triggered, this, [this, i] { RunGuarded([this, i] { ChooseStyle(i); }); });
+    }
+}
+
+void TStyleController::MarkCurrentStyle()
+{
+    const int current = int(StyleNames().indexOf(CurrentStyleName()));
+    for (int i = 0; i < StyleActions.size(); ++i)
+        StyleActions[i]->setChecked(i == current);
+}
+
+void TStyleController::ChooseStyle(int index)
+{
+    if (index < 0 || index >= StyleNames().size())
+        return;
+    w_.State.tinidata.bStyleindex = std::uint8_t(index);
+    StyleStep(false);
 }
 
 void TStyleController::CacheComboLists()
@@ -261,6 +289,7 @@ void TStyleController::StyleStep(bool advance)
 {
     CacheComboLists();
     w_.State.tinidata.bStyleindex = SetStyleByIndex(w_.State.tinidata.bStyleindex, advance);
+    MarkCurrentStyle();
     // The timer runs once: a second click within it does not restart it.
     if (!TimerStyleChange->isActive())
         TimerStyleChange->start();
@@ -274,6 +303,7 @@ void TStyleController::Style1Click()
 
 void TStyleController::FirstActivation()
 {
+    rereadPending_ = true;
     StyleStep(false);
 }
 
@@ -281,6 +311,9 @@ void TStyleController::TimerStyleChangeTimer()
 {
     TimerStyleChange->stop();
     RestoreComboLists();
+    if (!rereadPending_)
+        return;
+    rereadPending_ = false;
     // A running scope keeps running: the re-read leaves its driver alone.
     ApplySettings(w_, LoadSettingsValues(CurrentSettingsFileName()), !w_.Engine.asiohost->Active());
     if (AfterReread)
