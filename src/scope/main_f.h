@@ -147,6 +147,10 @@ public:
     // The text of a status bar panel (0 .. 5), whole even where the panel
     // shows it shortened.
     QString StatusText(int panel) const;
+    // A passing message in the status bar, over the readouts for ms
+    // milliseconds (a confirmation that needs no box).
+    void ShowStatusMessage(const QString& text, int ms);
+    static constexpr int StatusMessageMs = 5000;
 
     // Whom each processed capture is handed to (the module windows, through
     // the start-up's wiring). Not owned.

@@ -287,8 +287,11 @@ void TFMAnalyzer::sbCalculatemVCH1Click(int channel)
     }
     const auto V = ParseLocaleNumber(c.Calibration->text());
     if (!V) {
-        MessageDlg(ch == 0 ? GetUIText(QStringLiteral("CH1: Voltage input format wrong!"), 138)
-                           : QStringLiteral("CH2: Voltage format wrong!"),
+        MessageDlg(P
+                       + GetUIText(QStringLiteral("Voltage input format wrong! Enter the RMS voltage of the sine fed "
+                                                  "in, in mV, as a number (for example %1)."),
+                                   138)
+                             .arg(FormatLocaleNumber(707.1, 1)),
                    TMsgDlgType::Error, mbOK);
         return;
     }
@@ -332,5 +335,9 @@ void TFMAnalyzer::sbCalculatemVCH1Click(int channel)
     }
     rec.siKalmVMaxY = fullScale;
     rec.stKalmVWert = c.Calibration->text();
-    MessageDlg(P + GetUIText(QStringLiteral("Calibration done"), 140), TMsgDlgType::Information, mbOK);
+    // No box to click away: the status bar says it, with the new full scale.
+    ShowStatusMessage(P + GetUIText(QStringLiteral("Calibration done"), 140) + QStringLiteral(": ")
+                          + GetUIText(QStringLiteral("full scale %1 mV"), 152)
+                                .arg(FormatLocaleNumber(double(fullScale), 1)),
+                      StatusMessageMs);
 }

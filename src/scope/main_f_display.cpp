@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <cmath>
@@ -37,6 +38,11 @@ QString TFMAnalyzer::StatusText(int panel) const
     return Status->Text(panel);
 }
 
+void TFMAnalyzer::ShowStatusMessage(const QString& text, int ms)
+{
+    statusBar()->showMessage(text, ms);
+}
+
 void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
 {
     // The time axis' step for the timebase the capture was taken at.
@@ -56,10 +62,12 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         const TChannelColumn& c = *Channels->Columns[ch];
         QString text;
         if (c.On->isChecked()) {
-            text = QStringLiteral("CH%1 Urms(%2)=%3 Up=%4 f=%5Hz")
+            // The crest factor (peak over RMS) of a silent channel is none.
+            const float crest = d.siCrest > 0 ? d.siCrest : NAN;
+            text = QStringLiteral("CH%1 Urms(%2)=%3 Up=%4 CF=%5 f=%6Hz")
                        .arg(ch + 1)
                        .arg(c.Unit->currentText(), readoutNumber(d.siRMS, 1), readoutNumber(d.siPeak, 1),
-                            readoutNumber(d.sifr, 0));
+                            readoutNumber(crest, 2), readoutNumber(d.sifr, 0));
         } else {
             text = ch == 0 ? GetUIText(QStringLiteral("CH1 off"), 130) : GetUIText(QStringLiteral("CH2 off"), 131);
         }

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -631,18 +632,25 @@ private slots:
         QCOMPARE(rig.dialogs.notices.last().type, TMsgDlgType::Information);
         QCOMPARE(cb->text(), QStringLiteral("before"));
 
+        // A confirmation in a passing status bar, not a box to click away.
+        const QSize chartSize = f.ChartFFT->size();
         f.ExportClipboard1->trigger();
-        QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("CH1 FFT: Copied to clipboard"));
-        QCOMPARE(cb->image().size(), f.ChartFFT->size());
+        QCOMPARE(rig.dialogs.notices.size(), 1);
+        QVERIFY(!f.statusBar()->isHidden());
+        QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("CH1 FFT: Copied to clipboard"));
+        QCOMPARE(cb->image().size(), chartSize);
 
         f.sbFFTCh2Active->click(); // both charts
         QVERIFY(!f.ChartFFT2->isHidden());
         cb->setText("before");
+        const QSize chart2Size = f.ChartFFT2->size();
         f.ExportClipboardFFT21->trigger();
-        QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("CH2 FFT: Copied to clipboard"));
-        QCOMPARE(rig.dialogs.notices.last().type, TMsgDlgType::Information);
+        QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("CH2 FFT: Copied to clipboard"));
+        QCOMPARE(rig.dialogs.notices.size(), 1);
+        f.statusBar()->clearMessage();
+        QVERIFY(f.statusBar()->isHidden());
         QVERIFY(!cb->image().isNull());
-        QCOMPARE(cb->image().size(), f.ChartFFT2->size());
+        QCOMPARE(cb->image().size(), chart2Size);
     }
 
     // While "Pause" is down captures change neither the charts nor the
@@ -890,8 +898,8 @@ private slots:
         f.sbFFTCh2Active->click(); // one chart
         f.ExportClipboardFFT21Click();
         f.ExportClipboard1Click();
-        QCOMPARE(rig.dialogs.texts(),
-                 (QStringList{"Keine Daten zum Kopieren", "CH1 FFT: In die Zwischenablage kopiert"}));
+        QCOMPARE(rig.dialogs.texts(), QStringList{"Keine Daten zum Kopieren"});
+        QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("CH1 FFT: In die Zwischenablage kopiert"));
     }
 };
 
