@@ -13,6 +13,10 @@ class QProgressBar;
 class QPushButton;
 struct TScopeSettings;
 
+// "Start" and "Stop" in the interface's language (the start buttons).
+QString StartText();
+QString StopText();
+
 class TDeviceStrip : public QWidget {
     Q_OBJECT
 public:

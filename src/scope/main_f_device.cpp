@@ -150,7 +150,7 @@ void TFMAnalyzer::StartStopScope(bool start)
     d.ProgressBar1->setValue(0);
     if (!start) {
         Engine.Stop();
-        d.rzBtStartScope->setText(QStringLiteral("Start"));
+        d.rzBtStartScope->setText(StartText());
         if (wasWaiting)
             ShowDeviceLost(false);
         return;
@@ -226,7 +226,7 @@ void TFMAnalyzer::WireEngine()
         Device->SetDriverControlsEnabled(true);
     });
     connect(&Engine, &TScopeEngine::Starting, this,
-            [this] { Device->rzBtStartScope->setText(QStringLiteral("Stop")); });
+            [this] { Device->rzBtStartScope->setText(StopText()); });
     connect(&Engine, &TScopeEngine::Started, this, [this] {
         Status->ClearDeviceLost();
         AnalyserChart->SetDimmed(false);
@@ -249,7 +249,7 @@ void TFMAnalyzer::WireEngine()
 void TFMAnalyzer::ShowScopeStopped()
 {
     Device->rzBtStartScope->setChecked(false);
-    Device->rzBtStartScope->setText(QStringLiteral("Start"));
+    Device->rzBtStartScope->setText(StartText());
     Device->SetDriverControlsEnabled(true);
     Device->ProgressBar1->setValue(0);
 }

@@ -48,7 +48,7 @@ QString CurrentStyleName();
 QPalette StylePalette(const QString& name);
 
 // Draws one control in a style of its own under every application style
-// (the "ASIO Control..." button is always "Turquoise Gray").
+// (the "Audio settings..." button is always "Turquoise Gray").
 void SetControlStyle(QWidget* control, const QString& name);
 
 // Gives a control its own background and text colour under every style. An

@@ -172,7 +172,7 @@ private slots:
             QFAIL("no error");
         } catch (const TASIOError& e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
+                     QStringLiteral("Audio device failed!\nThe simulated device is unplugged."));
         }
         QVERIFY(!w->Device->Bt_CP->isEnabled() && !w->Device->rzBtStartScope->isEnabled());
     }
@@ -264,11 +264,11 @@ private slots:
         auto w = Window({Sim()}, 512);
         w->DriverComboChange();
         w->Device->rzBtStartScope->click();
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("ASIO Buffer size low! Change to >=1024, Buffer=512")});
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Buffer size too small! Set at least 1024 under \"Audio settings...\", Buffer=512")});
         QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Warning);
         QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbAbort));
         QVERIFY(Stopped(*w));
-        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 512/256-8192"));
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("Buffer: 512/256-8192"));
     }
 
     void startAndStop_data()
@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(w->Device->ProgressBar1->value(), 0);
         QCOMPARE(w->Engine.asiohost->SampleRate(), rate.toDouble());
         QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/256-8192"));
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("Buffer: 1024/256-8192"));
         QCOMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
         QVERIFY(!w->Engine.SampleRatePending);
 
@@ -377,7 +377,7 @@ private slots:
         w->Engine.TimerParameter->start();
         QTRY_COMPARE(dialogs.texts(),
                      QStringList{QStringLiteral(
-                         "ASIO Buffer size low! Change via ASIO control to min 1024 or higher. (Buffer=512)")});
+                         "Buffer size too small! Set at least 1024 under \"Audio settings...\" (Buffer=512)")});
         QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbOK));
         QCOMPARE(int(w->Engine.Capture.BuffersPerCapture), 8);
         // The handler bridges the old GeneratorBlock size.
@@ -492,7 +492,7 @@ private slots:
         QVERIFY(seen);
         QVERIFY(!w->Engine.asiohost->DriverOpen());
         w->Device->rzBtStartScope->click();
-        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 2048/256-8192"));
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("Buffer: 2048/256-8192"));
         QCOMPARE(w->Engine.asiohost->BufferSize(), 2048);
     }
 
