@@ -1,12 +1,14 @@
 #include "acquisition/asiohost.h"
 
+#include "core/uitext.h"
+
 #include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-const char* const DriverFailed = "ASIO Driver Failed!";
+const char* const DriverFailed = "Audio device failed!";
 
 // How often a running stream is checked for a device that went away.
 constexpr int WatchdogMs = 200;
@@ -63,7 +65,7 @@ void TASIOHost::SetDriverIndex(int index)
 
 void TASIOHost::Fail(const TAudioDriver* d) const
 {
-    std::string text = DriverFailed;
+    std::string text = GetUIText(QString::fromLatin1(DriverFailed), 164).toStdString();
     const QString cause = d ? d->LastError() : QStringLiteral("No audio driver is selected.");
     if (!cause.isEmpty()) {
         text += '\n';

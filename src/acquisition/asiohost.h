@@ -16,7 +16,7 @@ class QTimer;
 class QWidget;
 
 // The error a driver that cannot be loaded raises; its text is shown as it
-// stands: "ASIO Driver Failed!" and, on a second line, the cause the audio
+// stands: "Audio device failed!" and, on a second line, the cause the audio
 // library reported.
 class TASIOError : public std::runtime_error {
 public:
@@ -37,7 +37,7 @@ public:
     void SetDriverIndex(int index);
 
     // Opens the selected driver (closing it first when open, streaming again
-    // when it was active). Raises TASIOError("ASIO Driver Failed!" + cause).
+    // when it was active). Raises TASIOError("Audio device failed!" + cause).
     void OpenDriver();
     void CloseDriver();
     bool DriverOpen() const;

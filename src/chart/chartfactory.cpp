@@ -2,6 +2,8 @@
 
 #include "tchart.h"
 
+#include "core/uitext.h"
+
 namespace {
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);
@@ -118,7 +120,7 @@ void SetupChart(TChartModel& chart, TChartKind kind)
     }
     case TChartKind::ChartYT:
         darkLook(c, ChartKindTitle(kind));
-        c.BottomAxis().SetTitle(QStringLiteral("Sec"));
+        c.BottomAxis().SetTitle(GetUIText(QStringLiteral("Sec"), 409));
         c.BottomAxis().SetWholeNumberLabels(true);
         c.LeftAxis().SetTitle(QStringLiteral("yt"));
         for (TChartSeries* s :

@@ -488,7 +488,7 @@ void TChartPainter::fillSpans(QPainter& p, const TChartSeries& s, qreal dpr)
     const QRectF& plot = layout_.plot;
     const int w = deviceWidth(s.LineWidth(), dpr);
     const int lead = (w - 1) / 2;
-    const QColor color = s.SeriesColor();
+    const QColor color = colorOf(s);
     const double top = plot.top() - w - 2, bottom = plot.bottom() + w + 2;
     auto row = [&](double y) { return int(PixelFloor(std::clamp(y, top, bottom) + 0.5)); };
 
@@ -553,14 +553,14 @@ void TChartPainter::strokeSegments(QPainter& p, const TChartSeries& s, const TPi
     const Qt::PenStyle style = penStyle(s.LineStyle());
     if (deviceWidth(w, dpr) > 4) {
         // In logical pixels: the painter scales the pen with the target.
-        p.setPen(QPen(s.SeriesColor(), w, style, Qt::FlatCap, Qt::BevelJoin));
+        p.setPen(QPen(colorOf(s), w, style, Qt::FlatCap, Qt::BevelJoin));
         p.drawLines(segments_.data(), int(segments_.size()));
         return;
     }
     w = deviceWidth(w, dpr);
     // Up to four 1-pixel strokes, each one device pixel across the segment
     // from the last: a wide line for the cost of thin ones.
-    QPen pen(s.SeriesColor(), 0, style, Qt::FlatCap);
+    QPen pen(colorOf(s), 0, style, Qt::FlatCap);
     pen.setCosmetic(true);
     // A cosmetic pen's dashes are device pixels: as long in logical pixels
     // as at one device pixel per pixel.
@@ -644,14 +644,14 @@ void TChartPainter::drawThroughMask(QPainter& p, const TChartSeries& s, qreal dp
     const double dashUnit = w > 4 ? s.LineWidth() * dpr : dpr;
     RasterizePolylines(polylines_, dpr, maskOrigin, dashPattern(s.LineStyle(), dashUnit), mask_);
     DilateMask(mask_, w, lead, dilateScratch_);
-    fillMask(mask_, clip, margin, s.SeriesColor());
+    fillMask(mask_, clip, margin, colorOf(s));
 }
 
 void TChartPainter::drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx, const TAxisScale& sy, qreal dpr)
 {
     const QRectF area = layout_.plot.adjusted(-kMaxPointSize, -kMaxPointSize, kMaxPointSize, kMaxPointSize);
     const int w = s.PointWidth(), h = s.PointHeight();
-    const QColor color = s.SeriesColor();
+    const QColor color = colorOf(s);
     const TPointShape shape = s.PointShape();
     const std::vector<double>& xs = s.XValues();
     const std::vector<double>& ys = s.YValues();

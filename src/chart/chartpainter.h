@@ -79,6 +79,13 @@ public:
     // How often the frame image has been drawn.
     int FrameRedraws() const { return frameRedraws_; }
 
+    // Every series drawn in grey (the data are stale: the device failed or
+    // went away); the legend keeps the series' own colours.
+    void SetDimmed(bool dimmed) { dimmed_ = dimmed; }
+    bool Dimmed() const { return dimmed_; }
+    // The grey of a dimmed series.
+    static QColor DimmedColor() { return QColor(128, 128, 128); }
+
 private:
     void drawFrame(const TChartModel& chart, qreal dpr);
     void drawLineSeries(QPainter& p, const TChartSeries& s, const TAxisScale& sx, const TAxisScale& sy, qreal dpr);
@@ -88,6 +95,7 @@ private:
     void fillMask(const TCoverageMask& mask, const QRect& clip, int margin, const QColor& color);
     void drawThroughMask(QPainter& p, const TChartSeries& s, qreal dpr);
     void drawMarks(QPainter& p, const TChartSeries& s, const TAxisScale& sx, const TAxisScale& sy, qreal dpr);
+    QColor colorOf(const TChartSeries& s) const { return dimmed_ ? DimmedColor() : s.SeriesColor(); }
 
     TChartLayout layout_;
     QByteArray layoutKey_;
@@ -95,6 +103,7 @@ private:
     QImage frame_;
     QImage canvas_; // the frame with the series drawn on it
     bool frameStale_ = true;
+    bool dimmed_ = false;
     int frameRedraws_ = 0;
     // Scratch space reused from frame to frame.
     TPixelPolylines polylines_;

@@ -57,6 +57,14 @@ void TChart::Invalidate()
     update();
 }
 
+void TChart::SetDimmed(bool dimmed)
+{
+    if (dimmed == painter_.Dimmed())
+        return;
+    painter_.SetDimmed(dimmed);
+    update();
+}
+
 void TChart::UndoZoom()
 {
     wheelGesture_ = false;

@@ -40,6 +40,11 @@ public:
     void Invalidate();
     void UndoZoom();
 
+    // Draws every series in grey on screen (stale data: no device); pictures
+    // and files keep the series' colours.
+    void SetDimmed(bool dimmed);
+    bool Dimmed() const { return painter_.Dimmed(); }
+
     bool WheelZoom() const { return wheelZoom_; }
     void SetWheelZoom(bool on) { wheelZoom_ = on; }
 

@@ -4,9 +4,12 @@
 #include "programfiles.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcessEnvironment>
+#include <QTranslator>
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -143,6 +146,21 @@ bool LoadUserLanguage(const QString& programFolder, const QProcessEnvironment& e
     if (!IsGermanUser(environment))
         return false;
     return LoadLanguageFile(ProgramFile(programFolder, QLatin1String(LanguageFileName)));
+}
+
+bool LoadQtGermanTranslations()
+{
+    static QTranslator* installed = nullptr;
+    if (installed)
+        return true;
+    if (!QCoreApplication::instance())
+        return false;
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    installed = translator.release();
+    QCoreApplication::installTranslator(installed);
+    return true;
 }
 
 bool LoadUserLanguage(const QString& programFolder)

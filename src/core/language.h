@@ -77,6 +77,13 @@ bool LoadUserLanguage(const QString& programFolder, const QProcessEnvironment& e
 // The same for the process's own environment.
 bool LoadUserLanguage(const QString& programFolder);
 
+// Qt's own German texts (the file dialogs' buttons and labels, the standard
+// buttons of message boxes): qtbase_de.qm from Qt's translations folder,
+// installed on the application once. False when the file is missing (the
+// package qt6-translations-l10n is not installed); Qt's texts then stay
+// English. The start-up calls it when a language file is in effect.
+bool LoadQtGermanTranslations();
+
 // The translation of one id in a sorted list of lines: "Fehler Text Id" for
 // an id of 100 or less; the text after the first underscore of the first
 // line that starts with the id's digits and an underscore; the id's digits

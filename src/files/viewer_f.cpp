@@ -53,10 +53,11 @@ TViewer1::TViewer1(TProgramState& state, QWidget* parent)
     File1 = menuBar()->addMenu(GetUIText(QStringLiteral("File"), 101));
     SetTag(File1, 101);
     ExportClipboard1 = menuItem(File1, QStringLiteral("Clipboard"), 104);
-    ExportCsv1 = menuItem(File1, QStringLiteral("Export as CSV"), 0);
+    ExportCsv1 = menuItem(File1, QStringLiteral("Export as CSV"), 163);
     File1->addSeparator();
     Close1 = menuItem(File1, QStringLiteral("Close"), 105);
-    ZoomOut1 = menuBar()->addAction(QStringLiteral("ZoomOut"));
+    ZoomOut1 = menuBar()->addAction(GetUIText(QStringLiteral("ZoomOut"), 154));
+    SetTag(ZoomOut1, 154);
 
     // The chart, and beside it the channel buttons.
     auto* central = new QWidget(this);

@@ -55,12 +55,13 @@ Tyt::Tyt(TProgramState& state, QWidget* parent)
     File1 = bar->addMenu(QStringLiteral("File"));
     SetTag(File1, 101);
     Export1 = menuItem(File1, QStringLiteral("Save (yt)"), 400);
-    ExportCsv1 = menuItem(File1, QStringLiteral("Export as CSV"), 0);
+    ExportCsv1 = menuItem(File1, QStringLiteral("Export as CSV"), 163);
     Charttoclipboard1 = menuItem(File1, QStringLiteral("Clipboard"), 104);
     Quit1 = menuItem(File1, QStringLiteral("Quit"), 105);
     Clear1 = bar->addAction(GetUIText(QStringLiteral("Clear"), 401));
     SetTag(Clear1, 401);
-    Zoom1 = bar->addAction(QStringLiteral("ZoomOut"));
+    Zoom1 = bar->addAction(GetUIText(QStringLiteral("ZoomOut"), 154));
+    SetTag(Zoom1, 154);
     connect(Export1, &QAction::triggered, this, &Tyt::Export1Click);
     connect(ExportCsv1, &QAction::triggered, this, &Tyt::ExportCsv1Click);
     connect(Charttoclipboard1, &QAction::triggered, this, &Tyt::Charttoclipboard1Click);
@@ -108,15 +109,17 @@ Tyt::Tyt(TProgramState& state, QWidget* parent)
     auto* buttonGrid = new QGridLayout(buttons);
     buttonGrid->setContentsMargins(0, 0, 0, 0);
     buttonGrid->setSpacing(2);
-    sbYTUrms = toggleButton(buttons, "sbYTUrms", QStringLiteral("Urms"), true);
-    sbYtFreq = toggleButton(buttons, "sbYtFreq", QStringLiteral("Freq"), false);
+    sbYTUrms = toggleButton(buttons, "sbYTUrms", GetUIText(QStringLiteral("Urms"), 404), true);
+    SetTag(sbYTUrms, 404);
+    sbYtFreq = toggleButton(buttons, "sbYtFreq", GetUIText(QStringLiteral("Freq"), 405), false);
+    SetTag(sbYtFreq, 405);
     auto* modes = new QButtonGroup(this);
     modes->setExclusive(true);
     modes->addButton(sbYTUrms);
     modes->addButton(sbYtFreq);
     sbytCh1Active = toggleButton(buttons, "sbytCh1Active", QStringLiteral("CH1"), true);
     sbytCh2Active = toggleButton(buttons, "sbytCh2Active", QStringLiteral("CH2"), false);
-    sbYTStart = toggleButton(buttons, "sbYTStart", QStringLiteral("Start"), false);
+    sbYTStart = toggleButton(buttons, "sbYTStart", GetUIText(QStringLiteral("Start"), 161), false);
     buttonGrid->addWidget(sbYTUrms, 0, 0);
     buttonGrid->addWidget(sbYtFreq, 0, 1);
     buttonGrid->addWidget(sbytCh1Active, 1, 0);
@@ -164,12 +167,17 @@ QString Tyt::TellKeptJournal(QWidget* parent)
 {
     if (keptJournal_.isEmpty())
         return {};
-    const QString text = QStringLiteral("The yt logger was still logging when Duradir last ended. Its journal "
-                                        "was kept as\n%1\n(the last %2 such journals are kept beside it).")
+    // The language file holds one line per text: the line breaks around
+    // the path stand for its two spaces.
+    const QString text = GetUIText(QStringLiteral("The yt logger was still logging when Duradir last ended. Its "
+                                                  "journal was kept as  %1  (the last %2 such journals are kept "
+                                                  "beside it)."),
+                                   406)
+                             .replace(QStringLiteral("  "), QStringLiteral("\n"))
                              .arg(QDir::toNativeSeparators(keptJournal_))
                              .arg(TYtJournal::KeptLimit);
     // Not modal: the scope starts and runs while the notice stands.
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("yt logger"), text, QMessageBox::Ok, parent);
+    auto* box = new QMessageBox(QMessageBox::Information, GetUIText(QStringLiteral("yt logger"), 407), text, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("KeptJournalNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -194,13 +202,13 @@ void Tyt::UpdateYtAxisTitle()
 void Tyt::sbYTStartClick()
 {
     if (sbYTStart->isChecked()) {
-        sbYTStart->setText(QStringLiteral("Stop"));
+        sbYTStart->setText(GetUIText(QStringLiteral("Stop"), 162));
         tiZeitbasis->start();
         if (!journal_.Resume())
             noticeJournalFailure();
     } else {
         tiZeitbasis->stop();
-        sbYTStart->setText(QStringLiteral("Start"));
+        sbYTStart->setText(GetUIText(QStringLiteral("Start"), 161));
         journal_.Pause();
     }
     UpdateYtAxisTitle();
@@ -254,7 +262,7 @@ void Tyt::ExportCsv1Click()
     FileDialogRequest request;
     request.kind = FileDialogRequest::Save;
     request.parent = this;
-    request.caption = QStringLiteral("Export as CSV");
+    request.caption = GetUIText(QStringLiteral("Export as CSV"), 163);
     request.directory = State.DialogFolder;
     request.fileName = lastCsvName_;
     request.filter = QtFileFilter(QStringLiteral("CSV|*.csv"));
@@ -282,7 +290,7 @@ void Tyt::Clear1Click()
     journal_.Pause();
     clearLog();
     sbYTStart->setChecked(false);
-    sbYTStart->setText(QStringLiteral("Start"));
+    sbYTStart->setText(GetUIText(QStringLiteral("Start"), 161));
 }
 
 void Tyt::Zoom1Click()
@@ -310,8 +318,9 @@ void Tyt::noticeJournalFailure()
 {
     if (!journal_.TakeFailureNotice())
         return;
-    MessageDlg(QStringLiteral("The yt journal cannot be written (%1). Logging goes on; "
-                              "the log is kept in this window only.")
+    MessageDlg(GetUIText(QStringLiteral("The yt journal cannot be written (%1). Logging goes on; "
+                                        "the log is kept in this window only."),
+                         408)
                    .arg(journal_.ErrorString()),
                TMsgDlgType::Warning, mbOK);
 }

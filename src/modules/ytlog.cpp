@@ -3,6 +3,7 @@
 #include "chart/chartmodel.h"
 #include "core/fileaccess.h"
 #include "core/rounding.h"
+#include "core/uitext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -173,7 +174,7 @@ void WriteTextFile(const QString& fileName, const QByteArray& text)
     const QString why = WriteWholeFile(fileName, text);
     if (!why.isEmpty())
         throw std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), why).toStdString());
+            GetUIText(QStringLiteral("Cannot write %1: %2"), 410).arg(QDir::toNativeSeparators(fileName), why).toStdString());
 }
 
 QString TYtJournal::DefaultPath()

@@ -133,6 +133,15 @@ TChannelColumn::TChannelColumn(int index, QLabel* inputName, QWidget* parent)
     SetTag(Ranges, 1);
     Calibration = new QLineEdit(this);
     Calibration->setToolTip(QStringLiteral("Calibration voltage (mV RMS)"));
+    // The field's unit, inside its right end.
+    CalibrationUnit = new QLabel(QStringLiteral("mV"), Calibration);
+    CalibrationUnit->setObjectName(QStringLiteral("lbKalUnit") + QString::number(index + 1));
+    CalibrationUnit->setEnabled(false);
+    auto* unitRow = new QHBoxLayout(Calibration);
+    unitRow->setContentsMargins(0, 0, 4, 0);
+    unitRow->addStretch(1);
+    unitRow->addWidget(CalibrationUnit);
+    Calibration->setTextMargins(0, 0, CalibrationUnit->sizeHint().width() + 2, 0);
     Zero = ScopeSpeedButton(QStringLiteral("0"), this);
     Calculate = ScopeSpeedButton(QStringLiteral("="), this);
     Trigger = ScopeSpeedButton(QStringLiteral("Trigger"), this, true);

@@ -29,6 +29,7 @@ public:
     QComboBox* Unit = nullptr;        // "%Fs", "mVac"
     QListWidget* Ranges = nullptr;    // the six ranges; Tag = remembered row
     QLineEdit* Calibration = nullptr; // calibration voltage (mV RMS)
+    QLabel* CalibrationUnit = nullptr; // "mV", inside the field's right end
     QToolButton* Zero = nullptr;      // "0": offset to the centre
     QToolButton* Calculate = nullptr; // "=": calibrate
     QToolButton* Trigger = nullptr;   // trigger on this channel

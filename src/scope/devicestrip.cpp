@@ -83,9 +83,9 @@ TDeviceStrip::TDeviceStrip(QWidget* parent)
     cbSampletate->setMinimumWidth(90);
     row->addWidget(StripColumn(lb_channel, cbSampletate));
 
-    lbASIOBufferSize = TaggedLabel(QStringLiteral("ASIO Buffer Size"), 121);
+    lbASIOBufferSize = TaggedLabel(QStringLiteral("Buffer"), 121);
     lbASIOBufferSize->setObjectName(QStringLiteral("lbASIOBufferSize"));
-    Bt_CP = new QPushButton(GetUIText(QStringLiteral("ASIO Control..."), 124));
+    Bt_CP = new QPushButton(GetUIText(QStringLiteral("Audio settings..."), 124));
     Bt_CP->setObjectName(QStringLiteral("Bt_CP"));
     SetTag(Bt_CP, 124);
     Bt_CP->setEnabled(false);
@@ -97,7 +97,7 @@ TDeviceStrip::TDeviceStrip(QWidget* parent)
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setFixedHeight(8);
-    rzBtStartScope = new QPushButton(QStringLiteral("Start"));
+    rzBtStartScope = new QPushButton(StartText());
     rzBtStartScope->setObjectName(QStringLiteral("rzBtStartScope"));
     rzBtStartScope->setCheckable(true);
     QFont bold = rzBtStartScope->font();
@@ -108,11 +108,29 @@ TDeviceStrip::TDeviceStrip(QWidget* parent)
     rzBtStartScope->setMinimumWidth(90);
     row->addWidget(StripColumn(ProgressBar1, rzBtStartScope));
 
-    acStartScope = new QAction(QStringLiteral("Start/Stop"), this);
+    acStartScope = new QAction(GetUIText(QStringLiteral("Start/Stop"), 160), this);
+    SetTag(acStartScope, 160);
     acStartScope->setObjectName(QStringLiteral("acStartScope"));
     acStartScope->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
 
     connect(cbSampletate, &QComboBox::currentTextChanged, this, &TDeviceStrip::SettingsChanged);
+}
+
+void TDeviceStrip::ShowOnlyRate()
+{
+    const int position = TScopeEngine::RatePosition(DriverOnlyRate);
+    if (position >= 0)
+        ShowRatePosition(position);
+}
+
+QString StartText()
+{
+    return GetUIText(QStringLiteral("Start"), 161);
+}
+
+QString StopText()
+{
+    return GetUIText(QStringLiteral("Stop"), 162);
 }
 
 int TDeviceStrip::SelectedRatePosition() const
@@ -145,7 +163,7 @@ void TDeviceStrip::SetDriverControlsEnabled(bool enabled)
 
 void TDeviceStrip::ShowBufferSize(int size, int minimum, int maximum)
 {
-    lbASIOBufferSize->setText(QStringLiteral("ASIO Buffer: ") + FormatLocaleInteger(size) + QStringLiteral("/")
+    lbASIOBufferSize->setText(GetUIText(QStringLiteral("Buffer"), 121) + QStringLiteral(": ") + FormatLocaleInteger(size) + QStringLiteral("/")
                               + FormatLocaleInteger(minimum) + QStringLiteral("-") + FormatLocaleInteger(maximum));
 }
 

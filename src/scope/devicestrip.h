@@ -13,6 +13,10 @@ class QProgressBar;
 class QPushButton;
 struct TScopeSettings;
 
+// "Start" and "Stop" in the interface's language (the start buttons).
+QString StartText();
+QString StopText();
+
 class TDeviceStrip : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +41,9 @@ public:
 
     // The rate text the sample-rate box last applied.
     QString AppliedRateText;
+    // The one rate the selected driver runs at (JACK: the server's), 0 when
+    // it offers several.
+    double DriverOnlyRate = 0;
     // A driver the settings file named that is not there today: written back
     // at the end unless the user chooses another driver meanwhile.
     QString StoredDriverName;
@@ -45,6 +52,9 @@ public:
     void WriteSettings(TScopeSettings& settings) const;
     // Shows an entry of the sample-rate box, without running its handler.
     void ShowRatePosition(int position);
+    // Shows DriverOnlyRate when the driver has one rate only (whatever a
+    // stored setting put into the box).
+    void ShowOnlyRate();
     // The entry whose text the box shows (-1: typed text that is none).
     int SelectedRatePosition() const;
     // The driver box, the rate box and the driver's settings button.

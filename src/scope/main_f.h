@@ -94,6 +94,9 @@ public:
     QMenu* mnRefresh = nullptr;
     QAction* acRefreshStandard = nullptr;
     QAction* acRefreshFast = nullptr;
+    // "Style": the next style of the cycle (Style1), then each style by
+    // name (the start-up adds those, the current one checked).
+    QMenu* mnStyle = nullptr;
     QAction* Style1 = nullptr;
     QMenu* mnHelp = nullptr;
     QAction* acHelp = nullptr;
@@ -149,6 +152,10 @@ public:
     // The text of a status bar panel (0 .. 5), whole even where the panel
     // shows it shortened.
     QString StatusText(int panel) const;
+    // A passing message in the status bar, over the readouts for ms
+    // milliseconds (a confirmation that needs no box).
+    void ShowStatusMessage(const QString& text, int ms);
+    static constexpr int StatusMessageMs = 5000;
 
     // Whom each processed capture is handed to (the module windows, through
     // the start-up's wiring). Not owned.
@@ -236,6 +243,8 @@ private:
     void DeselectBoxes();
     void ShowScopeStopped();
     void ShowDeviceLost(bool waiting);
+    // The trace grey, the level lights and trigger panel without figures.
+    void ShowNoDeviceData();
 
     // What waits for the driver list: steps in order with their keys, whether
     // they have been let go, and whether the window has been drawn once.

@@ -40,11 +40,15 @@ float TFMAnalyzer::ScreenSeconds()
 
 void TFMAnalyzer::tbTimeBaseChange()
 {
-    if (MainWindowActivated && Engine.FFTVisible())
-        MessageDlg(GetUIText(QStringLiteral("FFT needs for proper work 10ms time base!"), 143), TMsgDlgType::Warning,
-                   mbOK);
     Timebase->cbTimeBase->setCurrentIndex(Timebase->tbTimeBase->value());
     Engine.TimerParameter->start();
+    // The FFT's full resolution needs the slowest timebase: a step away
+    // from it says so once, after the click.
+    if (MainWindowActivated && Engine.FFTVisible() && Timebase->tbTimeBase->value() != TimebaseCount - 1)
+        Timebase->NoticeAfterStep([] {
+            MessageDlg(GetUIText(QStringLiteral("The FFT needs the 10ms/div timebase for full resolution."), 143),
+                       TMsgDlgType::Warning, mbOK);
+        });
 }
 
 void TFMAnalyzer::cbTimeBaseChange()
@@ -285,8 +289,11 @@ void TFMAnalyzer::sbCalculatemVCH1Click(int channel)
     }
     const auto V = ParseLocaleNumber(c.Calibration->text());
     if (!V) {
-        MessageDlg(ch == 0 ? GetUIText(QStringLiteral("CH1: Voltage input format wrong!"), 138)
-                           : QStringLiteral("CH2: Voltage format wrong!"),
+        MessageDlg(P
+                       + GetUIText(QStringLiteral("Voltage input format wrong! Enter the RMS voltage of the sine fed "
+                                                  "in, in mV, as a number (for example %1)."),
+                                   138)
+                             .arg(FormatLocaleNumber(707.1, 1)),
                    TMsgDlgType::Error, mbOK);
         return;
     }
@@ -330,5 +337,9 @@ void TFMAnalyzer::sbCalculatemVCH1Click(int channel)
     }
     rec.siKalmVMaxY = fullScale;
     rec.stKalmVWert = c.Calibration->text();
-    MessageDlg(P + GetUIText(QStringLiteral("Calibration done"), 140), TMsgDlgType::Information, mbOK);
+    // No box to click away: the status bar says it, with the new full scale.
+    ShowStatusMessage(P + GetUIText(QStringLiteral("Calibration done"), 140) + QStringLiteral(": ")
+                          + GetUIText(QStringLiteral("full scale %1 mV"), 152)
+                                .arg(FormatLocaleNumber(double(fullScale), 1)),
+                      StatusMessageMs);
 }

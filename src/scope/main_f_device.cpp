@@ -4,6 +4,7 @@
 
 #include "main_f.h"
 
+#include "chart/tchart.h"
 #include "core/localenum.h"
 #include "core/notices.h"
 #include "core/uitext.h"
@@ -34,6 +35,7 @@ void TFMAnalyzer::DriverComboChange()
     Engine.EndDeviceWait();
     d.Bt_CP->setEnabled(false);
     d.rzBtStartScope->setEnabled(false);
+    d.DriverOnlyRate = 0;
 
     const QString text = d.DriverCombo->currentText();
     int index = -1;
@@ -57,8 +59,8 @@ void TFMAnalyzer::DriverComboChange()
         if (inputs.Inputs.size() >= 2)
             Channels->lbCH2AudioInterfaceEingang()->setText(inputs.Inputs[1]);
         // A driver that runs at one rate only (JACK: the server's) shows it.
-        if (TScopeEngine::RatePosition(inputs.OnlyRate) >= 0)
-            d.ShowRatePosition(TScopeEngine::RatePosition(inputs.OnlyRate));
+        d.DriverOnlyRate = inputs.OnlyRate;
+        d.ShowOnlyRate();
         d.Bt_CP->setEnabled(true);
         d.rzBtStartScope->setEnabled(true);
         {
@@ -148,14 +150,24 @@ void TFMAnalyzer::StartStopScope(bool start)
     d.ProgressBar1->setValue(0);
     if (!start) {
         Engine.Stop();
-        d.rzBtStartScope->setText(QStringLiteral("Start"));
+        d.rzBtStartScope->setText(StartText());
         if (wasWaiting)
             ShowDeviceLost(false);
         return;
     }
     // The boxes as they read now (a box set without its handler included).
     SettingsChanged();
-    Engine.Start();
+    try {
+        Engine.Start();
+    } catch (const TASIOError& e) {
+        // The driver could not be opened or started: the controls are free
+        // at once to choose another, and nothing old looks current.
+        Engine.Stop();
+        ShowScopeStopped();
+        Status->ShowDeviceFailed(QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 1));
+        ShowNoDeviceData();
+        throw;
+    }
 }
 
 void TFMAnalyzer::rzBtStartScopeClick()
@@ -214,9 +226,10 @@ void TFMAnalyzer::WireEngine()
         Device->SetDriverControlsEnabled(true);
     });
     connect(&Engine, &TScopeEngine::Starting, this,
-            [this] { Device->rzBtStartScope->setText(QStringLiteral("Stop")); });
+            [this] { Device->rzBtStartScope->setText(StopText()); });
     connect(&Engine, &TScopeEngine::Started, this, [this] {
         Status->ClearDeviceLost();
+        AnalyserChart->SetDimmed(false);
         setWindowTitle(Engine.asiohost->SampleRate() < 96000.0
                            ? GetUIText(QStringLiteral("Min sample rate 96kHz or higher recommended"), 145)
                            : QStringLiteral("Duradir"));
@@ -236,7 +249,7 @@ void TFMAnalyzer::WireEngine()
 void TFMAnalyzer::ShowScopeStopped()
 {
     Device->rzBtStartScope->setChecked(false);
-    Device->rzBtStartScope->setText(QStringLiteral("Start"));
+    Device->rzBtStartScope->setText(StartText());
     Device->SetDriverControlsEnabled(true);
     Device->ProgressBar1->setValue(0);
 }
@@ -246,6 +259,12 @@ void TFMAnalyzer::ShowDeviceLost(bool waiting)
     // No stale figures: the readouts and the trigger panel say what happened
     // until the scope runs again.
     Status->ShowDeviceLost(waiting, Engine.asiohost->LastError());
+    ShowNoDeviceData();
+}
+
+void TFMAnalyzer::ShowNoDeviceData()
+{
+    AnalyserChart->SetDimmed(true);
     Trigger->ShowNoDevice();
     Device->ShowNoDevice();
 }

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <cmath>
@@ -39,6 +40,11 @@ QString TFMAnalyzer::StatusText(int panel) const
     return Status->Text(panel);
 }
 
+void TFMAnalyzer::ShowStatusMessage(const QString& text, int ms)
+{
+    statusBar()->showMessage(text, ms);
+}
+
 void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
 {
     // The time axis' step for the timebase the capture was taken at.
@@ -59,14 +65,16 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         const TChannelColumn& c = *Channels->Columns[ch];
         QString text;
         if (c.On->isChecked()) {
-            // "dBFS": the levels in dB, the trace as it is.
+            // "dBFS": the levels in dB, the trace as it is; the crest factor
+            // (peak over RMS) stays a ratio, and a silent channel has none.
             const bool dB = c.Unit->currentIndex() == UnitDbfs;
             const float rms = dB ? LevelDbfs(d.siRMS, true) : d.siRMS; // no signal (-11): "---"
             const float peak = dB ? LevelDbfs(d.siPeak, false) : d.siPeak;
-            text = QStringLiteral("CH%1 Urms(%2)=%3 Up=%4 f=%5Hz")
+            const float crest = d.siCrest > 0 ? d.siCrest : NAN;
+            text = QStringLiteral("CH%1 Urms(%2)=%3 Up=%4 CF=%5 f=%6Hz")
                        .arg(ch + 1)
                        .arg(c.Unit->currentText(), readoutNumber(rms, 1), readoutNumber(peak, 1),
-                            readoutNumber(d.sifr, 0));
+                            readoutNumber(crest, 2), readoutNumber(d.sifr, 0));
         } else {
             text = ch == 0 ? GetUIText(QStringLiteral("CH1 off"), 130) : GetUIText(QStringLiteral("CH2 off"), 131);
         }

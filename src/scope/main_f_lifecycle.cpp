@@ -93,8 +93,9 @@ void TFMAnalyzer::BuildMainMenu()
     acFFT = menuItem(mnModules, QStringLiteral("FFT"), 0, QKeySequence(Qt::CTRL | Qt::Key_F), false);
 
     // Math menu and zoom.
-    mnMath = new QMenu(QStringLiteral("Math"), this);
+    mnMath = new QMenu(GetUIText(QStringLiteral("Math"), 153), this);
     mnMath->setObjectName(QStringLiteral("Math1"));
+    SetTag(mnMath, 153);
     CH1MCH2 = mnMath->addAction(QStringLiteral("CH1-CH2"));
     CH2MCH1 = mnMath->addAction(QStringLiteral("CH2-CH1"));
     CH1PCH2 = mnMath->addAction(QStringLiteral("CH1+CH2"));
@@ -103,8 +104,9 @@ void TFMAnalyzer::BuildMainMenu()
     mnMath->addSeparator();
     Clear1 = mnMath->addAction(QStringLiteral("Reset"));
     SetTag(Clear1, 107);
-    ZoomOut = new QAction(QStringLiteral("ZoomOut"), this);
+    ZoomOut = new QAction(GetUIText(QStringLiteral("ZoomOut"), 154), this);
     ZoomOut->setObjectName(QStringLiteral("ZoomOut"));
+    SetTag(ZoomOut, 154);
     ZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     bar->addMenu(mnMath);
     bar->addAction(ZoomOut);
@@ -114,10 +116,11 @@ void TFMAnalyzer::BuildMainMenu()
 
     // How soon after a capture the next one starts: "Standard" 100 ms, or
     // "Fast" 15 ms for a livelier screen at short timebases.
-    mnRefresh = bar->addMenu(QStringLiteral("Refresh"));
+    mnRefresh = bar->addMenu(GetUIText(QStringLiteral("Refresh"), 155));
     mnRefresh->setObjectName(QStringLiteral("mnRefresh"));
-    acRefreshStandard = mnRefresh->addAction(QStringLiteral("Standard"));
-    acRefreshFast = mnRefresh->addAction(QStringLiteral("Fast"));
+    SetTag(mnRefresh, 155);
+    acRefreshStandard = menuItem(mnRefresh, QStringLiteral("Standard"), 156);
+    acRefreshFast = menuItem(mnRefresh, QStringLiteral("Fast"), 157);
     auto* refresh = new QActionGroup(this);
     for (QAction* a : {acRefreshStandard, acRefreshFast}) {
         a->setCheckable(true);
@@ -127,10 +130,15 @@ void TFMAnalyzer::BuildMainMenu()
     connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefreshFast(false); });
     connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefreshFast(true); });
 
-    // "Style" is an item of the bar itself: each click moves to the next style.
-    Style1 = bar->addAction(QStringLiteral("Style"));
+    // "Style": "Next style" moves to the next style of the cycle; the
+    // styles by name follow it.
+    mnStyle = bar->addMenu(GetUIText(QStringLiteral("Style"), 158));
+    mnStyle->setObjectName(QStringLiteral("mnStyle"));
+    SetTag(mnStyle, 158);
+    Style1 = menuItem(mnStyle, QStringLiteral("Next style"), 159);
     Style1->setObjectName(QStringLiteral("Style1"));
     Style1->setEnabled(false);
+    mnStyle->addSeparator();
 
     mnHelp = bar->addMenu(QStringLiteral("Help"));
     SetTag(mnHelp, 108);
@@ -153,6 +161,7 @@ void TFMAnalyzer::FormCreate(const TSettingsReader& loadSettings)
 {
     // The language file, on a German system.
     if (LoadUserLanguage(ProgramFolder())) {
+        LoadQtGermanTranslations();
         TranslateActions(actions());
         TranslateForm(this);
         Trigger->TranslateItems();

@@ -178,7 +178,7 @@ bool TScopeEngine::Start()
     }
     const int bufferSize = asiohost->BufferSize();
     if (bufferSize < MinimumBufferSize) {
-        emit Notify({GetUIText(QStringLiteral("ASIO Buffer size low! Change to >=1024"), 125)
+        emit Notify({GetUIText(QStringLiteral("Buffer size too small! Set at least 1024 under \"Audio settings...\""), 125)
                          + QStringLiteral(", Buffer=") + FormatLocaleInteger(bufferSize),
                      TMsgDlgType::Warning, mbAbort});
         emit StartRefused();
@@ -295,7 +295,7 @@ void TScopeEngine::TimerParameterTimer()
     const int bufferSize = asiohost->BufferSize();
     if (bufferSize < MinimumBufferSize)
         emit Notify(
-            {GetUIText(QStringLiteral("ASIO Buffer size low! Change via ASIO control to min 1024 or higher."), 125)
+            {GetUIText(QStringLiteral("Buffer size too small! Set at least 1024 under \"Audio settings...\""), 125)
                  + QStringLiteral(" (Buffer=") + FormatLocaleInteger(bufferSize) + QStringLiteral(")"),
              TMsgDlgType::Warning, mbOK});
     Capture.BuffersPerCapture.store(

@@ -25,7 +25,15 @@ protected:
     {
         QPainter p(this);
         const QRect r = contentsRect();
-        p.setPen(palette().color(foregroundRole()));
+        // Dimmed: halfway between the text's colour and the background's,
+        // grey in every style.
+        QColor colour = palette().color(foregroundRole());
+        if (property("dimmed").toBool()) {
+            const QColor back = palette().color(backgroundRole());
+            colour = QColor((colour.red() + back.red()) / 2, (colour.green() + back.green()) / 2,
+                            (colour.blue() + back.blue()) / 2);
+        }
+        p.setPen(colour);
         p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     }
 };
@@ -70,18 +78,44 @@ void TStatusReadouts::ShowReadout(int channel, const QString& text)
 
 void TStatusReadouts::ShowDeviceLost(bool waiting, const QString& cause)
 {
+    showNoDevice(GetUIText(QStringLiteral("Device lost"), 146),
+                 GetUIText(QStringLiteral("The audio device was lost."), 147), cause,
+                 waiting ? GetUIText(QStringLiteral("The scope starts again when it returns."), 148)
+                         : GetUIText(QStringLiteral("The scope is stopped."), 149));
+}
+
+void TStatusReadouts::ShowDeviceFailed(const QString& cause)
+{
+    showNoDevice(GetUIText(QStringLiteral("Device failed"), 150),
+                 GetUIText(QStringLiteral("The audio device failed."), 151), cause,
+                 GetUIText(QStringLiteral("The scope is stopped."), 149));
+}
+
+void TStatusReadouts::showNoDevice(const QString& state, const QString& what, const QString& cause,
+                                   const QString& next)
+{
     deviceLostShown_ = true;
-    StatusPanel[0]->setText(QStringLiteral("Device lost"));
-    StatusPanel[4]->setText(QStringLiteral("The audio device was lost."));
+    StatusPanel[0]->setText(state);
+    StatusPanel[4]->setText(what);
     StatusPanel[4]->setToolTip(cause);
-    StatusPanel[5]->setText(waiting ? QStringLiteral("The scope starts again when it returns.")
-                                    : QStringLiteral("The scope is stopped."));
+    StatusPanel[5]->setText(next);
+    setDimmed(true);
+}
+
+void TStatusReadouts::setDimmed(bool dimmed)
+{
+    dimmed_ = dimmed;
+    for (QLabel* panel : StatusPanel) {
+        panel->setProperty("dimmed", dimmed);
+        panel->update();
+    }
 }
 
 void TStatusReadouts::ClearDeviceLost()
 {
     if (!deviceLostShown_)
         return;
+    setDimmed(false);
     deviceLostShown_ = false;
     StatusPanel[0]->setText(QStringLiteral("Ok"));
     StatusPanel[4]->setText(QStringLiteral("CH1"));

@@ -28,10 +28,17 @@ public:
     // No stale figures: the readouts say what happened until the scope runs
     // again; cause as the tooltip.
     void ShowDeviceLost(bool waiting, const QString& cause);
+    // The same for a start that failed: the scope is stopped.
+    void ShowDeviceFailed(const QString& cause);
+    // The panels' texts are grey while no device delivers (lost or failed).
+    bool Dimmed() const { return dimmed_; }
     // As at a fresh start, until the first capture writes its readouts (when
     // the device-lost texts show).
     void ClearDeviceLost();
 
 private:
+    void showNoDevice(const QString& state, const QString& what, const QString& cause, const QString& next);
+    void setDimmed(bool dimmed);
     bool deviceLostShown_ = false;
+    bool dimmed_ = false;
 };

@@ -6,6 +6,8 @@
 #include "scope/timebase.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -42,6 +44,45 @@ TTimebaseStrip::TTimebaseStrip(QWidget* parent)
     row->addWidget(tbTimeBase, 1);
 
     connect(cbTimeBase, &QComboBox::currentIndexChanged, this, &TTimebaseStrip::SettingsChanged);
+    tbTimeBase->installEventFilter(this);
+}
+
+bool TTimebaseStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tbTimeBase) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            barPressed_ = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            barPressed_ = false;
+            // After the bar has taken the release.
+            if (waitingNotice_)
+                QTimer::singleShot(0, this, [this] { showWaitingNotice(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TTimebaseStrip::NoticeAfterStep(std::function<void()> show)
+{
+    if (waitingNotice_ || noticeShowing_)
+        return;
+    waitingNotice_ = std::move(show);
+    if (!barPressed_)
+        QTimer::singleShot(0, this, [this] { showWaitingNotice(); });
+}
+
+void TTimebaseStrip::showWaitingNotice()
+{
+    if (!waitingNotice_ || barPressed_)
+        return;
+    const std::function<void()> show = std::move(waitingNotice_);
+    waitingNotice_ = nullptr;
+    noticeShowing_ = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{noticeShowing_};
+    show();
 }
 
 void TTimebaseStrip::WriteSettings(TScopeSettings& settings) const

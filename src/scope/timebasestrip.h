@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -25,6 +27,22 @@ public:
     void WriteSettings(TScopeSettings& settings) const;
     // The box and the bar, shown (or hidden while Hi-Res replaces them).
     void ShowTimebase(bool visible);
+
+    // Shows a notice about a step of the timebase once the click or drag on
+    // the bar that made it has ended (at once, through the event loop, when
+    // the mouse is not on the bar). A box shown while the button is still
+    // down would take the release from the bar, which then steps on and on.
+    // While one notice waits or shows, further ones are dropped.
+    void NoticeAfterStep(std::function<void()> show);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showWaitingNotice();
+    bool barPressed_ = false;
+    bool noticeShowing_ = false;
+    std::function<void()> waitingNotice_;
 
 signals:
     // The timebase changed (also when the program changed it).

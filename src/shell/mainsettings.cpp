@@ -7,10 +7,13 @@
 #include "ui/application.h"
 #include "ui/screenplace.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -78,6 +81,7 @@ void SelectStoredDriver(TFMAnalyzer& w, const TSettingsValues& v, bool afterWait
     const QSignalBlocker block(w.Device->cbSampletate);
     w.Device->cbSampletate->setCurrentIndex(rate);
     w.Device->cbSampletate->setEditText(rateText);
+    w.Device->ShowOnlyRate();
     // The scope reads what was set without the boxes' handlers.
     w.SettingsChanged();
 }
@@ -140,8 +144,11 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     w.State.ChannelReadout[0].stKalmVWert = v.stKalmVWertCH1;
     w.State.ChannelReadout[1].stKalmVWert = v.stKalmVWertCH2;
     // 24 (a running scope keeps its rate)
-    if (selectDriver)
+    if (selectDriver) {
         SelectQuietly(w.Device->cbSampletate, v.iSampleRate);
+        // A driver with one rate (JACK) shows it, not the stored one.
+        w.Device->ShowOnlyRate();
+    }
     // 16 - 17 and 25 - 38 (the settings record; the offsets after the unit
     // handlers, which move the bars).
     StoreInIniData(v, w.State.tinidata);
@@ -228,6 +235,31 @@ TStyleController::TStyleController(TFMAnalyzer& w)
     TimerStyleChange->setInterval(250);
     TimerStyleChange->setSingleShot(true);
     connect(TimerStyleChange, &QTimer::timeout, this, [this] { RunGuarded([this] { TimerStyleChangeTimer(); }); });
+
+    auto* group = new QActionGroup(this);
+    const QStringList names = StyleNames();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction* a = w.mnStyle->addAction(names[i]);
+        a->setCheckable(true);
+        group->addAction(a);
+        StyleActions << a;
+        connect(a, &QAction::triggered, this, [this, i] { RunGuarded([this, i] { ChooseStyle(i); }); });
+    }
+}
+
+void TStyleController::MarkCurrentStyle()
+{
+    const int current = int(StyleNames().indexOf(CurrentStyleName()));
+    for (int i = 0; i < StyleActions.size(); ++i)
+        StyleActions[i]->setChecked(i == current);
+}
+
+void TStyleController::ChooseStyle(int index)
+{
+    if (index < 0 || index >= StyleNames().size())
+        return;
+    w_.State.tinidata.bStyleindex = std::uint8_t(index);
+    StyleStep(false);
 }
 
 void TStyleController::CacheComboLists()
@@ -270,6 +302,7 @@ void TStyleController::StyleStep(bool advance)
 {
     CacheComboLists();
     w_.State.tinidata.bStyleindex = SetStyleByIndex(w_.State.tinidata.bStyleindex, advance);
+    MarkCurrentStyle();
     // The timer runs once: a second click within it does not restart it.
     if (!TimerStyleChange->isActive())
         TimerStyleChange->start();
@@ -283,6 +316,7 @@ void TStyleController::Style1Click()
 
 void TStyleController::FirstActivation()
 {
+    rereadPending_ = true;
     StyleStep(false);
 }
 
@@ -290,6 +324,9 @@ void TStyleController::TimerStyleChangeTimer()
 {
     TimerStyleChange->stop();
     RestoreComboLists();
+    if (!rereadPending_)
+        return;
+    rereadPending_ = false;
     // A running scope keeps running: the re-read leaves its driver alone.
     ApplySettings(w_, LoadSettingsValues(CurrentSettingsFileName()), !w_.Engine.asiohost->Active());
     if (AfterReread)

@@ -7,6 +7,7 @@
 
 #include "shell/settingsfile.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <map>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QTimer;
 class TFMAnalyzer;
@@ -46,6 +48,11 @@ public:
 
     // "Style": the next style, the file written, the timer started.
     void Style1Click();
+    // A style chosen by its index in StyleNames() from the Style menu.
+    void ChooseStyle(int index);
+    // The Style menu's items of the styles by name (StyleNames() order);
+    // the current style's is checked.
+    QList<QAction*> StyleActions;
     // The first activation: the stored style applied and written.
     void FirstActivation();
     // 250 ms later: the lists back, the file read again, the offsets set.
@@ -61,6 +68,10 @@ public:
 
 private:
     void StyleStep(bool advance);
+    void MarkCurrentStyle();
+    // The timer's re-read is the first activation's: a style change alone
+    // re-reads nothing (the measurement settings stay as they are).
+    bool rereadPending_ = false;
 
     TFMAnalyzer& w_;
     // Each combo box's own item list between a style change and the restore.

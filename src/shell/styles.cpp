@@ -219,7 +219,7 @@ std::uint8_t SetStyleByIndex(std::uint8_t styleIndex, bool advance)
 {
     if (advance)
         styleIndex = NextStyleIndex(styleIndex);
-    if (styleIndex <= StyleSterling)
+    if (styleIndex < StyleNames().size())
         ApplyStyle(StyleNames()[styleIndex]);
     return styleIndex;
 }

@@ -36,7 +36,8 @@ bool ApplyStyle(const QString& name);
 
 // The style step of the "Style" command: when advance is true the index
 // moves on (NextStyleIndex); then the style of the index is applied, where
-// an index outside 0..2 applies none and leaves the current one. Returns the
+// an index outside 0..3 applies none and leaves the current one (3,
+// "Turquoise Gray", is chosen from the Style menu; the cycle skips it). Returns the
 // (new) index. The caller stores it and writes the settings file.
 std::uint8_t SetStyleByIndex(std::uint8_t styleIndex, bool advance);
 
@@ -47,7 +48,7 @@ QString CurrentStyleName();
 QPalette StylePalette(const QString& name);
 
 // Draws one control in a style of its own under every application style
-// (the "ASIO Control..." button is always "Turquoise Gray").
+// (the "Audio settings..." button is always "Turquoise Gray").
 void SetControlStyle(QWidget* control, const QString& name);
 
 // Gives a control its own background and text colour under every style. An

@@ -3,6 +3,7 @@
 
 #include "programwindows.h"
 
+#include "core/uitext.h"
 #include "files/filecommands.h"
 #include "files/viewer_f.h"
 #include "ui/application.h"
@@ -40,7 +41,8 @@ void WireFiles(TProgramWindows& windows)
     };
 
     // "Export as CSV" goes right after "Clipboard".
-    QAction* acExportCsv = new QAction(QStringLiteral("Export as CSV"), &main);
+    QAction* acExportCsv = new QAction(GetUIText(QStringLiteral("Export as CSV"), 163), &main);
+    SetTag(acExportCsv, 163);
     acExportCsv->setObjectName(QStringLiteral("acExportCsv"));
     const QList<QAction*> items = main.mnFile->actions();
     const qsizetype at = items.indexOf(main.acClipboard);

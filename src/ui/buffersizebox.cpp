@@ -2,6 +2,7 @@
 
 #include "acquisition/audiodriver.h"
 #include "core/notices.h"
+#include "core/uitext.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -56,7 +57,7 @@ bool CheckBufferSizeBox(QSpinBox* box)
     const int size = box->value();
     if (size >= DriverBufferMinimum && size <= DriverBufferMaximum)
         return true;
-    MessageDlg(QStringLiteral("The buffer size must lie between %1 and %2 samples (%3 entered).")
+    MessageDlg(GetUIText(QStringLiteral("The buffer size must lie between %1 and %2 samples (%3 entered)."), 513)
                    .arg(DriverBufferMinimum)
                    .arg(DriverBufferMaximum)
                    .arg(size),

@@ -8,7 +8,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QResizeEvent>
+#include <QStatusBar>
 
 std::function<void(QWidget*)> TModuleWindow::ApplyWindowStyle;
 
@@ -114,8 +116,29 @@ QString TModuleWindow::SaveChart(TChart* chart, const TChartSaveCommand& command
 void TModuleWindow::CopyChart(TChart* chart, const QString& notice)
 {
     chart->CopyToClipboardBitmap();
-    if (!notice.isEmpty())
+    // A confirmation, not a question: the window's status bar says it for a
+    // few seconds. A window without a status bar of its own gets one that
+    // shows only while the message does.
+    if (notice.isEmpty())
+        return;
+    auto* window = qobject_cast<QMainWindow*>(chart->window());
+    if (!window) {
         MessageDlg(notice, TMsgDlgType::Information, mbOK);
+        return;
+    }
+    const char* const Passing = "duradirPassingBar";
+    if (!window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QStatusBar* bar = window->statusBar();
+        bar->setProperty(Passing, true);
+        QObject::connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+            if (message.isEmpty())
+                bar->hide();
+        });
+    }
+    QStatusBar* bar = window->statusBar();
+    if (bar->property(Passing).toBool())
+        bar->show();
+    bar->showMessage(notice, CopiedNoticeMs);
 }
 
 void TModuleWindow::ZoomOutChart(TChart* chart)

@@ -66,9 +66,11 @@ public:
     // chart; it returns the file written, or an empty text on Cancel. A
     // failed write raises the chart component's error.
     QString SaveChart(TChart* chart, const TChartSaveCommand& command);
-    // Copies the chart as a picture; a non-empty notice is then shown in an
-    // information box.
+    // Copies the chart as a picture; a non-empty notice is then shown for
+    // CopiedNoticeMs in the status bar of the chart's window (one made for
+    // the message where the window has none; a box outside a main window).
     static void CopyChart(TChart* chart, const QString& notice);
+    static constexpr int CopiedNoticeMs = 3000;
     static void ZoomOutChart(TChart* chart);
 
     // The name last chosen in this window's save dialog.

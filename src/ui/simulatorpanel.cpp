@@ -2,6 +2,8 @@
 
 #include "ui/buffersizebox.h"
 
+#include "core/uitext.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -42,11 +44,11 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
 
     auto* general = new QFormLayout;
     edBufferSize = NewBufferSizeBox(settings.BufferSize);
-    general->addRow(QStringLiteral("Buffer size:"), edBufferSize);
+    general->addRow(GetUIText(QStringLiteral("Buffer size:"), 501), edBufferSize);
     edNoise = NumberBox(SimNoiseOff, 0.0, 1, QStringLiteral(" dBFS"), settings.NoiseDb);
     edNoise->setObjectName(QStringLiteral("edNoise"));
-    edNoise->setSpecialValueText(QStringLiteral("Off"));
-    general->addRow(QStringLiteral("Noise:"), edNoise);
+    edNoise->setSpecialValueText(GetUIText(QStringLiteral("Off"), 503));
+    general->addRow(GetUIText(QStringLiteral("Noise:"), 502), edNoise);
     layout->addLayout(general);
 
     for (int k = 0; k < inputNames.size(); ++k) {
@@ -57,19 +59,20 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
         InputRow row;
         row.cbWave = new QComboBox;
         row.cbWave->addItems(
-            {QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangle"), QStringLiteral("Off")});
+            {GetUIText(QStringLiteral("Sine"), 504), GetUIText(QStringLiteral("Square"), 505),
+             GetUIText(QStringLiteral("Triangle"), 506), GetUIText(QStringLiteral("Off"), 503)});
         for (int i = 0; i < 4; ++i)
             if (Waves[i] == in.Wave)
                 row.cbWave->setCurrentIndex(i);
         row.edFrequency = NumberBox(SimFrequencyMinimum, SimFrequencyMaximum, 1, QStringLiteral(" Hz"), in.Frequency);
         row.edLevel = NumberBox(SimLevelMinimum, 0.0, 1, QStringLiteral(" dBFS"), in.LevelDb);
         row.edPhase = NumberBox(-360.0, 360.0, 1, QStringLiteral(" °"), in.PhaseDeg);
-        row.cbLoopback = new QCheckBox(QStringLiteral("Add output %1 (loopback)").arg(k + 1));
+        row.cbLoopback = new QCheckBox(GetUIText(QStringLiteral("Add output %1 (loopback)"), 511).arg(k + 1));
         row.cbLoopback->setChecked(in.Loopback);
-        form->addRow(QStringLiteral("Signal:"), row.cbWave);
-        form->addRow(QStringLiteral("Frequency:"), row.edFrequency);
-        form->addRow(QStringLiteral("Level:"), row.edLevel);
-        form->addRow(QStringLiteral("Phase:"), row.edPhase);
+        form->addRow(GetUIText(QStringLiteral("Signal:"), 507), row.cbWave);
+        form->addRow(GetUIText(QStringLiteral("Frequency:"), 508), row.edFrequency);
+        form->addRow(GetUIText(QStringLiteral("Level:"), 509), row.edLevel);
+        form->addRow(GetUIText(QStringLiteral("Phase:"), 510), row.edPhase);
         form->addRow(row.cbLoopback);
         layout->addWidget(group);
         Inputs.push_back(row);
@@ -100,7 +103,7 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
         layout->addWidget(group);
     }
 
-    auto* note = new QLabel(QStringLiteral("A new buffer size takes effect at the next start."));
+    auto* note = new QLabel(GetUIText(QStringLiteral("A new buffer size takes effect at the next start."), 512));
     note->setWordWrap(true);
     layout->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

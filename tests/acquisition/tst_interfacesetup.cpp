@@ -5,6 +5,7 @@
 // hand-off and a device that goes away.
 
 #include "acquisition/signalsimulator.h"
+#include "chart/tchart.h"
 #include "dialogrecorder.h"
 #include "scope/main_f.h"
 #include "testmain.h"
@@ -171,7 +172,7 @@ private slots:
             QFAIL("no error");
         } catch (const TASIOError& e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
+                     QStringLiteral("Audio device failed!\nThe simulated device is unplugged."));
         }
         QVERIFY(!w->Device->Bt_CP->isEnabled() && !w->Device->rzBtStartScope->isEnabled());
     }
@@ -263,11 +264,11 @@ private slots:
         auto w = Window({Sim()}, 512);
         w->DriverComboChange();
         w->Device->rzBtStartScope->click();
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("ASIO Buffer size low! Change to >=1024, Buffer=512")});
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Buffer size too small! Set at least 1024 under \"Audio settings...\", Buffer=512")});
         QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Warning);
         QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbAbort));
         QVERIFY(Stopped(*w));
-        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 512/256-8192"));
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("Buffer: 512/256-8192"));
     }
 
     void startAndStop_data()
@@ -296,7 +297,7 @@ private slots:
         QCOMPARE(w->Device->ProgressBar1->value(), 0);
         QCOMPARE(w->Engine.asiohost->SampleRate(), rate.toDouble());
         QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/256-8192"));
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("Buffer: 1024/256-8192"));
         QCOMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
         QVERIFY(!w->Engine.SampleRatePending);
 
@@ -376,7 +377,7 @@ private slots:
         w->Engine.TimerParameter->start();
         QTRY_COMPARE(dialogs.texts(),
                      QStringList{QStringLiteral(
-                         "ASIO Buffer size low! Change via ASIO control to min 1024 or higher. (Buffer=512)")});
+                         "Buffer size too small! Set at least 1024 under \"Audio settings...\" (Buffer=512)")});
         QCOMPARE(dialogs.notices[0].buttons, TMsgDlgButtons(mbOK));
         QCOMPARE(int(w->Engine.Capture.BuffersPerCapture), 8);
         // The handler bridges the old GeneratorBlock size.
@@ -491,7 +492,7 @@ private slots:
         QVERIFY(seen);
         QVERIFY(!w->Engine.asiohost->DriverOpen());
         w->Device->rzBtStartScope->click();
-        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 2048/256-8192"));
+        QCOMPARE(w->Device->lbASIOBufferSize->text(), QStringLiteral("Buffer: 2048/256-8192"));
         QCOMPARE(w->Engine.asiohost->BufferSize(), 2048);
     }
 
@@ -646,6 +647,7 @@ private slots:
         QCOMPARE(w->StatusText(4), QStringLiteral("The audio device was lost."));
         QCOMPARE(w->Status->StatusPanel[4]->toolTip(), QStringLiteral("The simulated device is unplugged."));
         QCOMPARE(w->StatusText(5), QStringLiteral("The scope starts again when it returns."));
+        QVERIFY(w->AnalyserChart->Dimmed() && w->Status->Dimmed());
         for (QWidget* panel :
              {static_cast<QWidget*>(w->Trigger->paTriggerOk), static_cast<QWidget*>(w->Device->paLevelCH1)})
             QVERIFY(panel->styleSheet().contains(QStringLiteral("#c0c0c0")));
@@ -660,6 +662,7 @@ private slots:
         SimOf(*w)->SimulateDeviceReturn();
         w->TimerDeviceRetryTimer();
         QVERIFY(Running(*w));
+        QVERIFY(!w->AnalyserChart->Dimmed() && !w->Status->Dimmed());
         QCOMPARE(w->StatusText(0), QStringLiteral("Ok"));
         QCOMPARE(w->StatusText(4), QStringLiteral("CH1"));
         QCOMPARE(w->StatusText(5), QStringLiteral("CH2"));
@@ -684,6 +687,41 @@ private slots:
         w->TimerDeviceRetryTimer();
         QVERIFY(Stopped(*w));
         QVERIFY(dialogs.notices.isEmpty());
+    }
+
+    // A start on a device that cannot be opened: the box says why, the
+    // driver controls are free at once, and the old trace and readouts turn
+    // grey (no green "Ok", no old figures) until the scope runs again.
+    void failedStart()
+    {
+        DialogRecorder dialogs;
+        auto w = Window({Sim()});
+        w->Device->rzBtStartScope->click();
+        QVERIFY(SimOf(*w)->Pump());
+        QTRY_COMPARE(w->Engine.Capture.CaptureState.load(), std::uint8_t(CaptureRearm));
+        QVERIFY(!w->AnalyserChart->Dimmed() && !w->Status->Dimmed());
+        w->Device->rzBtStartScope->click();
+        QVERIFY(Stopped(*w));
+
+        SimOf(*w)->SimulateDeviceLoss();
+        w->Device->rzBtStartScope->setChecked(true);
+        try {
+            w->rzBtStartScopeClick();
+            QFAIL("no error");
+        } catch (const TASIOError&) {
+        }
+        QVERIFY(Stopped(*w));
+        QVERIFY(w->AnalyserChart->Dimmed() && w->Status->Dimmed());
+        QCOMPARE(w->StatusText(0), QStringLiteral("Device failed"));
+        QCOMPARE(w->StatusText(4), QStringLiteral("The audio device failed."));
+        QCOMPARE(w->Status->StatusPanel[4]->toolTip(), QStringLiteral("The simulated device is unplugged."));
+        QVERIFY(w->Trigger->paTriggerOk->styleSheet().contains(QStringLiteral("#c0c0c0")));
+
+        SimOf(*w)->SimulateDeviceReturn();
+        w->Device->rzBtStartScope->click();
+        QVERIFY(Running(*w));
+        QVERIFY(!w->AnalyserChart->Dimmed() && !w->Status->Dimmed());
+        QCOMPARE(w->StatusText(0), QStringLiteral("Ok"));
     }
 
     // The waits start again at 1 s after a user's start, and grow on from

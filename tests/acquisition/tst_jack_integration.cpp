@@ -122,7 +122,7 @@ private slots:
         w.Engine.Capture.GeneratorGain = GeneratorGainFor(-6);
         w.Device->rzBtStartScope->click();
         QVERIFY2(w.Engine.asiohost->Active(), qPrintable(dialogs.texts().join(QStringLiteral("; "))));
-        QCOMPARE(w.Device->lbASIOBufferSize->text(), QStringLiteral("ASIO Buffer: 1024/1024-1024"));
+        QCOMPARE(w.Device->lbASIOBufferSize->text(), QStringLiteral("Buffer: 1024/1024-1024"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Min sample rate 96kHz or higher recommended"));
 
         QVERIFY(Connect(QStringLiteral("Duradir:outport 0"), QStringLiteral("Duradir:inport 0")));

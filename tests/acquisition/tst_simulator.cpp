@@ -502,7 +502,7 @@ private slots:
             host.OpenDriver();
             QFAIL("opened with no driver selected");
         } catch (const TASIOError& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("ASIO Driver Failed!\nNo audio driver is selected."));
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Audio device failed!\nNo audio driver is selected."));
         }
         host.SetDriverIndex(0);
         host.OpenDriver();
@@ -528,7 +528,7 @@ private slots:
             QFAIL("a gone device opened");
         } catch (const TASIOError& e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("ASIO Driver Failed!\nThe simulated device is unplugged."));
+                     QStringLiteral("Audio device failed!\nThe simulated device is unplugged."));
         }
         QCOMPARE(host.LastError(), QStringLiteral("The simulated device is unplugged."));
         sim->SimulateDeviceReturn();

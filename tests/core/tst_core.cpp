@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{"Unknown error"});
     }
 
-    void uiTextDefault() { QCOMPARE(GetUIText("ASIO Control...", 124), QStringLiteral("ASIO Control...")); }
+    void uiTextDefault() { QCOMPARE(GetUIText("Audio settings...", 124), QStringLiteral("Audio settings...")); }
 };
 
 DURADIR_CORE_TEST_MAIN(TestCore)

@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -666,9 +667,9 @@ private slots:
         rig.main().show();
         QVERIFY(QTest::qWaitForWindowExposed(&rig.main()));
         rig.main().acClipboard->trigger();
-        QCOMPARE(rig.dialogs.notices.size(), 1);
-        QCOMPARE(rig.dialogs.notices[0].type, TMsgDlgType::Information);
-        QCOMPARE(rig.dialogs.notices[0].text, QStringLiteral("Copied to clipboard"));
+        // Said in the status bar, not in a box.
+        QVERIFY(rig.dialogs.notices.isEmpty());
+        QCOMPARE(rig.main().statusBar()->currentMessage(), QStringLiteral("Copied to clipboard"));
         QCOMPARE(QGuiApplication::clipboard()->image().size(), rig.main().AnalyserChart->size());
 
         TChartModel yt;
@@ -679,7 +680,8 @@ private slots:
         QGuiApplication::clipboard()->clear();
         rig.dialogs.clear();
         rig.viewer->ExportClipboard1->trigger();
-        QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("Copied to clipboard")});
+        QVERIFY(rig.dialogs.notices.isEmpty());
+        QCOMPARE(rig.viewer->statusBar()->currentMessage(), QStringLiteral("Copied to clipboard"));
         QCOMPARE(QGuiApplication::clipboard()->image().size(), rig.viewer->Chart1->size());
     }
 

@@ -44,23 +44,42 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {109, "Help"},
     {110, "Export as BMP"},
     {120, "Time"},
-    {121, "ASIO Buffer Size"},
+    {121, "Buffer"},
     {122, "Audio interface"},
     {123, "Sample rate"},
-    {124, "ASIO Control..."},
-    {125, "ASIO Buffer size low! Change to >=1024"},
+    {124, "Audio settings..."},
+    {125, "Buffer size too small! Set at least 1024 under \"Audio settings...\""},
     {130, "CH1 off"},
     {131, "CH2 off"},
     {133, "Copied to clipboard"},
     {134, "Select first an audio interface"},
     {136, "Calibration data CH1/CH2 invalid! Can not set y scale."},
     {137, "Select first unit \"Fs\" to calibrate!"},
-    {138, "CH1: Voltage input format wrong!"},
+    {138, "Voltage input format wrong! Enter the RMS voltage of the sine fed in, in mV, as a number (for example %1)."},
     {139, "No measurement data to calibrate! Start first a scope view of the calibration signal"},
     {140, "Calibration done"},
     {141, "Audio interface not suitable: Sample rate 44100Hz or higher not supported"},
-    {143, "FFT needs for proper work 10ms time base!"},
+    {143, "The FFT needs the 10ms/div timebase for full resolution."},
     {145, "Min sample rate 96kHz or higher recommended"},
+    {146, "Device lost"},
+    {147, "The audio device was lost."},
+    {148, "The scope starts again when it returns."},
+    {149, "The scope is stopped."},
+    {150, "Device failed"},
+    {151, "The audio device failed."},
+    {152, "full scale %1 mV"},
+    {153, "Math"},
+    {154, "ZoomOut"},
+    {155, "Refresh"},
+    {156, "Standard"},
+    {157, "Fast"},
+    {158, "Style"},
+    {159, "Next style"},
+    {160, "Start/Stop"},
+    {161, "Start"},
+    {162, "Stop"},
+    {163, "Export as CSV"},
+    {164, "Audio device failed!"},
     {200, "Common"},
     {201, "Save (FFT)"},
     {202, "FFT1 Clipboard"},
@@ -73,7 +92,28 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {401, "Clear"},
     {402, "Clock(s) "},
     {403, "yt logger still active! Press \"Stop\" to quit"},
+    {404, "Urms"},
+    {405, "Freq"},
+    {406, "The yt logger was still logging when Duradir last ended. Its journal was kept as  %1  (the last %2 such "
+          "journals are kept beside it)."},
+    {407, "yt logger"},
+    {408, "The yt journal cannot be written (%1). Logging goes on; the log is kept in this window only."},
+    {409, "Sec"},
+    {410, "Cannot write %1: %2"},
     {500, "Sine "},
+    {501, "Buffer size:"},
+    {502, "Noise:"},
+    {503, "Off"},
+    {504, "Sine"},
+    {505, "Square"},
+    {506, "Triangle"},
+    {507, "Signal:"},
+    {508, "Frequency:"},
+    {509, "Level:"},
+    {510, "Phase:"},
+    {511, "Add output %1 (loopback)"},
+    {512, "A new buffer size takes effect at the next start."},
+    {513, "The buffer size must lie between %1 and %2 samples (%3 entered)."},
     {601, "Stop (Single)"},
     {602, "Armed"},
     {603, "Autoset: no signal on CH1 or CH2, nothing changed."},
@@ -473,7 +513,12 @@ private slots:
         QVERIFY(LoadLanguageFile(DURADIR_SOURCE_LANGUAGE_FILE));
         for (const auto& [id, english] : ProgramTextIds) {
             const QString german = GetUIText(english, id);
-            QVERIFY2(german != english && !german.trimmed().isEmpty(), qPrintable(QString::number(id)));
+            // A few words read the same in German.
+            const bool same = id == 161 || id == 507 || id == 510;
+            QVERIFY2((same || german != english) && !german.trimmed().isEmpty(), qPrintable(QString::number(id)));
+            // The same placeholders as the English.
+            for (const char* placeholder : {"%1", "%2", "%3"})
+                QCOMPARE(german.contains(placeholder), english.contains(placeholder));
             // Blanks at the ends only where the text is a prefix.
             if (id != 402 && id != 500)
                 QCOMPARE(german, german.trimmed());
@@ -481,7 +526,7 @@ private slots:
         QCOMPARE(GetUIText("Open", 103), QString("Öffnen"));
         QCOMPARE(GetUIText("Close", 105), QString("Schließen"));
         QCOMPARE(GetUIText("Reset", 107), QString("Zurücksetzen"));
-        QCOMPARE(GetUIText("ASIO Buffer Size", 121), QString("ASIO-Puffergröße"));
+        QCOMPARE(GetUIText("Buffer", 121), QString("Puffer"));
         QCOMPARE(GetUIText("Clear", 401), QString("Löschen"));
         QVERIFY(GetUIText("Select first unit \"Fs\" to calibrate!", 137).contains("„Fs“"));
         QCOMPARE(GetUIText("Sine ", 500) + "-6dB", QString("Sinus -6dB"));

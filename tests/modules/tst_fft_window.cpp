@@ -26,7 +26,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -205,14 +207,65 @@ private slots:
         QVERIFY(rig.main().Engine.FFTVisible());
         QVERIFY(rig.dialogs.notices.isEmpty());
         m.Timebase->tbTimeBase->setValue(4);
-        QCOMPARE(rig.dialogs.texts(), QStringList{"FFT needs for proper work 10ms time base!"});
+        QTRY_COMPARE(rig.dialogs.texts(), QStringList{"The FFT needs the 10ms/div timebase for full resolution."});
         QCOMPARE(rig.dialogs.notices[0].type, TMsgDlgType::Warning);
+        // Back to 10ms/div: nothing to say.
+        m.Timebase->cbTimeBase->setCurrentIndex(10);
+        QTest::qWait(20);
+        QCOMPARE(rig.dialogs.notices.size(), 1);
         rig.fft->Quit1Click();
         QVERIFY(!rig.main().Engine.FFTVisible());
         m.Timebase->tbTimeBase->setValue(5);
         rig.open(); // back to 10ms/div while the window is still hidden
         QCOMPARE(m.Timebase->tbTimeBase->value(), 10);
         QCOMPARE(rig.dialogs.notices.size(), 1);
+    }
+
+    // One click on the bar beside the handle while the FFT window shows is
+    // one step and one notice, even when the user reads the box for a while
+    // (the event loop runs under it); so is a choice from the box.
+    void timebaseClickGivesOneStepAndOneNotice()
+    {
+        struct TSlowReader : DialogRecorder {
+            TMsgDlgBtn message(const Notice& notice) override
+            {
+                QTest::qWait(700);
+                return DialogRecorder::message(notice);
+            }
+        };
+        FFTRig rig;
+        TFMAnalyzer& m = rig.main();
+        m.MainWindowActivated = true;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        rig.open();
+        m.activateWindow();
+        TSlowReader reader;
+        QSlider* bar = m.Timebase->tbTimeBase;
+        QCOMPARE(bar->value(), 10);
+        // Left of the handle: one page (one step) down. A box that shows
+        // while the button is down takes the release; the bar then never
+        // learns that the click has ended.
+        const QPointF at(4, 4);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(bar, &press);
+        QTest::qWait(30);
+        if (reader.notices.isEmpty()) {
+            QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, {}, {});
+            QApplication::sendEvent(bar, &release);
+        }
+        QTRY_COMPARE(reader.notices.size(), 1);
+        QTest::qWait(800);
+        QCOMPARE(bar->value(), 9);
+        QCOMPARE(reader.notices.size(), 1);
+        QCOMPARE(m.Timebase->cbTimeBase->currentText(), QStringLiteral("5ms/div"));
+        QCOMPARE(reader.texts(), QStringList{"The FFT needs the 10ms/div timebase for full resolution."});
+
+        m.Timebase->cbTimeBase->setCurrentIndex(3);
+        QTRY_COMPARE(reader.notices.size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(bar->value(), 3);
+        QCOMPARE(reader.notices.size(), 2);
     }
 
     // At each timebase that takes the long transform, and back: the
@@ -579,18 +632,25 @@ private slots:
         QCOMPARE(rig.dialogs.notices.last().type, TMsgDlgType::Information);
         QCOMPARE(cb->text(), QStringLiteral("before"));
 
+        // A confirmation in a passing status bar, not a box to click away.
+        const QSize chartSize = f.ChartFFT->size();
         f.ExportClipboard1->trigger();
-        QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("CH1 FFT: Copied to clipboard"));
-        QCOMPARE(cb->image().size(), f.ChartFFT->size());
+        QCOMPARE(rig.dialogs.notices.size(), 1);
+        QVERIFY(!f.statusBar()->isHidden());
+        QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("CH1 FFT: Copied to clipboard"));
+        QCOMPARE(cb->image().size(), chartSize);
 
         f.sbFFTCh2Active->click(); // both charts
         QVERIFY(!f.ChartFFT2->isHidden());
         cb->setText("before");
+        const QSize chart2Size = f.ChartFFT2->size();
         f.ExportClipboardFFT21->trigger();
-        QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("CH2 FFT: Copied to clipboard"));
-        QCOMPARE(rig.dialogs.notices.last().type, TMsgDlgType::Information);
+        QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("CH2 FFT: Copied to clipboard"));
+        QCOMPARE(rig.dialogs.notices.size(), 1);
+        f.statusBar()->clearMessage();
+        QVERIFY(f.statusBar()->isHidden());
         QVERIFY(!cb->image().isNull());
-        QCOMPARE(cb->image().size(), f.ChartFFT2->size());
+        QCOMPARE(cb->image().size(), chart2Size);
     }
 
     // While "Pause" is down captures change neither the charts nor the
@@ -838,8 +898,8 @@ private slots:
         f.sbFFTCh2Active->click(); // one chart
         f.ExportClipboardFFT21Click();
         f.ExportClipboard1Click();
-        QCOMPARE(rig.dialogs.texts(),
-                 (QStringList{"Keine Daten zum Kopieren", "CH1 FFT: In die Zwischenablage kopiert"}));
+        QCOMPARE(rig.dialogs.texts(), QStringList{"Keine Daten zum Kopieren"});
+        QCOMPARE(f.statusBar()->currentMessage(), QStringLiteral("CH1 FFT: In die Zwischenablage kopiert"));
     }
 };
 

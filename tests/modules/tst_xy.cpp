@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -288,8 +289,8 @@ private slots:
         w.ExportClipboard1->trigger();
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), w.ChartPhase->size());
-        QCOMPARE(dialogs.texts(), QStringList{"Copied to clipboard"});
-        QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Information);
+        QVERIFY(dialogs.notices.isEmpty());
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Copied to clipboard"));
     }
 
     // Closing hides the window, keeps its position, and stops the frames.

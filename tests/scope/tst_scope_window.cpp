@@ -3,6 +3,7 @@
 // trigger and channels, units and calibration.
 
 #include "chart/tchart.h"
+#include "scope/channelcolumn.h"
 #include "scope/timebase.h"
 #include "scoperig.h"
 #include "testmain.h"
@@ -44,11 +45,11 @@ private slots:
         // -6 dBFS and -12 dBFS sines: Up 50.1 and 25.1, Urms within a part
         // period of 35.4 and 17.7; 1 kHz reads 1000 Hz.
         QTest::newRow("point") << "en_US"
-                               << R"(^CH1 Urms\(%Fs\)=35\.[45] Up=50\.1 f=1000Hz$)"
-                               << R"(^CH2 Urms\(%Fs\)=17\.[78] Up=25\.1 f=1000Hz$)";
+                               << R"(^CH1 Urms\(%Fs\)=35\.[45] Up=50\.1 CF=1\.4[12] f=1000Hz$)"
+                               << R"(^CH2 Urms\(%Fs\)=17\.[78] Up=25\.1 CF=1\.4[12] f=1000Hz$)";
         QTest::newRow("comma") << "de_DE"
-                               << R"(^CH1 Urms\(%Fs\)=35,[45] Up=50,1 f=1000Hz$)"
-                               << R"(^CH2 Urms\(%Fs\)=17,[78] Up=25,1 f=1000Hz$)";
+                               << R"(^CH1 Urms\(%Fs\)=35,[45] Up=50,1 CF=1,4[12] f=1000Hz$)"
+                               << R"(^CH2 Urms\(%Fs\)=17,[78] Up=25,1 CF=1,4[12] f=1000Hz$)";
     }
     void captureShowsTracesAndReadouts()
     {
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(rig.captureWith([](TFloatArray& a, TFloatArray&) { std::fill(a.begin(), a.end(), 0.0f); }));
         QVERIFY(std::isnan(rig.w->State.ChannelReadout[0].sifr));
         QCOMPARE(rig.w->State.ChannelReadout[0].siRMS, -11.0f);
-        QCOMPARE(rig.w->StatusText(4), QStringLiteral("CH1 Urms(%Fs)=-11.0 Up=0.0 f=---Hz"));
+        QCOMPARE(rig.w->StatusText(4), QStringLiteral("CH1 Urms(%Fs)=-11.0 Up=0.0 CF=--- f=---Hz"));
     }
 
     // Hi-Res is offered from 2000 Hz on the trigger channel and withdrawn
@@ -444,17 +445,19 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<unsigned>("buttons");
         QTest::addColumn<float>("fullScale"); // afterwards
-        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done"
+        QTest::newRow("CH1 done") << 0 << 0 << "100" << 50.0f << "CH1: Calibration done: full scale 282.8 mV"
                                   << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
-        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done"
+        QTest::newRow("CH2 done") << 1 << 0 << "100" << 50.0f << "CH2: Calibration done: full scale 282.8 mV"
                                   << int(TMsgDlgType::Information) << unsigned(mbOK) << 282.842712f;
         QTest::newRow("CH1 mVac") << 0 << 1 << "100" << 50.0f << "CH1: Select first unit \"Fs\" to calibrate!"
                                   << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
         QTest::newRow("CH2 mVac") << 1 << 1 << "100" << 50.0f << "CH2: Select first unit \"Fs\" to calibrate!"
                                   << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("CH1 bad voltage") << 0 << 0 << "1OO" << 50.0f << "CH1: Voltage input format wrong!"
+        QTest::newRow("CH1 bad voltage") << 0 << 0 << "1OO" << 50.0f << "CH1: Voltage input format wrong! Enter the RMS voltage of the sine fed in, in mV, as a number "
+                                            "(for example 707.1)."
                                          << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("CH2 bad voltage") << 1 << 0 << "" << 50.0f << "CH2: Voltage format wrong!"
+        QTest::newRow("CH2 bad voltage") << 1 << 0 << "" << 50.0f << "CH2: Voltage input format wrong! Enter the RMS voltage of the sine fed in, in mV, as a number "
+                                            "(for example 707.1)."
                                          << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
         QTest::newRow("no capture")
             << 0 << 0 << "100" << 0.0f
@@ -476,7 +479,7 @@ private slots:
                                   << "CH1: The calibration voltage must lie above 0 and at most 35355.3 mV for this "
                                      "signal (full scale at most 100000 mV)."
                                   << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("largest full scale") << 0 << 0 << "25000" << 50.0f << "CH1: Calibration done"
+        QTest::newRow("largest full scale") << 0 << 0 << "25000" << 50.0f << "CH1: Calibration done: full scale 70710.7 mV"
                                             << int(TMsgDlgType::Information) << unsigned(mbOK) << 70710.6797f;
         QTest::newRow("silent input")
             << 0 << 0 << "100" << 0.05f
@@ -506,14 +509,35 @@ private slots:
         const float factor = r.siYChartfaktor;
         rig.dialogs.clear();
         (channel == 0 ? w.Channels->sbCalculatemVCH1() : w.Channels->sbCalculatemVCH2())->click();
-        QCOMPARE(rig.dialogs.notices.size(), 1);
-        QCOMPARE(rig.dialogs.notices[0].text, message);
-        QCOMPARE(int(rig.dialogs.notices[0].type), type);
-        QCOMPARE(rig.dialogs.notices[0].buttons, buttons);
+        if (message.contains("Calibration done")) {
+            // No box to click away: the status bar says it.
+            QVERIFY(rig.dialogs.notices.isEmpty());
+            QCOMPARE(w.statusBar()->currentMessage(), message);
+        } else {
+            QCOMPARE(rig.dialogs.notices.size(), 1);
+            QCOMPARE(rig.dialogs.notices[0].text, message);
+            QCOMPARE(int(rig.dialogs.notices[0].type), type);
+            QCOMPARE(rig.dialogs.notices[0].buttons, buttons);
+        }
         QCOMPARE(r.siKalmVMaxY, fullScale);
         QCOMPARE(r.siYChartfaktor, factor); // takes effect at the next unit choice
         if (fullScale != 100.0f)
             QCOMPARE(r.stKalmVWert, voltage);
+    }
+
+    // The calibration field shows its unit, beside the text and not over it.
+    void calibrationFieldShowsItsUnit()
+    {
+        ScopeRig rig;
+        rig.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.w.get()));
+        for (const TChannelColumn* c : rig.w->Channels->Columns) {
+            QVERIFY(c->CalibrationUnit && c->CalibrationUnit->isVisible());
+            QCOMPARE(c->CalibrationUnit->text(), QStringLiteral("mV"));
+            QCOMPARE(c->CalibrationUnit->parentWidget(), c->Calibration);
+            QVERIFY(c->Calibration->textMargins().right() >= c->CalibrationUnit->width());
+            QVERIFY(c->CalibrationUnit->geometry().right() < c->Calibration->width());
+        }
     }
 
     void calibratedReadoutInMillivolts()

@@ -155,7 +155,7 @@ private slots:
                                           "higher not supported\nSample rates the audio interface offers: 48000, "
                                           "96000 Hz";
         QTest::newRow("buffers too short")
-            << all << 512 << 48000.0 << 0.0 << "ASIO Buffer size low! Change to >=1024, Buffer=512";
+            << all << 512 << 48000.0 << 0.0 << "Buffer size too small! Set at least 1024 under \"Audio settings...\", Buffer=512";
     }
     void refusedStarts()
     {

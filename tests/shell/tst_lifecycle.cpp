@@ -428,10 +428,18 @@ private slots:
         TranslateForm(&w);
         QCOMPARE(w.mnFile->title(), QStringLiteral("Datei"));
         QCOMPARE(w.Device->Bt_CP->text(), LookupUIText(124));
-        QVERIFY(w.Device->Bt_CP->text() != QStringLiteral("ASIO Control..."));
+        QVERIFY(w.Device->Bt_CP->text() != QStringLiteral("Audio settings..."));
         QVERIFY(w.Clear1->text() != QStringLiteral("Reset"));
-        QCOMPARE(w.mnMath->title(), QStringLiteral("Math")); // no text id
+        QCOMPARE(w.mnMath->title(), QStringLiteral("Mathe"));
+        QCOMPARE(w.ZoomOut->text(), QStringLiteral("Zoom zurück"));
+        QCOMPARE(w.mnRefresh->title(), QStringLiteral("Aktualisierung"));
+        QCOMPARE(w.acRefreshFast->text(), QStringLiteral("Schnell"));
+        QCOMPARE(w.mnStyle->title(), QStringLiteral("Stil"));
+        QCOMPARE(w.Device->lbASIOBufferSize->text(), QStringLiteral("Puffer"));
         QCOMPARE(w.Status->StatusPanel[0]->text(), QStringLiteral("Ok"));
+        // Qt's own texts (file dialogs, standard buttons) in German too.
+        QVERIFY(LoadQtGermanTranslations());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
         QVERIFY(dialogs.notices.isEmpty());
     }
 

@@ -4,6 +4,7 @@
 // the program's end (from File > Close and from SIGTERM) writing the file.
 
 #include "acquisition/signalsimulator.h"
+#include "chart/tchart.h"
 #include "core/uitext.h"
 #include "dialogrecorder.h"
 #include "enginerig.h"
@@ -203,6 +204,49 @@ private slots:
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join("; ")));
     }
 
+    // A style change, from "Style" or the Style menu, leaves every
+    // measurement setting as it was; the menu marks the current style.
+    void styleKeepsMeasurementSettings()
+    {
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators());
+        TFMAnalyzer& w = *windows;
+        w.FormActivate();
+        QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+        for (int ch : {0, 1}) {
+            QListWidget* ranges = ch == 0 ? w.Channels->lvX1() : w.Channels->lvX2();
+            ranges->setCurrentRow(3);
+            emit ranges->itemClicked(ranges->currentItem());
+        }
+        w.Channels->trX2Offset()->setValue(w.Channels->trX2Offset()->maximum() / 5);
+        auto measurement = [&w] {
+            return QList<double>{w.AnalyserChart->LeftAxis().Minimum(),  w.AnalyserChart->LeftAxis().Maximum(),
+                                 w.AnalyserChart->RightAxis().Minimum(), w.AnalyserChart->RightAxis().Maximum(),
+                                 double(w.Channels->trX1Offset()->value()), double(w.Channels->trX2Offset()->value()),
+                                 double(w.Channels->lvX1()->currentRow()),  double(w.Channels->lvX2()->currentRow())};
+        };
+        const QList<double> before = measurement();
+        QCOMPARE(before[1], 20.0); // the fourth range
+        const QStringList names = StyleNames();
+        QCOMPARE(windows.Styles->StyleActions.size(), 4);
+        for (int step = 0; step < 4; ++step) {
+            w.Style1->trigger();
+            QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+            QCOMPARE(measurement(), before);
+            const int current = int(names.indexOf(CurrentStyleName()));
+            QVERIFY(windows.Styles->StyleActions[current]->isChecked());
+        }
+        windows.Styles->StyleActions[3]->trigger();
+        QCOMPARE(CurrentStyleName(), QStringLiteral("Turquoise Gray"));
+        QVERIFY(windows.Styles->StyleActions[3]->isChecked() && !windows.Styles->StyleActions[1]->isChecked());
+        QCOMPARE(TProfileFile(file_).ReadInteger(QStringLiteral("Layout"), QStringLiteral("Style"), -1), 3);
+        QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
+        QCOMPARE(measurement(), before);
+        w.Style1->trigger();
+        QCOMPARE(CurrentStyleName(), QStringLiteral("Silver"));
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join("; ")));
+    }
+
     // The restore gives a box that lost its list its list back, and leaves a
     // box filled anew meanwhile (the inputs, once the driver list came) as
     // it is.
@@ -219,6 +263,24 @@ private slots:
         windows.Styles->RestoreComboLists();
         QCOMPARE(Items(w.Channels->CHannelbox), (QStringList{"In 1", "In 2"}));
         QCOMPARE(Items(w.Timebase->cbTimeBase), timebases);
+    }
+
+    // A driver with one rate (a JACK server's) shows that rate before Start,
+    // not the stored one.
+    void oneRateDriverShowsItsRate()
+    {
+        WriteFile(file_, "[Audio]\nASIO Driver=JACK: system\nSR=0\n");
+        TDriverList drivers;
+        TSimulatorShape shape;
+        shape.Threaded = false;
+        shape.Name = QStringLiteral("JACK: system");
+        shape.Rates = {96000.0};
+        drivers.push_back(std::make_unique<TSignalSimulator>(shape));
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(std::move(drivers));
+        QCOMPARE(windows->Device->DriverCombo->currentText(), QStringLiteral("JACK: system"));
+        QCOMPARE(windows->Device->cbSampletate->currentText(), QStringLiteral("96000"));
+        QVERIFY(dialogs.notices.isEmpty());
     }
 
     // A style change while the scope runs leaves it running on its driver.

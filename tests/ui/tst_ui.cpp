@@ -93,14 +93,14 @@ private slots:
         QObject::connect(&button, &QPushButton::clicked, [&] {
             ++clicks;
             if (clicks == 1)
-                throw std::runtime_error("ASIO Driver Failed!");
+                throw std::runtime_error("Audio device failed!");
             ++after;
         });
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(rec.notices.size(), 1);
-        QCOMPARE(rec.notices[0].text, QStringLiteral("ASIO Driver Failed!"));
+        QCOMPARE(rec.notices[0].text, QStringLiteral("Audio device failed!"));
         QCOMPARE(rec.notices[0].type, TMsgDlgType::Error);
         QCOMPARE(rec.notices[0].buttons, TMsgDlgButtons(mbOK));
         QCOMPARE(after, 0);
