@@ -107,6 +107,18 @@ public:
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
     static std::function<void()> ProgramEnd;
+    // The channels' inputs or the generator's outputs changed (chosen,
+    // fallen back, followed); the axis titles show them already. The
+    // start-up hands it on to the module windows.
+    std::function<void()> OnChannelTitles;
+    // How long the status bar says that a choice fell back.
+    static constexpr int RoutingNoteMs = 15000;
+    // The chart's axis titles from the channels' inputs and units; the
+    // choice kept for the driver.
+    void ShowChannelTitles();
+    // A choice of inputs or outputs that is not on the device fell back:
+    // the boxes show the defaults and the status bar says so.
+    void ShowRoutingFellBack(bool inputs, bool outputs);
 
     // ===================================================================
     // Life of the window (main_f_lifecycle.cpp)

@@ -55,7 +55,10 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         const TmVCalData& d = frame.Readout[ch];
         const TChannelColumn& c = *Channels->Columns[ch];
         QString text;
-        if (c.On->isChecked()) {
+        if (c.On->isChecked() && !frame.Connected[std::size_t(ch)]) {
+            // A source that went away: no figures of a silent port.
+            text = QStringLiteral("CH%1 ").arg(ch + 1) + GetUIText(QStringLiteral("not connected"), 702);
+        } else if (c.On->isChecked()) {
             text = QStringLiteral("CH%1 Urms(%2)=%3 Up=%4 f=%5Hz")
                        .arg(ch + 1)
                        .arg(c.Unit->currentText(), readoutNumber(d.siRMS, 1), readoutNumber(d.siPeak, 1),

@@ -18,7 +18,7 @@
 namespace {
 
 // Positions in the signal box.
-constexpr TSimWave Waves[] = {TSimWave::Sine, TSimWave::Square, TSimWave::Triangle, TSimWave::Off};
+constexpr TSimWave Waves[] = {TSimWave::Sine, TSimWave::Square, TSimWave::Triangle, TSimWave::Off, TSimWave::Noise};
 
 QDoubleSpinBox* NumberBox(double lo, double hi, int decimals, const QString& suffix, double value)
 {
@@ -57,8 +57,9 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
         InputRow row;
         row.cbWave = new QComboBox;
         row.cbWave->addItems(
-            {QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangle"), QStringLiteral("Off")});
-        for (int i = 0; i < 4; ++i)
+            {QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangle"), QStringLiteral("Off"),
+             QStringLiteral("Noise")});
+        for (int i = 0; i < 5; ++i)
             if (Waves[i] == in.Wave)
                 row.cbWave->setCurrentIndex(i);
         row.edFrequency = NumberBox(SimFrequencyMinimum, SimFrequencyMaximum, 1, QStringLiteral(" Hz"), in.Frequency);
@@ -94,7 +95,7 @@ TSimulatorSettings TSimulatorPanel::Result() const
     s.NoiseDb = edNoise->value();
     for (const InputRow& row : Inputs) {
         TSimulatorInput in;
-        in.Wave = Waves[std::clamp(row.cbWave->currentIndex(), 0, 3)];
+        in.Wave = Waves[std::clamp(row.cbWave->currentIndex(), 0, 4)];
         in.Frequency = row.edFrequency->value();
         in.LevelDb = row.edLevel->value();
         in.PhaseDeg = row.edPhase->value();
