@@ -1,5 +1,6 @@
 #include "channelpanel.h"
 
+#include "core/uitext.h"
 #include "scope/dropdownbox.h"
 #include "scope/scopesettings.h"
 
@@ -25,7 +26,8 @@ TChannelPanel::TChannelPanel(QWidget* parent)
     for (int ch = 0; ch < 2; ++ch) {
         inputs[ch] = new TDropDownBox;
         inputs[ch]->setEditText(QStringLiteral("??"));
-        inputs[ch]->setToolTip(QStringLiteral("The input CH%1 shows").arg(ch + 1));
+        inputs[ch]->setToolTip(ch == 0 ? GetUIText(QStringLiteral("Input of CH1"), 703)
+                                       : GetUIText(QStringLiteral("Input of CH2"), 704));
         inputs[ch]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         inputs[ch]->setMinimumContentsLength(4);
         QFont small = inputs[ch]->font();

@@ -84,8 +84,9 @@ public:
     QMap<QString, TRouting> StoredRoutings;
     // The driver whose inputs the boxes list.
     QString DriverName;
-    // The generator's outputs of the selected driver (the generator window
-    // keeps them in StoredRoutings too).
+    // The selected driver's outputs, and the generator's choice of them
+    // (kept in StoredRoutings too; none: the first two).
+    QStringList Outputs;
     QStringList ChosenOutputs;
 
 signals:

@@ -107,10 +107,6 @@ public:
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
     static std::function<void()> ProgramEnd;
-    // The channels' inputs or the generator's outputs changed (chosen,
-    // fallen back, followed); the axis titles show them already. The
-    // start-up hands it on to the module windows.
-    std::function<void()> OnChannelTitles;
     // How long the status bar says that a choice fell back.
     static constexpr int RoutingNoteMs = 15000;
     // The chart's axis titles from the channels' inputs and units; the
@@ -218,6 +214,12 @@ public:
     // trigger panel and status bar.
     void ShowFrame(TScopeFrame& frame);
     void DrawScopeTraces(TraceResult& r, int triggerChannel);
+
+signals:
+    // The channels' inputs or the generator's outputs changed (a driver
+    // selected, a choice made, fallen back or followed); the axis titles
+    // show them already.
+    void ChannelTitlesChanged();
 
 protected:
     bool event(QEvent* e) override;

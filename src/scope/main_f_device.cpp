@@ -61,6 +61,7 @@ void TFMAnalyzer::DriverComboChange()
         }
         const TScopeEngine::TDriverInputs inputs = Engine.SelectDriver(index);
         Channels->DriverName = driverName;
+        Channels->Outputs = inputs.Sinks;
         Channels->ChosenOutputs = Engine.Settings().Routing.Outputs;
         Channels->ListInputs(inputs.Sources, Engine.Settings().Routing);
         ShowChannelTitles();
@@ -257,8 +258,7 @@ void TFMAnalyzer::ShowChannelTitles()
     }
     AnalyserChart->LeftAxis().SetTitle(Channels->AxisTitle(0));
     AnalyserChart->RightAxis().SetTitle(Channels->AxisTitle(1));
-    if (OnChannelTitles)
-        OnChannelTitles();
+    emit ChannelTitlesChanged();
 }
 
 void TFMAnalyzer::ShowRoutingFellBack(bool inputs, bool outputs)
