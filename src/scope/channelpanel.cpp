@@ -62,11 +62,6 @@ TChannelPanel::TChannelPanel(QWidget* parent)
     for (const TChannelColumn* c : Columns)
         connect(c->InputName, &QComboBox::activated, this, [this] {
             ListTriggerChannels();
-            if (!DriverName.isEmpty()) {
-                TRouting& stored = StoredRoutings[DriverName];
-                stored.Inputs = ChosenInputs();
-                stored.Outputs = ChosenOutputs;
-            }
             emit InputChosen();
             emit SettingsChanged();
         });
@@ -134,6 +129,17 @@ std::array<QString, 2> TChannelPanel::ChosenInputs() const
     for (int ch = 0; ch < 2; ++ch)
         chosen[std::size_t(ch)] = InputText(ch);
     return chosen;
+}
+
+TRouting TChannelPanel::RoutingToKeep() const
+{
+    TRouting r;
+    for (int ch = 0; ch < 2; ++ch)
+        if (Columns[ch]->InputName->currentIndex() != ch)
+            r.Inputs[std::size_t(ch)] = InputText(ch);
+    if (ChosenOutputs != Outputs.mid(0, 2))
+        r.Outputs = ChosenOutputs;
+    return r;
 }
 
 QString TChannelPanel::InputText(int channel) const

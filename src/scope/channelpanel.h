@@ -79,6 +79,10 @@ public:
     // The input's name alone ("" without a driver).
     QString InputText(int channel) const;
 
+    // The choice as the settings file keeps it: the boxes' names, but none
+    // for a channel on its own input and for the tone on the first two
+    // outputs (a driver on its defaults leaves no keys).
+    TRouting RoutingToKeep() const;
     // The choice per driver name, as the settings file keeps it; the
     // selected driver's is kept up to date with the boxes.
     QMap<QString, TRouting> StoredRoutings;

@@ -251,11 +251,8 @@ void TFMAnalyzer::WireEngine()
 
 void TFMAnalyzer::ShowChannelTitles()
 {
-    if (!DriverListPending() && !Channels->DriverName.isEmpty()) {
-        TRouting& stored = Channels->StoredRoutings[Channels->DriverName];
-        stored.Inputs = Channels->ChosenInputs();
-        stored.Outputs = Channels->ChosenOutputs;
-    }
+    if (!DriverListPending() && !Channels->DriverName.isEmpty())
+        Channels->StoredRoutings[Channels->DriverName] = Channels->RoutingToKeep();
     AnalyserChart->LeftAxis().SetTitle(Channels->AxisTitle(0));
     AnalyserChart->RightAxis().SetTitle(Channels->AxisTitle(1));
     emit ChannelTitlesChanged();

@@ -213,7 +213,7 @@ private slots:
 
     // A stored choice the device does not have at the next start: the boxes
     // show inputs 1 and 2, the status bar says so, and the choice kept is
-    // the one in use.
+    // the one in use (the defaults: no keys).
     void windowFallbackSaysSo()
     {
         auto w = Window(TwoInputs(QStringLiteral("Rack")));
@@ -224,8 +224,9 @@ private slots:
         QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->currentText(), QStringLiteral("Sim In 2"));
         QVERIFY2(w->statusBar()->currentMessage().contains(QStringLiteral("CH1 and CH2 show inputs 1 and 2")),
                  qPrintable(w->statusBar()->currentMessage()));
-        const TRouting kept = w->Channels->StoredRoutings.value(QStringLiteral("Rack"));
-        QCOMPARE(kept.Inputs, (std::array<QString, 2>{QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")}));
+        QVERIFY(w->Channels->StoredRoutings.value(QStringLiteral("Rack")) == TRouting());
+        QCOMPARE(w->Engine.Settings().Routing.Inputs,
+                 (std::array<QString, 2>{QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")}));
     }
 
     // The settings file keeps the choice per driver name, in a section of
