@@ -3,7 +3,7 @@
 // eight playback ports) and a tone client of the test with eight outputs at
 // eight frequencies: CH1 on the client's fifth output, CH2 on its eighth,
 // the generator on "system:playback_3". The readings give the two tones'
-// frequencies; a source that goes away leaves its channel "not connected"
+// frequencies; a source renamed is followed; a source that goes away leaves its channel "not connected"
 // and is wired again when it comes back; the choice survives a server
 // restart.
 
@@ -66,6 +66,10 @@ public:
     }
     ~TToneClient() { Close(); }
     jack_client_t* Client() const { return client_; }
+    bool Rename(int k, const char* shortName)
+    {
+        return jack_port_rename(client_, ports_[std::size_t(k - 1)], shortName) == 0;
+    }
 
 private:
     static int Process(jack_nframes_t frames, void* arg)
@@ -189,6 +193,16 @@ private slots:
 
         QVERIFY(engine.Start());
         tonesRead("first start");
+
+        // A source renamed while wired: the choice follows its new name.
+        int followed = 0;
+        QObject::connect(&engine, &TScopeEngine::RoutingFollowed, &engine, [&followed] { ++followed; });
+        QVERIFY(tone->Rename(5, "fifth"));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.Settings().Routing.Inputs[0], QStringLiteral("tone:fifth"), 10000);
+        QVERIFY(followed >= 1);
+        tonesRead("renamed");
+        QVERIFY(tone->Rename(5, "out_5"));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.Settings().Routing.Inputs[0], QStringLiteral("tone:out_5"), 10000);
 
         // The tone client goes away: its channels say "not connected"; back
         // under the same names, it is wired again.
