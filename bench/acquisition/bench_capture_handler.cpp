@@ -74,10 +74,11 @@ int main(int argc, char** argv)
 
     // Inputs: sines, the chosen ones the last two; outputs as many as asked,
     // the tone on the last two.
-    std::vector<std::vector<float>> in(size_t(inputs), std::vector<float>(Frames));
+    std::vector<std::vector<float>> in(static_cast<size_t>(inputs), std::vector<float>(Frames));
     for (int k = 0; k < inputs; ++k)
         for (int i = 0; i < Frames; ++i)
-            in[size_t(k)][size_t(i)] = float((k % 2 ? 0.25 : 0.5) * std::sin(2.0 * std::numbers::pi * 997.0 * i / Rate + k));
+            in[size_t(k)][size_t(i)] =
+                float((k % 2 ? 0.25 : 0.5) * std::sin(2.0 * std::numbers::pi * 997.0 * i / Rate + k));
     std::vector<std::vector<float>> out(static_cast<size_t>(outputs), std::vector<float>(Frames));
     std::vector<const float*> inPtr;
     for (auto& i : in)
