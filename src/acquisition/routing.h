@@ -6,21 +6,12 @@
 // simulator) deliver all of them and the capture handler picks two; a JACK
 // driver wires the chosen ports of the graph into its own two inputs.
 
+#include "core/routingchoice.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <array>
-
-struct TRouting {
-    // The source of CH1 and CH2; empty: the channel's default (the first and
-    // the second input).
-    std::array<QString, 2> Inputs;
-    // The generator's outputs: one or two names; none: the default (the
-    // first two outputs).
-    QStringList Outputs;
-
-    bool operator==(const TRouting&) const = default;
-};
 
 // Where the chosen channels are found in the buffers a driver hands over.
 struct TRoutedChannels {

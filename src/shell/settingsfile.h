@@ -12,7 +12,7 @@
 // file is first written), except when a file "Duradir.INI" already lies
 // beside the program file: then that one is used (a portable install).
 
-#include "acquisition/routing.h"
+#include "core/routingchoice.h"
 #include "core/inidata.h"
 #include "shell/profilefile.h"
 
