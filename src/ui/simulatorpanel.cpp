@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -49,6 +50,9 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
     general->addRow(QStringLiteral("Noise:"), edNoise);
     layout->addLayout(general);
 
+    // The inputs two side by side, so that four fit a small screen.
+    auto* inputsGrid = new QGridLayout;
+    layout->addLayout(inputsGrid);
     for (int k = 0; k < inputNames.size(); ++k) {
         const TSimulatorInput in =
             k < static_cast<int>(settings.Inputs.size()) ? settings.Inputs[static_cast<size_t>(k)] : TSimulatorInput{};
@@ -72,7 +76,7 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
         form->addRow(QStringLiteral("Level:"), row.edLevel);
         form->addRow(QStringLiteral("Phase:"), row.edPhase);
         form->addRow(row.cbLoopback);
-        layout->addWidget(group);
+        inputsGrid->addWidget(group, k / 2, k % 2);
         Inputs.push_back(row);
     }
 
