@@ -14,8 +14,12 @@
 // touches no memory, about as long as the handler. What stops it stops any
 // code on the thread (interrupts, a virtual machine's host).
 //
-// usage: bench_capture_handler [buffers] [outputs] [--paced]
-//        (default 100000, 2; paced: 20000 buffers, 107 s)
+// With --inputs N the driver hands over N inputs (a rack interface: 18) and
+// CH1 and CH2 are read from the last two; the tone then goes to the last two
+// outputs, and every other output is silenced.
+//
+// usage: bench_capture_handler [buffers] [outputs] [--paced] [--inputs N]
+//        (default 100000, 2, 2 inputs; paced: 20000 buffers, 107 s)
 
 #include "acquisition/capturecycle.h"
 #include "acquisition/wakeup.h"
@@ -39,10 +43,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     bool paced = false;
+    int inputs = 2;
     std::vector<const char*> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--paced")
             paced = true;
+        else if (std::string_view(argv[i]) == "--inputs" && i + 1 < argc)
+            inputs = std::clamp(std::atoi(argv[++i]), 2, 64);
         else
             numbers.push_back(argv[i]);
     }
@@ -65,20 +72,27 @@ int main(int argc, char** argv)
     cycle.GeneratorGain = 0.5f;
     cycle.CaptureState = CaptureRearm;
 
-    // Inputs: two sines; outputs as many as asked.
-    std::vector<std::vector<float>> in(2, std::vector<float>(Frames));
-    for (int i = 0; i < Frames; ++i) {
-        in[0][size_t(i)] = float(0.5 * std::sin(2.0 * std::numbers::pi * 997.0 * i / Rate));
-        in[1][size_t(i)] = float(0.25 * std::cos(2.0 * std::numbers::pi * 997.0 * i / Rate));
-    }
+    // Inputs: sines, the chosen ones the last two; outputs as many as asked,
+    // the tone on the last two.
+    std::vector<std::vector<float>> in(static_cast<size_t>(inputs), std::vector<float>(Frames));
+    for (int k = 0; k < inputs; ++k)
+        for (int i = 0; i < Frames; ++i)
+            in[size_t(k)][size_t(i)] =
+                float((k % 2 ? 0.25 : 0.5) * std::sin(2.0 * std::numbers::pi * 997.0 * i / Rate + k));
     std::vector<std::vector<float>> out(static_cast<size_t>(outputs), std::vector<float>(Frames));
-    const float* inPtr[2] = {in[0].data(), in[1].data()};
+    std::vector<const float*> inPtr;
+    for (auto& i : in)
+        inPtr.push_back(i.data());
     std::vector<float*> outPtr;
     for (auto& o : out)
         outPtr.push_back(o.data());
+    TRoutedChannels routed;
+    routed.Inputs = {inputs - 2, inputs - 1};
+    routed.Outputs = {std::max(0, outputs - 2), outputs >= 2 ? outputs - 1 : -1};
+    cycle.SetRoutedChannels(routed);
     TASIOBufferSwitch b;
-    b.Inputs = inPtr;
-    b.InputCount = 2;
+    b.Inputs = inPtr.data();
+    b.InputCount = inputs;
     b.Outputs = outPtr.data();
     b.OutputCount = outputs;
     b.Frames = Frames;
@@ -142,9 +156,10 @@ int main(int argc, char** argv)
         }
     });
     driver.join();
-    std::printf("Buffer-switch handler: %.0f Hz, %d frames, generator on, 2 inputs, %d outputs, "
-                "%d buffers per capture\n",
-                Rate, Frames, outputs, int(cycle.BuffersPerCapture));
+    std::printf("Buffer-switch handler: %.0f Hz, %d frames, generator on, %d inputs (CH1 and CH2 on %d and %d), "
+                "%d outputs (the tone on %d and %d), %d buffers per capture\n",
+                Rate, Frames, inputs, routed.Inputs[0] + 1, routed.Inputs[1] + 1, outputs, routed.Outputs[0] + 1,
+                routed.Outputs[1] + 1, int(cycle.BuffersPerCapture));
     std::printf("%ld buffers (%ld captures) on a thread of %s priority, %s; buffer period %.3f ms\n", buffers, captures,
                 realtime ? "real-time (SCHED_FIFO 70)" : "normal", paced ? "one buffer per period" : "200 us apart",
                 period * 1e3);

@@ -213,6 +213,44 @@ QString TASIOHost::GetInputChannelInfo(int index) const
     return Current()->InputName(index).left(32);
 }
 
+QStringList TASIOHost::InputSources() const
+{
+    return DriverOpen() ? Current()->InputSources() : QStringList();
+}
+
+QStringList TASIOHost::OutputSinks() const
+{
+    return DriverOpen() ? Current()->OutputSinks() : QStringList();
+}
+
+void TASIOHost::SetRouting(const TRouting& routing)
+{
+    if (TAudioDriver* d = Current())
+        d->SetRouting(routing);
+}
+
+TRoutedChannels TASIOHost::RoutedChannels() const
+{
+    return DriverOpen() ? Current()->RoutedChannels() : TRoutedChannels();
+}
+
+int TASIOHost::StreamedInputCount() const
+{
+    return DriverOpen() ? Current()->StreamedInputCount() : 0;
+}
+
+bool TASIOHost::InputConnected(int channel) const
+{
+    const TAudioDriver* d = Current();
+    return d && active_ ? d->InputConnected(channel) : true;
+}
+
+bool TASIOHost::FollowRouting()
+{
+    TAudioDriver* d = Current();
+    return d && active_ && d->FollowRouting();
+}
+
 int TASIOHost::BufferSize() const
 {
     return DriverOpen() ? Current()->BufferSize() : 0;

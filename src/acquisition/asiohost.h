@@ -47,6 +47,24 @@ public:
     // The input's name, at most 32 characters; empty for no such input.
     QString GetInputChannelInfo(int index) const;
 
+    // The selected driver's sources and sinks by name (routing.h; empty
+    // while none is open).
+    QStringList InputSources() const;
+    QStringList OutputSinks() const;
+    // Hands the choice to the selected driver (it counts from the next
+    // opening; JACK wires it at once while streaming).
+    void SetRouting(const TRouting& routing);
+    // Where the chosen channels arrive (the defaults while none is open).
+    TRoutedChannels RoutedChannels() const;
+    // The inputs the open stream delivers (0 while none is open).
+    int StreamedInputCount() const;
+    // The chosen source of a channel is connected (true without a driver
+    // that wires by name).
+    bool InputConnected(int channel) const;
+    // Follows renamed, vanished and returning sources while streaming; true
+    // when anything changed.
+    bool FollowRouting();
+
     // Valid after OpenDriver; 0 while no driver is open.
     int BufferSize() const;
     int BufferMinimum() const;

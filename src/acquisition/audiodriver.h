@@ -4,6 +4,8 @@
 // Implemented over RtAudio (one driver per device) and by the built-in
 // signal simulator.
 
+#include "acquisition/routing.h"
+
 #include <QString>
 
 #include <memory>
@@ -96,6 +98,38 @@ public:
     // The driver's own settings dialog (modal).
     virtual void ControlPanel(QWidget* parent) = 0;
 
+    // ---- Routing (routing.h)
+    // What a scope channel can be fed from, by name, in the device's order
+    // (by default every input's name), and the outputs the generator can play
+    // on ("Out 1" ... by default).
+    virtual QStringList InputSources() const
+    {
+        QStringList names;
+        for (int i = 0; i < InputCount(); ++i)
+            names << InputName(i);
+        return names;
+    }
+    virtual QStringList OutputSinks() const { return NumberedNames(QStringLiteral("Out "), OutputCount()); }
+    // Takes the choice; it counts from the next Open (a driver that wires
+    // by name applies it at once while streaming).
+    virtual void SetRouting(const TRouting& routing) { routing_ = routing; }
+    const TRouting& Routing() const { return routing_; }
+    // Where the chosen channels arrive in the buffers handed over (valid
+    // while open).
+    virtual TRoutedChannels RoutedChannels() const { return ResolveRouting(routing_, InputSources(), OutputSinks()); }
+    // How many inputs the open stream delivers (a driver that opens only as
+    // many as the highest chosen input needs: fewer than InputCount; a
+    // choice beyond them needs a new opening).
+    virtual int StreamedInputCount() const { return InputCount(); }
+    // Whether the chosen source of a channel is connected right now (a
+    // device that streams its inputs: always; JACK: the port is wired).
+    // User-interface thread.
+    virtual bool InputConnected(int channel) const { return channel == 0 || channel == 1; }
+    // Polled on the user-interface thread while streaming: follows sources
+    // that were renamed, went away or came back (JACK). True when the
+    // routing (names or connections) changed.
+    virtual bool FollowRouting() { return false; }
+
     void SetClient(TDriverClient* client) { client_ = client; }
 
     // Why the last Open or Start failed, or why the stream was lost, in the
@@ -106,6 +140,7 @@ public:
 protected:
     TDriverClient* client_ = nullptr;
     QString error_;
+    TRouting routing_;
 };
 
 using TDriverList = std::vector<std::unique_ptr<TAudioDriver>>;

@@ -53,7 +53,7 @@ void TCaptureCycle::BufferSwitch(const TASIOBufferSwitch& b) noexcept
         CaptureState.store(state, std::memory_order_release);
     }
 
-    // 2. Copy inputs 0 and 1 behind the buffers already copied. A missing
+    // 2. Copy the chosen inputs behind the buffers already copied. A missing
     // input gives silence; a buffer that does not fit is cut at the end of
     // the vector and ends the capture.
     if (state == CaptureFilling) {
@@ -64,7 +64,8 @@ void TCaptureCycle::BufferSwitch(const TASIOBufferSwitch& b) noexcept
             const std::size_t room = offset < dst.size() ? dst.size() - offset : 0;
             const std::size_t n = std::min<std::size_t>(room, static_cast<std::size_t>(frames));
             if (n > 0) {
-                const float* src = (ch < b.InputCount && b.Inputs) ? b.Inputs[ch] : nullptr;
+                const int in = InputChannel[static_cast<std::size_t>(ch)].load(std::memory_order_relaxed);
+                const float* src = (in >= 0 && in < b.InputCount && b.Inputs) ? b.Inputs[in] : nullptr;
                 if (src)
                     std::memcpy(dst.data() + offset, src, n * sizeof(float));
                 else
@@ -83,32 +84,46 @@ void TCaptureCycle::BufferSwitch(const TASIOBufferSwitch& b) noexcept
         }
     }
 
-    // 3. The tone or silence on output 0, then the same on every other
-    // output. When the driver's buffers grew beyond GeneratorBlock the tone
-    // is made in block-sized pieces, so it stays continuous.
-    if (b.OutputCount > 0 && b.Outputs && b.Outputs[0]) {
-        float* out0 = b.Outputs[0];
-        float* block = GeneratorBlock.empty() ? nullptr : GeneratorBlock.front().data();
-        const int blockLen =
-            GeneratorBlock.empty()
-                ? 0
-                : static_cast<int>(std::min<std::size_t>(GeneratorBlock.front().size(),
-                                                         static_cast<std::size_t>(std::numeric_limits<int>::max())));
-        if (GeneratorOn.load(std::memory_order_relaxed) && blockLen > 0) {
-            const float gain = GeneratorGain.load(std::memory_order_relaxed);
-            for (int done = 0; done < frames;) {
-                const int n = std::min(blockLen, frames - done);
-                FSine.Generate(block, n);
-                for (int i = 0; i < n; ++i)
-                    out0[done + i] = block[i] * gain;
-                done += n;
+    // 3. The tone or silence on the first chosen output, the same on the
+    // second, silence on every other. When the driver's buffers grew beyond
+    // GeneratorBlock the tone is made in block-sized pieces, so it stays
+    // continuous.
+    if (b.OutputCount > 0 && b.Outputs) {
+        const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
+        int first = OutputChannel[0].load(std::memory_order_relaxed);
+        int second = OutputChannel[1].load(std::memory_order_relaxed);
+        auto usable = [&b](int k) { return k >= 0 && k < b.OutputCount && b.Outputs[k] ? k : -1; };
+        first = usable(first);
+        second = usable(second);
+        if (first < 0)
+            std::swap(first, second);
+        if (second == first)
+            second = -1;
+        for (int k = 0; k < b.OutputCount; ++k)
+            if (k != first && k != second && b.Outputs[k])
+                std::memset(b.Outputs[k], 0, bytes);
+        if (first >= 0) {
+            float* out0 = b.Outputs[first];
+            float* block = GeneratorBlock.empty() ? nullptr : GeneratorBlock.front().data();
+            const int blockLen = GeneratorBlock.empty() ? 0
+                                                        : static_cast<int>(std::min<std::size_t>(
+                                                              GeneratorBlock.front().size(),
+                                                              static_cast<std::size_t>(std::numeric_limits<int>::max())));
+            if (GeneratorOn.load(std::memory_order_relaxed) && blockLen > 0) {
+                const float gain = GeneratorGain.load(std::memory_order_relaxed);
+                for (int done = 0; done < frames;) {
+                    const int n = std::min(blockLen, frames - done);
+                    FSine.Generate(block, n);
+                    for (int i = 0; i < n; ++i)
+                        out0[done + i] = block[i] * gain;
+                    done += n;
+                }
+            } else {
+                std::memset(out0, 0, bytes);
             }
-        } else {
-            std::memset(out0, 0, static_cast<std::size_t>(frames) * sizeof(float));
+            if (second >= 0)
+                std::memcpy(b.Outputs[second], out0, bytes);
         }
-        for (int k = 1; k < b.OutputCount; ++k)
-            if (b.Outputs[k])
-                std::memcpy(b.Outputs[k], out0, static_cast<std::size_t>(frames) * sizeof(float));
     }
 
     // 4. Hand the finished capture to the user interface.
@@ -116,6 +131,14 @@ void TCaptureCycle::BufferSwitch(const TASIOBufferSwitch& b) noexcept
         CaptureState.store(CaptureReady, std::memory_order_release);
         if (wakeUp_)
             wakeUp_->WakeUp();
+    }
+}
+
+void TCaptureCycle::SetRoutedChannels(const TRoutedChannels& routed)
+{
+    for (std::size_t k = 0; k < 2; ++k) {
+        InputChannel[k].store(routed.Inputs[k], std::memory_order_relaxed);
+        OutputChannel[k].store(routed.Outputs[k], std::memory_order_relaxed);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The capture cycle: the buffer-switch handler copies consecutive driver
-// buffers of the first two inputs into the capture vectors until a capture is
-// complete, then wakes the user interface; the same handler writes the tone
-// (or silence) to every output.
+// buffers of the two chosen inputs into the capture vectors until a capture
+// is complete, then wakes the user interface; the same handler writes the
+// tone (or silence) to the chosen outputs and silence to every other.
 //
 // Who may touch the capture vectors is decided by CaptureState alone: the
 // driver's thread writes them only while filling, the user-interface thread
@@ -82,6 +82,13 @@ public:
     std::uint16_t CaptureBufferIndex = 0;
     // Driver buffers per capture: 0 until first computed, then at least 1.
     std::atomic<std::int32_t> BuffersPerCapture{0};
+
+    // Where CH1 and CH2 are read in the driver's buffers (-1 or beyond them:
+    // silence), and the one or two outputs the tone goes to (-1: none).
+    // Written by the user-interface thread, read at each buffer.
+    std::array<std::atomic<int>, 2> InputChannel{0, 1};
+    std::array<std::atomic<int>, 2> OutputChannel{0, 1};
+    void SetRoutedChannels(const TRoutedChannels& routed);
 
     // The tone: GeneratorBlock is filled by FSine and scaled by GeneratorGain.
     TSingleBlock GeneratorBlock;

@@ -383,6 +383,77 @@ QString TJackDriver::OutputSink(int index) const
     return index >= 0 && index < PortCount ? sinks_[static_cast<size_t>(index)] : QString();
 }
 
+void TJackDriver::SetRouting(const TRouting& routing)
+{
+    routing_ = routing;
+    for (int i = 0; i < PortCount; ++i) {
+        const QString& chosen = routing.Inputs[static_cast<size_t>(i)];
+        const QString source = chosen.isEmpty() ? QString::fromLatin1(DefaultSources[i]) : chosen;
+        if (source != sources_[static_cast<size_t>(i)] || (running_ && InputConnections(i).isEmpty()))
+            ConnectInput(i, source);
+    }
+    for (int i = 0; i < PortCount; ++i) {
+        QString sink = QString::fromLatin1(DefaultSinks[i]);
+        if (!routing.Outputs.isEmpty())
+            sink = i < routing.Outputs.size() ? routing.Outputs[i] : QString();
+        if (sink != sinks_[static_cast<size_t>(i)])
+            ConnectOutput(i, sink);
+    }
+}
+
+TRoutedChannels TJackDriver::RoutedChannels() const
+{
+    // The choice is wired by name: whatever it is, it arrives on our ports.
+    TRoutedChannels r;
+    if (routing_.Outputs.size() == 1)
+        r.Outputs[1] = -1;
+    return r;
+}
+
+bool TJackDriver::InputConnected(int channel) const
+{
+    if (channel < 0 || channel >= PortCount || !jack_ || !running_ || !inPorts_[static_cast<size_t>(channel)])
+        return false;
+    return jack_port_connected(inPorts_[static_cast<size_t>(channel)]) > 0;
+}
+
+bool TJackDriver::FollowRouting()
+{
+    if (!jack_ || !running_ || notices_.Lost.load(std::memory_order_acquire))
+        return false;
+    bool changed = false;
+    const QStringList sources = SourcePorts();
+    for (int i = 0; i < PortCount; ++i) {
+        const QString& chosen = sources_[static_cast<size_t>(i)];
+        if (chosen.isEmpty())
+            continue;
+        const QStringList wired = InputConnections(i);
+        if (wired.contains(chosen))
+            continue;
+        if (sources.contains(chosen)) {
+            // Back (a program started again): wired anew.
+            Wire(inPorts_[static_cast<size_t>(i)], true, chosen);
+            changed = true;
+        } else if (wired.size() == 1) {
+            // The port we were wired to now has another name: it was
+            // renamed; the choice follows it.
+            sources_[static_cast<size_t>(i)] = wired.front();
+            if (!routing_.Inputs[static_cast<size_t>(i)].isEmpty())
+                routing_.Inputs[static_cast<size_t>(i)] = wired.front();
+            changed = true;
+        }
+    }
+    const QStringList sinks = SinkPorts();
+    for (int i = 0; i < PortCount; ++i) {
+        const QString& chosen = sinks_[static_cast<size_t>(i)];
+        if (!chosen.isEmpty() && sinks.contains(chosen) && !OutputConnections(i).contains(chosen)) {
+            Wire(outPorts_[static_cast<size_t>(i)], false, chosen);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 QStringList TJackDriver::Connections(jack_port_t* port) const
 {
     if (!jack_ || !port || !running_)

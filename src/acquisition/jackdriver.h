@@ -52,6 +52,19 @@ public:
     bool Available() override;
     void ControlPanel(QWidget* parent) override;
 
+    // The scope's choice (routing.h): the sources are every output port of
+    // the graph and the sinks every input port, by name; the chosen ones are
+    // wired to our two inputs and outputs (empty names: the default wiring).
+    // CH1 always arrives on our input 0, CH2 on input 1.
+    QStringList InputSources() const override { return SourcePorts(); }
+    QStringList OutputSinks() const override { return SinkPorts(); }
+    void SetRouting(const TRouting& routing) override;
+    TRoutedChannels RoutedChannels() const override;
+    bool InputConnected(int channel) const override;
+    // A source that was renamed is followed under its new name; one that
+    // went away and came back (or a sink) is wired again.
+    bool FollowRouting() override;
+
     // ---- Routing, by port name ("client:port") ----------------------------
     // The graph's audio ports that can feed our inputs (every output port,
     // ours included) and that our outputs can feed (every input port), in

@@ -203,9 +203,15 @@ bool TRtAudioDriver::Open()
 
 bool TRtAudioDriver::OpenStream()
 {
+    // Only the inputs up to the highest chosen one are carried.
+    const TRoutedChannels routed = RoutedChannels();
+    int needed = std::min<int>(2, static_cast<int>(inputs_));
+    for (int k : routed.Inputs)
+        needed = std::max(needed, k + 1);
+    streamedInputs_ = static_cast<unsigned int>(std::min<int>(needed, static_cast<int>(inputs_)));
     RtAudio::StreamParameters in;
     in.deviceId = deviceId_;
-    in.nChannels = inputs_;
+    in.nChannels = streamedInputs_;
     RtAudio::StreamParameters out;
     out.deviceId = deviceId_;
     out.nChannels = outputs_;
@@ -214,7 +220,7 @@ bool TRtAudioDriver::OpenStream()
     options.streamName = "Duradir";
     unsigned int frames = static_cast<unsigned int>(requested_);
     try {
-        rt_->openStream(outputs_ ? &out : nullptr, inputs_ ? &in : nullptr, RTAUDIO_FLOAT32,
+        rt_->openStream(outputs_ ? &out : nullptr, streamedInputs_ ? &in : nullptr, RTAUDIO_FLOAT32,
                         static_cast<unsigned int>(std::lround(rate_)), &frames, &TRtAudioDriver::Callback, this,
                         &options, &CountStreamError);
     } catch (const std::exception& e) {
@@ -227,7 +233,7 @@ bool TRtAudioDriver::OpenStream()
     }
     frames_ = static_cast<int>(frames);
     rate_ = rt_->getStreamSampleRate();
-    inPtr_.assign(inputs_, nullptr);
+    inPtr_.assign(streamedInputs_, nullptr);
     outPtr_.assign(outputs_, nullptr);
     return true;
 }
@@ -247,6 +253,7 @@ void TRtAudioDriver::Close()
         rt_.reset();
     }
     frames_ = 0;
+    streamedInputs_ = 0;
     inPtr_.clear();
     outPtr_.clear();
 }
@@ -354,14 +361,14 @@ int TRtAudioDriver::Callback(void* output, void* input, unsigned int frames, dou
 {
     auto* d = static_cast<TRtAudioDriver*>(self);
     // Non-interleaved: channel c starts c buffers into the block.
-    for (unsigned int c = 0; c < d->inputs_; ++c)
+    for (unsigned int c = 0; c < d->streamedInputs_; ++c)
         d->inPtr_[c] = input ? static_cast<const float*>(input) + static_cast<size_t>(c) * frames : nullptr;
     for (unsigned int c = 0; c < d->outputs_; ++c)
         d->outPtr_[c] = output ? static_cast<float*>(output) + static_cast<size_t>(c) * frames : nullptr;
     if (d->client_) {
         TASIOBufferSwitch b;
         b.Inputs = d->inPtr_.data();
-        b.InputCount = input ? static_cast<int>(d->inputs_) : 0;
+        b.InputCount = input ? static_cast<int>(d->streamedInputs_) : 0;
         b.Outputs = d->outPtr_.data();
         b.OutputCount = output ? static_cast<int>(d->outputs_) : 0;
         b.Frames = static_cast<int>(frames);

@@ -1,7 +1,8 @@
 #pragma once
 // A driver for one RtAudio device (PulseAudio, ALSA; JACK has a driver of
-// its own, jackdriver.h): all its inputs and outputs as non-interleaved
-// 32-bit floats, at the buffer size its panel sets.
+// its own, jackdriver.h): its inputs up to the highest one chosen for the
+// scope and all its outputs, as non-interleaved 32-bit floats, at the buffer
+// size its panel sets.
 
 #include "acquisition/audiodriver.h"
 // The program's driver list (CreateSystemDrivers) was made here once.
@@ -44,6 +45,8 @@ public:
     bool Available() override;
     void ControlPanel(QWidget* parent) override;
 
+    int StreamedInputCount() const override { return static_cast<int>(streamedInputs_); }
+
     bool IsJack() const;
     // The buffer size asked for at the next opening.
     int RequestedBufferSize() const { return requested_; }
@@ -63,6 +66,9 @@ private:
     unsigned int deviceId_ = 0;
     unsigned int inputs_ = 0;
     unsigned int outputs_ = 0;
+    // The inputs the stream delivers: as many as the highest chosen one
+    // needs (at least the first two the device has).
+    unsigned int streamedInputs_ = 0;
     std::vector<unsigned int> rates_;
     double rate_ = 0.0;
     int frames_ = 0;

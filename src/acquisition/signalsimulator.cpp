@@ -21,7 +21,14 @@ TSimulatorInput DefaultInput(int k)
     if (k == 1) {
         in.LevelDb = -12.0;
         in.PhaseDeg = 90.0;
-    } else if (k > 1) {
+    } else if (k == 2) {
+        in.Wave = TSimWave::Square;
+        in.Frequency = 100.0;
+        in.LevelDb = -20.0;
+    } else if (k == 3) {
+        in.Wave = TSimWave::Noise;
+        in.LevelDb = -40.0;
+    } else if (k > 3) {
         in.Wave = TSimWave::Off;
     }
     return in;
@@ -33,6 +40,7 @@ const char* WaveKey(TSimWave w)
     case TSimWave::Sine: return "sine";
     case TSimWave::Square: return "square";
     case TSimWave::Triangle: return "triangle";
+    case TSimWave::Noise: return "noise";
     case TSimWave::Off: break;
     }
     return "off";
@@ -292,6 +300,10 @@ void TSignalSimulator::Produce() noexcept
                 v = 1.0 - 4.0 * std::fabs(t - 0.5);
                 break;
             }
+            case TSimWave::Noise:
+                seed = seed * 1664525u + 1013904223u;
+                v = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+                break;
             case TSimWave::Off: break;
             }
             v *= amp;
@@ -362,7 +374,7 @@ void TSignalSimulator::LoadSettings()
         TSimulatorInput& in = s.Inputs[k];
         f.beginGroup(QStringLiteral("Input%1").arg(k + 1));
         const QString wave = f.value(QStringLiteral("Wave")).toString();
-        for (TSimWave w : {TSimWave::Sine, TSimWave::Square, TSimWave::Triangle, TSimWave::Off})
+        for (TSimWave w : {TSimWave::Sine, TSimWave::Square, TSimWave::Triangle, TSimWave::Off, TSimWave::Noise})
             if (wave == QLatin1String(WaveKey(w)))
                 in.Wave = w;
         if (const double v = f.value(QStringLiteral("Frequency")).toDouble(&ok); ok)

@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
-enum class TSimWave { Sine, Square, Triangle, Off };
+// Noise: white noise whose peaks reach the level (frequency and phase do
+// not count).
+enum class TSimWave { Sine, Square, Triangle, Off, Noise };
 
 struct TSimulatorInput {
     TSimWave Wave = TSimWave::Sine;
@@ -46,8 +48,9 @@ inline constexpr double SimNoiseOff = -140.0;
 // are the program's simulator; tests make others.
 struct TSimulatorShape {
     QString Name = QStringLiteral("Signal Simulator");
-    QStringList InputNames{QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")};
-    int OutputCount = 2;
+    QStringList InputNames{QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2"), QStringLiteral("Sim In 3"),
+                           QStringLiteral("Sim In 4")};
+    int OutputCount = 4;
     std::vector<double> Rates{44100.0, 48000.0, 96000.0, 192000.0};
     bool Threaded = true;
     // Where the settings are kept (QSettings INI file, group "SignalSimulator");
@@ -55,8 +58,9 @@ struct TSimulatorShape {
     QString SettingsPath;
 };
 
-// The defaults for a number of inputs: CH1 a 1 kHz sine at -6 dBFS, CH2 the
-// same frequency at -12 dBFS shifted by 90 degrees, further inputs off;
+// The defaults for a number of inputs: input 1 a 1 kHz sine at -6 dBFS,
+// input 2 the same frequency at -12 dBFS shifted by 90 degrees, input 3 a
+// 100 Hz square at -20 dBFS, input 4 noise at -40 dBFS, further inputs off;
 // loopback on; noise at -80 dBFS.
 TSimulatorSettings DefaultSimulatorSettings(int inputCount);
 

@@ -3,11 +3,16 @@
 #include "ui/spinbuttons.h"
 
 #include "acquisition/capturecycle.h"
+#include "acquisition/routing.h"
+#include "core/uitext.h"
 #include "core/notices.h"
 #include "generatorcontrols.h"
 #include "tonesettings.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFrame>
@@ -78,6 +83,40 @@ QString stateWord(TSine1::TToneState state)
 
 } // namespace
 
+void TSine1::ListOutputs(const QStringList& outputs, const QStringList& chosen)
+{
+    const QSignalBlocker block1(cbOutput1);
+    const QSignalBlocker block2(cbOutput2);
+    cbOutput1->clear();
+    cbOutput2->clear();
+    cbOutput1->addItems(outputs);
+    cbOutput2->addItem(QStringLiteral("-"));
+    cbOutput2->addItems(outputs);
+    int widest = 0;
+    for (const QString& name : outputs)
+        widest = std::max(widest, cbOutput1->fontMetrics().horizontalAdvance(name));
+    cbOutput1->view()->setMinimumWidth(widest + 30);
+    cbOutput2->view()->setMinimumWidth(widest + 30);
+    if (chosen.isEmpty()) {
+        cbOutput1->setCurrentIndex(outputs.isEmpty() ? -1 : 0);
+        cbOutput2->setCurrentIndex(outputs.size() >= 2 ? 2 : 0);
+        return;
+    }
+    cbOutput1->setCurrentIndex(RoutePosition(outputs, chosen.value(0)));
+    const int second = chosen.size() >= 2 ? RoutePosition(outputs, chosen[1]) : -1;
+    cbOutput2->setCurrentIndex(second + 1);
+}
+
+QStringList TSine1::ChosenOutputs() const
+{
+    QStringList chosen;
+    if (cbOutput1->currentIndex() >= 0)
+        chosen << cbOutput1->currentText();
+    if (cbOutput2->currentIndex() > 0 && cbOutput2->currentText() != chosen.value(0))
+        chosen << cbOutput2->currentText();
+    return chosen;
+}
+
 TSine1::TSine1(TProgramState& state, TCaptureCycle& capture, QWidget* parent)
     : TModuleWindow(state, QStringLiteral("Sine1"), parent)
     , capture_(capture)
@@ -144,9 +183,31 @@ TSine1::TSine1(TProgramState& state, TCaptureCycle& capture, QWidget* parent)
     bold.setBold(true);
     buSine->setFont(bold);
     buSine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    buSine->setToolTip(QStringLiteral("Plays the tone on every output of the interface while the scope runs"));
+    buSine->setToolTip(QStringLiteral("Plays the tone on the chosen outputs of the interface while the scope runs"));
     grid->addWidget(buSine, 3, 0);
     grid->setRowStretch(3, 2);
+
+    auto* outputs = new QHBoxLayout;
+    outputs->setSpacing(4);
+    auto* outLabel = new QLabel(GetUIText(QStringLiteral("Out"), 705), central);
+    outputs->addWidget(outLabel);
+    cbOutput1 = new QComboBox(central);
+    cbOutput1->setObjectName(QStringLiteral("cbOutput1"));
+    cbOutput2 = new QComboBox(central);
+    cbOutput2->setObjectName(QStringLiteral("cbOutput2"));
+    for (QComboBox* box : {cbOutput1, cbOutput2}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(4);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        outputs->addWidget(box, 1);
+        connect(box, &QComboBox::activated, this, [this] {
+            if (OutputsChosen)
+                OutputsChosen(ChosenOutputs());
+        });
+    }
+    cbOutput1->setToolTip(GetUIText(QStringLiteral("The output the tone plays on"), 706));
+    cbOutput2->setToolTip(GetUIText(QStringLiteral("A second output for the tone, or none"), 707));
+    grid->addLayout(outputs, 4, 0);
 
     setCentralWidget(central);
 

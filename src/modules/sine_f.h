@@ -1,6 +1,7 @@
 #pragma once
-// The generator window: a sine tone of a chosen frequency and level on every
-// output of the interface while the scope runs. The window makes no samples:
+// The generator window: a sine tone of a chosen frequency and level on one
+// output of the interface or a pair (by default the first two) while the
+// scope runs. The window makes no samples:
 // it sets the capture cycle's tone generator, on/off switch and gain, which
 // the buffer-switch handler reads on the driver's thread.
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QEvent;
 class QLabel;
 class QPushButton;
@@ -28,7 +30,7 @@ public:
 
     // The window's size; its border is fixed.
     static constexpr int FormWidth = 230;
-    static constexpr int FormHeight = 240;
+    static constexpr int FormHeight = 272;
     // The gap between the main window's frame and this one's.
     static constexpr int BesideGap = 8;
 
@@ -41,6 +43,18 @@ public:
     // while the scope runs, amber "ON" (the tone waits for the scope) while
     // it is stopped; the level below.
     QPushButton* buSine = nullptr;
+    // The outputs the tone plays on: cbOutput1 one of the device's, and
+    // cbOutput2 a second one or "-" (none).
+    QComboBox* cbOutput1 = nullptr;
+    QComboBox* cbOutput2 = nullptr;
+
+    // The device's outputs by name and the chosen ones (none: the first
+    // two), without running the boxes' handler.
+    void ListOutputs(const QStringList& outputs, const QStringList& chosen);
+    // The outputs the boxes name (one or two).
+    QStringList ChosenOutputs() const;
+    // The user chose other outputs (installed by the start-up).
+    std::function<void(const QStringList&)> OutputsChosen;
 
     // What the on/off button shows.
     enum class TToneState { Off, Playing, Waiting };

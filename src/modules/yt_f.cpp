@@ -193,6 +193,12 @@ void Tyt::trZeitBasisChange()
     lbTimeBase->setText(QString::number(trZeitBasis->value()));
 }
 
+void Tyt::SetChannelNames(const QString& ch1, const QString& ch2)
+{
+    ChartYT->Series(0).SetTitle(ch1);
+    ChartYT->Series(1).SetTitle(ch2);
+}
+
 void Tyt::UpdateYtAxisTitle()
 {
     ChartYT->LeftAxis().SetTitle(

@@ -72,6 +72,9 @@ public:
     void tiZeitbasisTimer();
     void trZeitBasisChange();
     void UpdateYtAxisTitle();
+    // The channels' names with their inputs ("CH1 (In 5)") as the series'
+    // titles.
+    void SetChannelNames(const QString& ch1, const QString& ch2);
     void sbYTStartClick();
     void sbYTUrmsClick();
     void sbYtFreqClick();

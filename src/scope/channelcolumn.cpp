@@ -110,7 +110,7 @@ QSlider* ScopeVerticalBar(QWidget* parent, int minimum, int maximum, int positio
     return s;
 }
 
-TChannelColumn::TChannelColumn(int index, QLabel* inputName, QWidget* parent)
+TChannelColumn::TChannelColumn(int index, QComboBox* inputName, QWidget* parent)
     : QFrame(parent)
     , Index(index)
     , InputName(inputName)

@@ -1,6 +1,6 @@
 #pragma once
 // One channel's column at the right edge of the scope: on button, input
-// name, offset bar, unit box, range list, calibration field, "0" and "=",
+// box (the device's inputs by name), offset bar, unit box, range list, calibration field, "0" and "=",
 // and its trigger button. The channel panel holds two; the main window
 // handles them by index. The controls carry the program's names as their
 // object names (buX1On, trX1Offset, cbX1Unit, lvX1, edKalYmVCH1,
@@ -18,13 +18,13 @@ class QToolButton;
 class TChannelColumn : public QFrame {
     Q_OBJECT
 public:
-    // index 0 is CH1, 1 is CH2; inputName is the label with the input's
-    // name, which the column takes into its layout.
-    TChannelColumn(int index, QLabel* inputName, QWidget* parent = nullptr);
+    // index 0 is CH1, 1 is CH2; inputName is the box of the channel's input,
+    // which the column takes into its layout.
+    TChannelColumn(int index, QComboBox* inputName, QWidget* parent = nullptr);
 
     const int Index;
     QToolButton* On = nullptr; // "CH1" / "CH2": shows the trace
-    QLabel* InputName = nullptr;
+    QComboBox* InputName = nullptr; // the input the channel shows
     QSlider* Offset = nullptr;        // position p is the offset -p/10
     QComboBox* Unit = nullptr;        // "%Fs", "mVac"
     QListWidget* Ranges = nullptr;    // the six ranges; Tag = remembered row

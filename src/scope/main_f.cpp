@@ -174,6 +174,7 @@ void TFMAnalyzer::WirePanels()
     connect(Timebase, &TTimebaseStrip::SettingsChanged, this, &TFMAnalyzer::SettingsChanged);
     connect(Trigger, &TTriggerColumn::SettingsChanged, this, &TFMAnalyzer::SettingsChanged);
     connect(Channels, &TChannelPanel::SettingsChanged, this, &TFMAnalyzer::SettingsChanged);
+    connect(Channels, &TChannelPanel::InputChosen, this, &TFMAnalyzer::ShowChannelTitles);
     connect(Device, &TDeviceStrip::SettingsChanged, this, &TFMAnalyzer::SettingsChanged);
     for (QAction* a : {CH1MCH2, CH2MCH1, CH1PCH2})
         connect(a, &QAction::toggled, this, &TFMAnalyzer::SettingsChanged);

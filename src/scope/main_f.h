@@ -115,6 +115,14 @@ public:
     bool EndRequested = false;
     // How the window asks the program to end (tests replace it).
     static std::function<void()> ProgramEnd;
+    // How long the status bar says that a choice fell back.
+    static constexpr int RoutingNoteMs = 15000;
+    // The chart's axis titles from the channels' inputs and units; the
+    // choice kept for the driver.
+    void ShowChannelTitles();
+    // A choice of inputs or outputs that is not on the device fell back:
+    // the boxes show the defaults and the status bar says so.
+    void ShowRoutingFellBack(bool inputs, bool outputs);
 
     // ===================================================================
     // Life of the window (main_f_lifecycle.cpp)
@@ -223,6 +231,12 @@ public:
     // trigger panel and status bar.
     void ShowFrame(TScopeFrame& frame);
     void DrawScopeTraces(TraceResult& r, int triggerChannel);
+
+signals:
+    // The channels' inputs or the generator's outputs changed (a driver
+    // selected, a choice made, fallen back or followed); the axis titles
+    // show them already.
+    void ChannelTitlesChanged();
 
 protected:
     bool event(QEvent* e) override;

@@ -236,8 +236,7 @@ void TFMAnalyzer::cbX1UnitChange(int channel)
     const float fullScale = ApplyUnitScale(c.Unit->currentIndex(), std::uint8_t(ch));
     FillRangeList(c.Ranges, fullScale);
     (ch == 0 ? AnalyserChart->LeftAxis() : AnalyserChart->RightAxis())
-        .SetTitle(
-            QStringLiteral("CH%1 (%2)").arg(ch + 1).arg(TraceUnitText(c.Unit->currentIndex(), c.Unit->currentText())));
+        .SetTitle(Channels->AxisTitle(ch));
     if (Tag(c.Ranges) >= 0 && Tag(c.Ranges) < c.Ranges->count())
         c.Ranges->setCurrentRow(Tag(c.Ranges));
     lvX1Click(ch);
@@ -256,8 +255,7 @@ void TFMAnalyzer::lvX1Click(int channel)
     TChartAxis& axis = ch == 0 ? AnalyserChart->LeftAxis() : AnalyserChart->RightAxis();
     axis.SetMinMax(-*v, *v);
     axis.SetIncrement(std::abs(*v) / 20);
-    axis.SetTitle(
-        QStringLiteral("CH%1 (%2)").arg(ch + 1).arg(TraceUnitText(c.Unit->currentIndex(), c.Unit->currentText())));
+    axis.SetTitle(Channels->AxisTitle(ch));
 
     auto barRange = [](QSlider* bar, const TChartAxis& a) {
         bar->setMinimum(int(RoundHalfEven(a.Minimum())) * 10);

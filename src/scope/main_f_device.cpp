@@ -8,6 +8,7 @@
 #include "core/localenum.h"
 #include "core/notices.h"
 #include "core/uitext.h"
+#include "chart/tchart.h"
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
 #include "scope/statusreadouts.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 
 // ---------------------------------------------------------------------------
 // Interface setup
@@ -52,12 +54,21 @@ void TFMAnalyzer::DriverComboChange()
             d.DriverCombo->setCurrentIndex(index);
             d.DriverCombo->setEditText(d.DriverCombo->itemText(index));
         }
+        // The inputs chosen for this driver the last time it was used.
+        const QString driverName = d.DriverCombo->itemText(index);
+        {
+            TScopeSettings s = Engine.Settings();
+            s.Routing = Channels->StoredRoutings.value(driverName);
+            Engine.SetSettings(s);
+        }
         const TScopeEngine::TDriverInputs inputs = Engine.SelectDriver(index);
-        Channels->ListInputs(inputs.Inputs);
-        if (inputs.Inputs.size() >= 1)
-            Channels->lbCH1AudioInterfaceEingang()->setText(inputs.Inputs[0]);
-        if (inputs.Inputs.size() >= 2)
-            Channels->lbCH2AudioInterfaceEingang()->setText(inputs.Inputs[1]);
+        Channels->DriverName = driverName;
+        Channels->Outputs = inputs.Sinks;
+        Channels->ChosenOutputs = Engine.Settings().Routing.Outputs;
+        Channels->ListInputs(inputs.Sources, Engine.Settings().Routing);
+        ShowChannelTitles();
+        if (inputs.InputsFellBack || inputs.OutputsFellBack)
+            ShowRoutingFellBack(inputs.InputsFellBack, inputs.OutputsFellBack);
         // A driver that runs at one rate only (JACK: the server's) shows it.
         d.DriverOnlyRate = inputs.OnlyRate;
         d.ShowOnlyRate();
@@ -243,7 +254,40 @@ void TFMAnalyzer::WireEngine()
         ShowDeviceLost(waiting);
     });
     connect(&Engine, &TScopeEngine::CaptureSized, this, [this] { ScreenSeconds(); });
+    connect(&Engine, &TScopeEngine::RoutingFellBack, this, &TFMAnalyzer::ShowRoutingFellBack);
+    connect(&Engine, &TScopeEngine::RoutingFollowed, this, [this] {
+        Channels->ShowRouting(Engine.Settings().Routing);
+        ShowChannelTitles();
+    });
     connect(&Engine, &TScopeEngine::FrameReady, this, &TFMAnalyzer::ShowFrame);
+}
+
+void TFMAnalyzer::ShowChannelTitles()
+{
+    if (!DriverListPending() && !Channels->DriverName.isEmpty())
+        Channels->StoredRoutings[Channels->DriverName] = Channels->RoutingToKeep();
+    AnalyserChart->LeftAxis().SetTitle(Channels->AxisTitle(0));
+    AnalyserChart->RightAxis().SetTitle(Channels->AxisTitle(1));
+    emit ChannelTitlesChanged();
+}
+
+void TFMAnalyzer::ShowRoutingFellBack(bool inputs, bool outputs)
+{
+    // The boxes show what is used now; the status bar says why.
+    const TRouting& r = Engine.Settings().Routing;
+    Channels->ChosenOutputs = r.Outputs;
+    Channels->ShowRouting(r);
+    QString text;
+    if (inputs)
+        text = GetUIText(QStringLiteral("The chosen inputs are not on this device: CH1 and CH2 show inputs 1 and 2."),
+                         700);
+    if (outputs)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" "))
+                + GetUIText(QStringLiteral("The chosen outputs are not on this device: the generator plays on outputs 1 "
+                                           "and 2."),
+                            701);
+    statusBar()->showMessage(text, RoutingNoteMs);
+    ShowChannelTitles();
 }
 
 void TFMAnalyzer::ShowScopeStopped()

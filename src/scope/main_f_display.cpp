@@ -64,7 +64,10 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         const TmVCalData& d = frame.Readout[ch];
         const TChannelColumn& c = *Channels->Columns[ch];
         QString text;
-        if (c.On->isChecked()) {
+        if (c.On->isChecked() && !frame.Connected[std::size_t(ch)]) {
+            // A source that went away: no figures of a silent port.
+            text = QStringLiteral("CH%1 ").arg(ch + 1) + GetUIText(QStringLiteral("not connected"), 702);
+        } else if (c.On->isChecked()) {
             // "dBFS": the levels in dB, the trace as it is; the crest factor
             // (peak over RMS) stays a ratio, and a silent channel has none.
             const bool dB = c.Unit->currentIndex() == UnitDbfs;

@@ -83,8 +83,11 @@ void TScopeEngine::SetSettings(const TScopeSettings& settings)
     // Choosing "Single" arms it; leaving it lets the captures run again.
     if (settings.Trigger.Mode != settings_.Trigger.Mode)
         singleHeld_ = false;
+    const bool rerouted = !(settings.Routing == settings_.Routing);
     settings_ = settings;
     settings_.Trigger.Channel = settings.Trigger.Channel == 1 ? 1 : 0;
+    if (rerouted && asiohost->Active())
+        ApplyRouting();
     Timer1->setInterval(settings_.RefreshFast ? RefreshFastMs : RefreshStandardMs);
 }
 
@@ -99,10 +102,21 @@ TScopeEngine::TDriverInputs TScopeEngine::SelectDriver(int index)
 {
     TDriverInputs d;
     asiohost->SetDriverIndex(index);
+    asiohost->SetRouting(settings_.Routing);
     asiohost->OpenDriver();
     const int inputs = asiohost->InputChannelCount();
     for (int i = 0; i < inputs; ++i)
         d.Inputs << asiohost->GetInputChannelInfo(i);
+    d.Sources = asiohost->InputSources();
+    d.Sinks = asiohost->OutputSinks();
+    const TRoutedChannels routed = asiohost->RoutedChannels();
+    d.InputsFellBack = routed.InputsFellBack;
+    d.OutputsFellBack = routed.OutputsFellBack;
+    if (routed.InputsFellBack)
+        settings_.Routing.Inputs = {};
+    if (routed.OutputsFellBack)
+        settings_.Routing.Outputs.clear();
+    asiohost->SetRouting(settings_.Routing);
     const std::vector<double> rates = asiohost->SampleRates();
     if (rates.size() == 1)
         d.OnlyRate = rates.front();
@@ -171,7 +185,10 @@ bool TScopeEngine::Start()
     singleHeld_ = false;
     // Never prepare the capture under a running stream.
     asiohost->SetActive(false);
+    // The driver opens with the channels the choice needs.
+    asiohost->SetRouting(settings_.Routing);
     asiohost->OpenDriver();
+    TakeRoutedChannels();
     if (!PrepareCapture()) {
         emit StartRefused();
         return false;
@@ -190,6 +207,41 @@ bool TScopeEngine::Start()
     wakeTimer1_->Expect(CaptureDueMs());
     emit Started();
     return true;
+}
+
+void TScopeEngine::TakeRoutedChannels()
+{
+    const TRoutedChannels routed = asiohost->RoutedChannels();
+    Capture.SetRoutedChannels(routed);
+    if (!routed.InputsFellBack && !routed.OutputsFellBack)
+        return;
+    if (routed.InputsFellBack)
+        settings_.Routing.Inputs = {};
+    if (routed.OutputsFellBack)
+        settings_.Routing.Outputs.clear();
+    asiohost->SetRouting(settings_.Routing);
+    emit RoutingFellBack(routed.InputsFellBack, routed.OutputsFellBack);
+}
+
+void TScopeEngine::ApplyRouting()
+{
+    asiohost->SetRouting(settings_.Routing);
+    if (!asiohost->Active())
+        return;
+    const TRoutedChannels routed = asiohost->RoutedChannels();
+    const int streamed = asiohost->StreamedInputCount();
+    if (routed.Inputs[0] >= streamed || routed.Inputs[1] >= streamed) {
+        // The stream does not carry the input: opened anew with it.
+        try {
+            Start();
+        } catch (const TASIOError& e) {
+            Stop();
+            emit Notify({QString::fromStdString(e.what()), TMsgDlgType::Error, mbOK});
+            emit StartRefused();
+        }
+        return;
+    }
+    TakeRoutedChannels();
 }
 
 void TScopeEngine::Stop()
@@ -402,6 +454,12 @@ void TScopeEngine::ProcessCapture()
         settings_.Trigger.Mode == TriggerMode::Single && frame.Result.tracesBuilt && frame.Result.traces.found;
     if (singleShot)
         singleHeld_ = true;
+    if (asiohost->FollowRouting()) {
+        settings_.Routing.Inputs = asiohost->Driver(asiohost->DriverIndex())->Routing().Inputs;
+        emit RoutingFollowed();
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        frame.Connected[static_cast<size_t>(ch)] = asiohost->InputConnected(ch);
     emit FrameReady(frame);
 
     // Hand the frame on to whoever wants it; the spectra only to a sink

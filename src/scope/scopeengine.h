@@ -92,10 +92,17 @@ public:
     // ---- The driver
     struct TDriverInputs {
         QStringList Inputs;  // the input names
+        QStringList Sources; // what a channel can be fed from (JACK: every output port of the graph)
+        QStringList Sinks;   // what the generator can play on
         double OnlyRate = 0; // the one rate a driver runs at (JACK: the server's); 0 for several
+        // The settings' choice is not on the device: it fell back to the
+        // defaults (the settings hold them now).
+        bool InputsFellBack = false;
+        bool OutputsFellBack = false;
     };
-    // Selects and opens a driver, reads its inputs and rates and closes it
-    // again; the next start applies the rate. Raises TASIOError when the
+    // Selects and opens a driver, reads its inputs and rates, checks the
+    // settings' choice of inputs and outputs against it and closes it again;
+    // the next start applies the rate. Raises TASIOError when the
     // driver cannot be opened.
     TDriverInputs SelectDriver(int index);
     // The rate to run at, the driver open: the settings' rate when the driver
@@ -106,6 +113,11 @@ public:
     // A new rate while stopped: the driver opened, the rate negotiated and
     // set, the driver closed. A refused rate gives a second notice.
     void ApplySampleRate();
+
+    // The choice of the settings in effect: where the capture handler reads
+    // CH1 and CH2 and writes the tone. While streaming a choice the stream
+    // does not carry opens the driver anew.
+    void ApplyRouting();
 
     // ---- Start and stop
     // Opens the driver, prepares the capture and streams. False (and
@@ -170,6 +182,12 @@ signals:
     // The device went away: the engine waits for it and tries again
     // (waiting), or it came back but refused to start (the scope is stopped).
     void DeviceLost(bool waiting);
+    // A chosen input or output is not on the device: the choice fell back
+    // to the defaults (the settings hold them now).
+    void RoutingFellBack(bool inputs, bool outputs);
+    // The driver followed a renamed source: the settings' choice holds the
+    // new name.
+    void RoutingFollowed();
     // The captures were sized for the timebase.
     void CaptureSized();
     // A capture was processed; the sinks take it next.
@@ -179,6 +197,9 @@ signals:
 
 private:
     void AudioDeviceLost();
+    // Hands the driver's channels to the capture handler; a choice the
+    // device does not have falls back.
+    void TakeRoutedChannels();
 
     TProgramState& state_;
     TScopeSettings settings_;

@@ -5,6 +5,7 @@
 // capture is sized, started and processed. A new control adds a field to the
 // part of the panel that holds it, and the engine reads it where it acts.
 
+#include "acquisition/routing.h"
 #include "core/programstate.h"
 #include "scope/frameprocessor.h"
 #include "scope/tracebuilder.h"
@@ -56,6 +57,9 @@ struct TScopeSettings {
     // 44100 Hz, or to the one rate a device runs at, when the device refuses
     // it (and the record then holds the rate taken).
     double SampleRate = 44100.0;
+    // The inputs of CH1 and CH2 and the generator's outputs, by name
+    // (empty: the defaults).
+    TRouting Routing;
     // "Refresh": the next capture starts 15 ms after one is shown ("Fast")
     // instead of 100 ms ("Standard").
     bool RefreshFast = false;
@@ -73,4 +77,7 @@ struct TScopeFrame {
     std::array<TmVCalData, 2> Readout;
     // Counts the captures since the start: 1 .. 100, then 0, 1, ...
     int Heartbeat = 0;
+    // Whether each channel's chosen source is connected (JACK: a port that
+    // went away is not; its channel then shows no readings).
+    std::array<bool, 2> Connected{true, true};
 };

@@ -103,6 +103,8 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     // the selection waits for the list: it then also does what the rows
     // after it would have done with the driver's inputs (7 - 10) and leaves
     // the rate box as it finds it (24).
+    // The inputs and outputs chosen per driver, taken up by its selection.
+    w.Channels->StoredRoutings = v.Routings;
     if (selectDriver) {
         const bool later = w.DriverListPending();
         if (later) {
@@ -197,6 +199,7 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
     v.siKalmVMaxYCH2 = w.State.ChannelReadout[1].siKalmVMaxY;
     v.stKalmVWertCH1 = w.State.ChannelReadout[0].stKalmVWert;
     v.stKalmVWertCH2 = w.State.ChannelReadout[1].stKalmVWert;
+    v.Routings = w.Channels->StoredRoutings;
     return v;
 }
 

@@ -182,6 +182,73 @@ void TakeFromIniData(const TIniData& d, TSettingsValues& v)
     v.ixytop = d.ixytop;
 }
 
+namespace {
+
+const QString RoutingSection = QStringLiteral("Inputs");
+const char* const RoutingKeys[] = {" CH1", " CH2", " Out1", " Out2"};
+
+QString EncodedDriverName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char(']'))
+            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString DecodedDriverName(const QString& key)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(key.toUtf8()));
+}
+
+void readRoutings(const TProfileFile& profile, V& values)
+{
+    for (const QString& key : profile.Keys(RoutingSection)) {
+        for (const char* k : RoutingKeys) {
+            const QString suffix = QString::fromLatin1(k);
+            if (key.size() > suffix.size() && key.endsWith(suffix, Qt::CaseInsensitive)) {
+                const QString driver = DecodedDriverName(key.left(key.size() - suffix.size()));
+                if (!values.Routings.contains(driver))
+                    values.Routings.insert(driver, TRouting());
+            }
+        }
+    }
+    for (auto it = values.Routings.begin(); it != values.Routings.end(); ++it) {
+        const QString driver = EncodedDriverName(it.key());
+        QString fields[4];
+        for (int k = 0; k < 4; ++k)
+            fields[k] = profile.ReadString(RoutingSection, driver + QString::fromLatin1(RoutingKeys[k]), QString())
+                            .trimmed();
+        it->Inputs = {fields[0], fields[1]};
+        it->Outputs.clear();
+        for (int k = 2; k < 4; ++k)
+            if (!fields[k].isEmpty())
+                it->Outputs << fields[k];
+    }
+}
+
+void writeRoutings(const V& values, TProfileFile& profile)
+{
+    for (auto it = values.Routings.cbegin(); it != values.Routings.cend(); ++it) {
+        if (it.key().isEmpty())
+            continue;
+        const QString driver = EncodedDriverName(it.key());
+        const TRouting& r = it.value();
+        const QString fields[4] = {r.Inputs[0], r.Inputs[1], r.Outputs.value(0), r.Outputs.value(1)};
+        for (int k = 0; k < 4; ++k) {
+            const QString key = driver + QString::fromLatin1(RoutingKeys[k]);
+            // A default is written only over a value the file holds.
+            if (!fields[k].isEmpty() || profile.ValueExists(RoutingSection, key))
+                profile.WriteString(RoutingSection, key, fields[k]);
+        }
+    }
+}
+
+} // namespace
+
 std::span<const TSettingRow> SettingsTable()
 {
     return Table;
@@ -192,6 +259,7 @@ TSettingsValues LoadSettingsValues(const TProfileFile& profile)
     TSettingsValues values;
     for (const TSettingRow& row : Table)
         readRow(row, profile, values);
+    readRoutings(profile, values);
     return values;
 }
 
@@ -204,6 +272,7 @@ void SaveSettingsValues(const TSettingsValues& values, TProfileFile& profile)
 {
     for (const TSettingRow& row : Table)
         writeRow(row, values, profile);
+    writeRoutings(values, profile);
 }
 
 void SaveSettingsValues(const TSettingsValues& values, const QString& fileName)

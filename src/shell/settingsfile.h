@@ -12,9 +12,11 @@
 // file is first written), except when a file "Duradir.INI" already lies
 // beside the program file: then that one is used (a portable install).
 
+#include "core/routingchoice.h"
 #include "core/inidata.h"
 #include "shell/profilefile.h"
 
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -63,6 +65,13 @@ struct TSettingsValues {
     std::int32_t iytleft, iyttop, iytheigth, iytWidth;
     std::int32_t iViewerleft, iViewertop, iViewerHeight, iViewerWidth;
     std::int32_t ixyleft, ixytop;
+
+    // "Inputs", outside the table: the inputs of CH1 and CH2 and the
+    // generator's outputs chosen per driver name ("<driver> CH1",
+    // "<driver> CH2", "<driver> Out1", "<driver> Out2"; in a driver's name
+    // the characters % = [ ] are written as %25 %3D %5B %5D). A driver
+    // without keys has the defaults.
+    QMap<QString, TRouting> Routings;
 };
 
 // The values of the settings record tinidata: style, stored offsets, the

@@ -6,6 +6,7 @@
 #include "modules/generatorcontrols.h"
 #include "modules/sine_f.h"
 #include "programwindows.h"
+#include "scope/channelpanel.h"
 #include "shell/mainsettings.h"
 
 #include <QAction>
@@ -21,6 +22,15 @@ void WireGenerator(TProgramWindows& windows)
     main.Engine.Generator.ButtonDown = [sine] { return sine->buSine->isChecked(); };
     main.Engine.Generator.DisplayText = [sine] { return sine->rzLEDFrequenz->Text(); };
     main.Engine.Generator.LevelChange = [sine] { sine->tbNoiseVolChange(); };
+    // The outputs of the selected driver; a choice counts at once.
+    auto listOutputs = [sine, &main] { sine->ListOutputs(main.Channels->Outputs, main.Channels->ChosenOutputs); };
+    QObject::connect(&main, &TFMAnalyzer::ChannelTitlesChanged, sine, listOutputs);
+    listOutputs();
+    sine->OutputsChosen = [&main](const QStringList& chosen) {
+        main.Channels->ChosenOutputs = chosen;
+        main.ShowChannelTitles();
+        main.SettingsChanged();
+    };
     // The main window has read the settings by now.
     sine->TakeStoredSettings();
     QObject::connect(main.acGenerator, &QAction::triggered, sine, [sine, &main] { sine->OpenBeside(main); });

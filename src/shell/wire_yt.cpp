@@ -3,6 +3,7 @@
 
 #include "chart/tchart.h"
 #include "modules/yt_f.h"
+#include "scope/channelpanel.h"
 #include "shell/programwindows.h"
 
 #include <QAction>
@@ -22,6 +23,18 @@ void WireYT(TProgramWindows& windows)
         yt->styCH2Text = main->AnalyserChart->RightAxis().Title();
         yt->OpenWindow();
     });
+    // The channels' inputs reach the series' names, and the axis of an open
+    // window.
+    auto names = [main, yt] {
+        yt->SetChannelNames(main->Channels->ChannelLabel(0), main->Channels->ChannelLabel(1));
+        if (yt->isVisible()) {
+            yt->styCH1Text = main->AnalyserChart->LeftAxis().Title();
+            yt->styCH2Text = main->AnalyserChart->RightAxis().Title();
+            yt->UpdateYtAxisTitle();
+        }
+    };
+    QObject::connect(main, &TFMAnalyzer::ChannelTitlesChanged, yt, names);
+    names();
     windows->acYT->setEnabled(true);
     GiveShortcutPrecedence(windows.Main.get(), windows->acYT);
 }

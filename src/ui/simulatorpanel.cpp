@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -20,7 +21,7 @@
 namespace {
 
 // Positions in the signal box.
-constexpr TSimWave Waves[] = {TSimWave::Sine, TSimWave::Square, TSimWave::Triangle, TSimWave::Off};
+constexpr TSimWave Waves[] = {TSimWave::Sine, TSimWave::Square, TSimWave::Triangle, TSimWave::Off, TSimWave::Noise};
 
 QDoubleSpinBox* NumberBox(double lo, double hi, int decimals, const QString& suffix, double value)
 {
@@ -51,6 +52,9 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
     general->addRow(GetUIText(QStringLiteral("Noise:"), 502), edNoise);
     layout->addLayout(general);
 
+    // The inputs two side by side, so that four fit a small screen.
+    auto* inputsGrid = new QGridLayout;
+    layout->addLayout(inputsGrid);
     for (int k = 0; k < inputNames.size(); ++k) {
         const TSimulatorInput in =
             k < static_cast<int>(settings.Inputs.size()) ? settings.Inputs[static_cast<size_t>(k)] : TSimulatorInput{};
@@ -60,8 +64,9 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
         row.cbWave = new QComboBox;
         row.cbWave->addItems(
             {GetUIText(QStringLiteral("Sine"), 504), GetUIText(QStringLiteral("Square"), 505),
-             GetUIText(QStringLiteral("Triangle"), 506), GetUIText(QStringLiteral("Off"), 503)});
-        for (int i = 0; i < 4; ++i)
+             GetUIText(QStringLiteral("Triangle"), 506), GetUIText(QStringLiteral("Off"), 503),
+             GetUIText(QStringLiteral("Noise"), 708)});
+        for (int i = 0; i < 5; ++i)
             if (Waves[i] == in.Wave)
                 row.cbWave->setCurrentIndex(i);
         row.edFrequency = NumberBox(SimFrequencyMinimum, SimFrequencyMaximum, 1, QStringLiteral(" Hz"), in.Frequency);
@@ -74,7 +79,7 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
         form->addRow(GetUIText(QStringLiteral("Level:"), 509), row.edLevel);
         form->addRow(GetUIText(QStringLiteral("Phase:"), 510), row.edPhase);
         form->addRow(row.cbLoopback);
-        layout->addWidget(group);
+        inputsGrid->addWidget(group, k / 2, k % 2);
         Inputs.push_back(row);
     }
 
@@ -122,7 +127,7 @@ TSimulatorSettings TSimulatorPanel::Result() const
     s.NoiseDb = edNoise->value();
     for (const InputRow& row : Inputs) {
         TSimulatorInput in;
-        in.Wave = Waves[std::clamp(row.cbWave->currentIndex(), 0, 3)];
+        in.Wave = Waves[std::clamp(row.cbWave->currentIndex(), 0, 4)];
         in.Frequency = row.edFrequency->value();
         in.LevelDb = row.edLevel->value();
         in.PhaseDeg = row.edPhase->value();

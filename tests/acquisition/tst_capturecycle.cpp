@@ -197,30 +197,46 @@ private slots:
         QVERIFY(std::isnan(CaptureMaximum({std::nanf("")})));
     }
 
-    // Four outputs: every one carries the same tone, continuous from buffer
-    // to buffer; with the generator off all are silent.
+    // Four outputs: the chosen ones (by default the first two) carry the
+    // same tone, continuous from buffer to buffer, the others silence; with
+    // the generator off all are silent. A choice beyond the outputs there
+    // are plays on what remains.
     void outputs_data()
     {
         QTest::addColumn<bool>("on");
-        QTest::newRow("generator on") << true;
-        QTest::newRow("generator off") << false;
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QList<int>>("toned");
+        QTest::newRow("generator on") << true << 0 << 1 << QList<int>{0, 1};
+        QTest::newRow("generator off") << false << 0 << 1 << QList<int>{};
+        QTest::newRow("outputs 3 and 4") << true << 2 << 3 << QList<int>{2, 3};
+        QTest::newRow("output 4 alone") << true << 3 << -1 << QList<int>{3};
+        QTest::newRow("second only") << true << -1 << 2 << QList<int>{2};
+        QTest::newRow("one beyond") << true << 9 << 1 << QList<int>{1};
+        QTest::newRow("same twice") << true << 2 << 2 << QList<int>{2};
     }
     void outputs()
     {
         QFETCH(bool, on);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(QList<int>, toned);
         TSimulatorShape shape = PumpedShape();
         shape.OutputCount = 4;
         CaptureRig r(shape, 1024, 48000.0);
         r.Prepare();
         r.cycle.GeneratorOn = on;
         r.cycle.GeneratorGain = 0.5f;
+        r.cycle.OutputChannel[0] = first;
+        r.cycle.OutputChannel[1] = second;
         r.Start();
         for (int buffer = 0; buffer < 3; ++buffer) {
             QVERIFY(r.sim->Pump());
             for (int k = 0; k < 4; ++k) {
                 const float* out = r.sim->LastOutput(k);
                 for (int i = 0; i < 1024; ++i) {
-                    const double expected = on ? Tone(0.5, 1000.0, 48000.0, buffer * 1024 + i) : 0.0;
+                    const double expected =
+                        toned.contains(k) ? Tone(0.5, 1000.0, 48000.0, buffer * 1024 + i) : 0.0;
                     if (std::fabs(out[i] - expected) > 1e-6)
                         QFAIL(qPrintable(QStringLiteral("output %1, sample %2: %3, expected %4")
                                              .arg(k)
@@ -229,6 +245,38 @@ private slots:
                                              .arg(expected)));
                 }
             }
+        }
+    }
+
+    // The chosen inputs fill CH1 and CH2, in any order, one input for both
+    // too; an input the buffers do not carry gives silence.
+    void chosenInputs_data()
+    {
+        QTest::addColumn<int>("ch1");
+        QTest::addColumn<int>("ch2");
+        QTest::newRow("3 and 4") << 2 << 3;
+        QTest::newRow("4 and 1") << 3 << 0;
+        QTest::newRow("2 for both") << 1 << 1;
+        QTest::newRow("beyond") << 7 << -1;
+    }
+    void chosenInputs()
+    {
+        QFETCH(int, ch1);
+        QFETCH(int, ch2);
+        TSimulatorShape shape = PumpedShape();
+        shape.InputNames = QStringList{"A", "B", "C", "D"};
+        CaptureRig r(shape, 1024, 48000.0);
+        r.Prepare();
+        r.cycle.InputChannel[0] = ch1;
+        r.cycle.InputChannel[1] = ch2;
+        r.Start();
+        QVERIFY(r.sim->Pump());
+        const int chosen[2] = {ch1, ch2};
+        for (int ch = 0; ch < 2; ++ch) {
+            const float* want = chosen[ch] >= 0 && chosen[ch] < 4 ? r.sim->LastInput(chosen[ch]) : nullptr;
+            const TFloatArray& got = r.cycle.InputCapture[std::size_t(ch)].ArrInputSingleChannel;
+            for (int i = 0; i < 1024; ++i)
+                QCOMPARE(got[std::size_t(i)], want ? want[i] : 0.0f);
         }
     }
 

@@ -114,24 +114,26 @@ private slots:
     void driverSelection()
     {
         DialogRecorder dialogs;
-        // A single-input driver first: its selection at creation leaves
-        // CH2's label as it was.
+        // A single-input driver first: CH2 has no input on it.
         auto w = Window({Sim(QStringLiteral("Mono Sim"), {44100.0}, {QStringLiteral("Mono")}), Sim()});
         QCOMPARE(Items(w->Device->DriverCombo),
                  QStringList({QStringLiteral("Mono Sim"), QStringLiteral("Signal Simulator")}));
         QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
-        QCOMPARE(w->Channels->lbCH1AudioInterfaceEingang()->text(), QStringLiteral("Mono"));
-        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->text(), QStringLiteral("??"));
+        QCOMPARE(w->Channels->lbCH1AudioInterfaceEingang()->currentText(), QStringLiteral("Mono"));
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->currentText(), QStringLiteral("??"));
 
         // Typed, in other letter case.
         w->Engine.SampleRatePending = false;
         w->Device->DriverCombo->setEditText(QStringLiteral("signal SIMULATOR"));
         QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Signal Simulator"));
         QCOMPARE(w->Engine.asiohost->DriverIndex(), 1);
-        QCOMPARE(Items(w->Channels->CHannelbox), QStringList({QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")}));
+        QCOMPARE(Items(w->Channels->CHannelbox),
+                 QStringList({QStringLiteral("CH1 (Sim In 1)"), QStringLiteral("CH2 (Sim In 2)")}));
+        QCOMPARE(Items(w->Channels->lbCH1AudioInterfaceEingang()),
+                 QStringList({QStringLiteral("Sim In 1"), QStringLiteral("Sim In 2")}));
         QCOMPARE(w->Channels->CHannelbox->currentIndex(), 0);
-        QCOMPARE(w->Channels->lbCH1AudioInterfaceEingang()->text(), QStringLiteral("Sim In 1"));
-        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->text(), QStringLiteral("Sim In 2"));
+        QCOMPARE(w->Channels->lbCH1AudioInterfaceEingang()->currentText(), QStringLiteral("Sim In 1"));
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->currentText(), QStringLiteral("Sim In 2"));
         QCOMPARE(w->Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH1"));
         QVERIFY(w->Device->Bt_CP->isEnabled() && w->Device->rzBtStartScope->isEnabled());
         QVERIFY(w->Engine.SampleRatePending);
@@ -141,8 +143,8 @@ private slots:
         w->Device->DriverCombo->setEditText(QStringLiteral("x"));
         QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
         QCOMPARE(w->Engine.asiohost->DriverIndex(), 0);
-        QCOMPARE(Items(w->Channels->CHannelbox), QStringList({QStringLiteral("Mono")}));
-        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->text(), QStringLiteral("Sim In 2"));
+        QCOMPARE(Items(w->Channels->CHannelbox), QStringList({QStringLiteral("CH1 (Mono)")}));
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->currentText(), QStringLiteral("??"));
         QVERIFY(dialogs.notices.isEmpty());
     }
 
@@ -455,14 +457,10 @@ private slots:
         auto w = Window({Sim(QStringLiteral("Quad"), {44100.0},
                              {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})});
         w->DriverComboChange();
-        QCOMPARE(w->Channels->CHannelbox->count(), 4);
+        // One entry per channel, with its input.
+        QCOMPARE(Items(w->Channels->CHannelbox), QStringList({QStringLiteral("CH1 (A)"), QStringLiteral("CH2 (B)")}));
         w->Channels->CHannelbox->setCurrentIndex(1);
         QCOMPARE(w->Engine.Settings().Trigger.Channel, 1);
-        QCOMPARE(w->Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
-        // A third input is not captured: the trigger stays on the second.
-        w->Channels->CHannelbox->setCurrentIndex(3);
-        QCOMPARE(w->Engine.Settings().Trigger.Channel, 1);
-        QCOMPARE(w->Channels->CHannelbox->currentIndex(), 1);
         QCOMPARE(w->Channels->cbOversamplingMode->text(), QStringLiteral("Hi-Res CH2"));
         w->Channels->CHannelbox->setCurrentIndex(0);
         QCOMPARE(w->Engine.Settings().Trigger.Channel, 0);

@@ -191,9 +191,15 @@ private slots:
         QCOMPARE(w.Device->DriverCombo->currentText(), QStringLiteral("JACK: system"));
         auto* jack = dynamic_cast<TJackDriver*>(w.Engine.asiohost->Driver(w.Engine.asiohost->DriverIndex()));
         QVERIFY(jack);
+        // Each channel's input chosen in its box: our own output port.
         QVERIFY(jack->Open());
-        for (int i = 0; i < 2; ++i)
-            QVERIFY(jack->ConnectInput(i, jack->OutputPortName(i)));
+        for (int i = 0; i < 2; ++i) {
+            QComboBox* box = w.Channels->Columns[i]->InputName;
+            const int at = box->findText(jack->OutputPortName(i));
+            QVERIFY2(at >= 0, qPrintable(jack->OutputPortName(i)));
+            box->setCurrentIndex(at);
+            emit box->activated(at);
+        }
         jack->Close();
         // The tone at -6 dB, set where the start reads it: in the generator
         // window's level bar.

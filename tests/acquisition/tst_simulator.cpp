@@ -71,10 +71,10 @@ private slots:
     {
         TSignalSimulator sim(Pumped());
         QCOMPARE(sim.Name(), QStringLiteral("Signal Simulator"));
-        QCOMPARE(sim.InputCount(), 2);
+        QCOMPARE(sim.InputCount(), 4);
         QCOMPARE(sim.InputName(0), QStringLiteral("Sim In 1"));
-        QCOMPARE(sim.InputName(1), QStringLiteral("Sim In 2"));
-        QCOMPARE(sim.OutputCount(), 2);
+        QCOMPARE(sim.InputName(3), QStringLiteral("Sim In 4"));
+        QCOMPARE(sim.OutputCount(), 4);
         QCOMPARE(sim.BufferSize(), 1024);
         for (double r : {44100.0, 48000.0, 96000.0, 192000.0})
             QVERIFY(sim.CanSampleRate(r));
@@ -97,6 +97,26 @@ private slots:
             QVERIFY(std::fabs(rec.inputs[0][size_t(n)] - a1 * std::sin(ph)) <= noise + 1e-6);
             QVERIFY(std::fabs(rec.inputs[1][size_t(n)] - a2 * std::cos(ph)) <= noise + 1e-6);
         }
+        // Input 3 a 100 Hz square at -20 dBFS: high for the first half
+        // period (240 samples), low for the second.
+        const double a3 = std::pow(10.0, -20.0 / 20.0);
+        for (int n : {1, 100, 239})
+            QVERIFY(std::fabs(rec.inputs[2][size_t(n)] - a3) <= noise + 1e-6);
+        for (int n : {241, 400, 479})
+            QVERIFY(std::fabs(rec.inputs[2][size_t(n)] + a3) <= noise + 1e-6);
+        // Input 4 noise peaking at -40 dBFS: uniform, so its RMS lies 4.8 dB
+        // below the peak, and it changes from sample to sample.
+        const double a4 = std::pow(10.0, -40.0 / 20.0);
+        double peak = 0, power = 0;
+        const std::vector<float>& in4 = rec.inputs[3];
+        for (float v : in4) {
+            peak = std::max(peak, double(std::fabs(v)));
+            power += double(v) * v;
+        }
+        const double rms = std::sqrt(power / double(in4.size()));
+        QVERIFY(peak <= a4 + noise + 1e-6 && peak > 0.9 * a4);
+        QVERIFY2(std::fabs(20.0 * std::log10(rms / a4) + 4.77) < 0.5, qPrintable(QString::number(rms)));
+        QVERIFY(in4[10] != in4[11]);
     }
 
     void waves_data()
@@ -360,7 +380,7 @@ private slots:
         TSignalSimulator sim(Pumped(path));
         {
             TSimulatorPanel panel(sim.Name(), sim.Shape().InputNames, sim.Settings());
-            QCOMPARE(panel.Inputs.size(), size_t(2));
+            QCOMPARE(panel.Inputs.size(), size_t(4));
             const TSimulatorSettings shown = panel.Result();
             QCOMPARE(shown.BufferSize, 1024);
             QCOMPARE(shown.Inputs[1].LevelDb, -12.0);

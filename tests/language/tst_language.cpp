@@ -155,6 +155,15 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {828, "Largest gain:"},
     {829, "Phase"},
     {830, "THD (cyan), THD+N (green)"},
+    {700, "The chosen inputs are not on this device: CH1 and CH2 show inputs 1 and 2."},
+    {701, "The chosen outputs are not on this device: the generator plays on outputs 1 and 2."},
+    {702, "not connected"},
+    {703, "Input of CH1"},
+    {704, "Input of CH2"},
+    {705, "Out"},
+    {706, "The output the tone plays on"},
+    {707, "A second output for the tone, or none"},
+    {708, "Noise"},
 };
 
 QProcessEnvironment environment(const QStringList& assignments)

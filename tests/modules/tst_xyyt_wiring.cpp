@@ -137,7 +137,7 @@ private slots:
         QTest::keyClick(rig.windows->Channels->CHannelbox, Qt::Key_X, Qt::ControlModifier);
         QVERIFY(rig.xy->isVisible());
         // The box did not take the key for itself.
-        QCOMPARE(rig.windows->Channels->CHannelbox->currentText(), QStringLiteral("Sim In 1"));
+        QCOMPARE(rig.windows->Channels->CHannelbox->currentText(), QStringLiteral("CH1 (Sim In 1)"));
         rig.start();
         QVERIFY(rig.capture());
         QVERIFY(rig.capture());
