@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 
+#include "acquisition/routing.h"
 #include "acquisition/systemdrivers.h"
 #include "analysis/sweepmath.h"
 #include "core/fpu.h"
@@ -57,6 +58,8 @@ struct TCommonOptions {
     std::optional<double> Rate;
     bool Json = false;
     std::optional<int> Unit; // 0 "%Fs", 1 "mVac"
+    // The inputs of CH1 and CH2, by number or name (--inputs A,B).
+    std::optional<std::array<QString, 2>> Inputs;
 };
 
 QCommandLineOption Option(const char* name, const char* help, const char* value = nullptr)
@@ -110,6 +113,15 @@ public:
         hasFormat_ = true;
     }
 
+    void AddInputs()
+    {
+        parser_.addOption(Option("inputs",
+                                 "The device's inputs of CH1 and CH2, by number or name, as A,B (default: the "
+                                 "settings file's choice for the driver, else inputs 1 and 2).",
+                                 "a,b"));
+        hasInputs_ = true;
+    }
+
     // False when --help was asked for (the help printed).
     bool Parse(const QStringList& arguments, TCommonOptions& common)
     {
@@ -140,6 +152,13 @@ public:
             else
                 throw TBadOption{QStringLiteral("--unit: '%1' is neither %Fs nor mVac").arg(u)};
         }
+        if (hasInputs_ && parser_.isSet(QStringLiteral("inputs"))) {
+            const QStringList parts = parser_.value(QStringLiteral("inputs")).split(QLatin1Char(','));
+            if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
+                throw TBadOption{QStringLiteral("--inputs: '%1' is not two inputs as A,B")
+                                     .arg(parser_.value(QStringLiteral("inputs")))};
+            common.Inputs = std::array<QString, 2>{parts[0].trimmed(), parts[1].trimmed()};
+        }
         common.Json = true;
         if (hasFormat_ && parser_.isSet(QStringLiteral("format"))) {
             const QString f = parser_.value(QStringLiteral("format"));
@@ -156,6 +175,7 @@ private:
     QString command_;
     QCommandLineParser parser_;
     bool hasFormat_ = false;
+    bool hasInputs_ = false;
 };
 
 // A device failure: exit 3 with its cause.
@@ -212,6 +232,16 @@ public:
                                                  : 44100.0);
         s.Timebase.Position = timebase.value_or(std::clamp(stored.iTime, 0, TimebaseCount - 1));
         s.RefreshFast = true;
+        s.Routing = stored.Routings.value(names[index]);
+        if (options.Inputs) {
+            // Named inputs must be the device's: no silent fall-back here.
+            const QStringList sources = Engine->asiohost->Driver(index)->InputSources();
+            for (const QString& input : *options.Inputs)
+                if (RoutePosition(sources, input) < 0)
+                    throw TBadOption{QStringLiteral("--inputs: \"%1\" is no input of %2 (inputs: %3)")
+                                         .arg(input, names[index], sources.join(QStringLiteral(", ")))};
+            s.Routing.Inputs = *options.Inputs;
+        }
         Engine->SetSettings(s);
         try {
             Engine->SelectDriver(index);
@@ -318,6 +348,7 @@ int Measure(const QStringList& arguments)
                  "timebase"));
     p.Add(Option("seconds", "How long to measure (default 1).", "s"));
     p.AddFormat();
+    p.AddInputs();
     TCommonOptions common;
     if (!p.Parse(arguments, common))
         return CommandOk;
@@ -455,6 +486,7 @@ int Sweep(const QStringList& arguments)
     p.Add(Option("reference", "The reference: ch1 (the device's input), ch2 or output (default ch1).", "ref"));
     p.Add(Option("measured", "The measured channel: ch1 or ch2 (default ch2).", "ch"));
     p.AddFormat();
+    p.AddInputs();
     TCommonOptions common;
     if (!p.Parse(arguments, common))
         return CommandOk;

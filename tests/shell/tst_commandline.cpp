@@ -106,6 +106,27 @@ private slots:
         QVERIFY(urms.value(QStringLiteral("min")).toDouble() <= urms.value(QStringLiteral("max")).toDouble());
     }
 
+    // --inputs picks the simulator's third and fourth inputs: the 100 Hz
+    // square at -20 dBFS (peak 10 %Fs, crest factor 1) on CH1.
+    void measureChosenInputs()
+    {
+        Program run;
+        const Run r = run({QStringLiteral("measure"), QStringLiteral("--driver"), QStringLiteral("Signal Simulator"),
+                           QStringLiteral("--inputs"), QStringLiteral("3,4"), QStringLiteral("--seconds"),
+                           QStringLiteral("0.5")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        const QJsonArray channels =
+            QJsonDocument::fromJson(r.out).object().value(QStringLiteral("channels")).toArray();
+        QCOMPARE(channels.size(), 2);
+        auto mean = [&](int ch, const char* q) {
+            return channels[ch].toObject().value(QLatin1String(q)).toObject().value(QStringLiteral("mean")).toDouble();
+        };
+        QCOMPARE(Fixed(mean(0, "frequency"), 0), QStringLiteral("100"));
+        QCOMPARE(Fixed(mean(0, "peak"), 1), QStringLiteral("10.0"));
+        QVERIFY2(std::fabs(mean(0, "crest") - 1.0) < 0.02, qPrintable(QString::number(mean(0, "crest"))));
+        QVERIFY(channels[0].toObject().value(QStringLiteral("input")).toString().contains(QLatin1Char('3')));
+    }
+
     // The settings file's driver, units and calibration: CH1 in mVac with
     // 200 mV at full scale reads twice the %Fs figure; --unit %Fs reads %Fs.
     // At "1ms/div", 48 kHz, a capture holds 85.3 periods: the status bar
@@ -200,6 +221,13 @@ private slots:
         QTest::newRow("driver") << QStringList{QStringLiteral("measure"), QStringLiteral("--driver"),
                                                QStringLiteral("No Such Card")}
                                 << QStringLiteral("--driver");
+        QTest::newRow("inputs unknown") << QStringList{QStringLiteral("measure"), QStringLiteral("--driver"),
+                                                       QStringLiteral("Signal Simulator"), QStringLiteral("--inputs"),
+                                                       QStringLiteral("9,1")}
+                                        << QStringLiteral("--inputs");
+        QTest::newRow("inputs one") << QStringList{QStringLiteral("measure"), QStringLiteral("--inputs"),
+                                                   QStringLiteral("3")}
+                                    << QStringLiteral("--inputs");
         QTest::newRow("rate") << QStringList{QStringLiteral("sweep"), QStringLiteral("--rate"), QStringLiteral("12345")}
                               << QStringLiteral("--rate");
         QTest::newRow("points") << QStringList{QStringLiteral("sweep"), QStringLiteral("--points-per-decade"),
