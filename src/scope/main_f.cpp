@@ -10,6 +10,7 @@
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
 #include "scope/dropdownbox.h"
+#include "scope/measurementtable.h"
 #include "scope/statusreadouts.h"
 #include "scope/timebasestrip.h"
 #include "scope/triggercolumn.h"
@@ -101,6 +102,9 @@ void TFMAnalyzer::BuildPanels()
     centreColumn->setSpacing(2);
     AnalyserChart = CreateChart(TChartKind::AnalyserChart, centre);
     centreColumn->addWidget(AnalyserChart, 1);
+    Measurements = new TMeasurementTable;
+    Measurements->setVisible(false);
+    centreColumn->addWidget(Measurements);
     Timebase = new TTimebaseStrip;
     centreColumn->addWidget(Timebase);
     row->insertWidget(0, centre, 1);
@@ -152,6 +156,7 @@ void TFMAnalyzer::WirePanels()
     connect(Clear1, &QAction::triggered, this, [this] { Clear1Click(); });
     connect(c.cbOversamplingMode, &QCheckBox::toggled, this, [this] { cbOversamplingModeClick(); });
     connect(ZoomOut, &QAction::triggered, this, [this] { ZoomOutExecute(); });
+    connect(acMeasurements, &QAction::toggled, Measurements, &QWidget::setVisible);
     for (int ch = 0; ch < 2; ++ch) {
         const TChannelColumn* column = c.Columns[ch];
         connect(column->Zero, &QToolButton::clicked, this, [this, ch] { sbX1NullOffsetClick(ch); });

@@ -33,6 +33,7 @@ class QAction;
 class QListWidget;
 class QMenu;
 class TChart;
+class TMeasurementTable;
 struct TraceResult;
 
 class TFMAnalyzer : public QMainWindow {
@@ -69,6 +70,8 @@ public:
     TChannelPanel* Channels = nullptr;
     TDeviceStrip* Device = nullptr;
     TStatusReadouts* Status = nullptr;
+    // The table of measurements under the chart ("Modules" > "Measurements").
+    TMeasurementTable* Measurements = nullptr;
 
     // ===================================================================
     // Main menu; items whose windows do not exist yet are disabled.
@@ -84,6 +87,7 @@ public:
     QAction* acYT = nullptr;
     QAction* acXY = nullptr;
     QAction* acFFT = nullptr;
+    QAction* acMeasurements = nullptr; // checked: the table shows
     QMenu* mnMath = nullptr;
     QAction* CH1MCH2 = nullptr;
     QAction* CH2MCH1 = nullptr;

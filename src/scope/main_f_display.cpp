@@ -9,6 +9,7 @@
 #include "core/uitext.h"
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
+#include "scope/measurementtable.h"
 #include "scope/statusreadouts.h"
 #include "scope/triggercolumn.h"
 
@@ -65,6 +66,10 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         }
         Status->ShowReadout(ch, text);
     }
+    if (Measurements->isVisible())
+        for (int ch = 0; ch < 2; ++ch)
+            Measurements->ShowChannel(ch, r.measurements[ch], Channels->Columns[ch]->Unit->currentText(),
+                                      Channels->Columns[ch]->On->isChecked());
 }
 
 void TFMAnalyzer::DrawScopeTraces(TraceResult& r, int triggerChannel)

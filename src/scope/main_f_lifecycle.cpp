@@ -91,6 +91,10 @@ void TFMAnalyzer::BuildMainMenu()
     acYT = menuItem(mnModules, QStringLiteral("yt - Logger"), 0, QKeySequence(Qt::CTRL | Qt::Key_Y), false);
     acXY = menuItem(mnModules, QStringLiteral("XY"), 0, QKeySequence(Qt::CTRL | Qt::Key_X), false);
     acFFT = menuItem(mnModules, QStringLiteral("FFT"), 0, QKeySequence(Qt::CTRL | Qt::Key_F), false);
+    mnModules->addSeparator();
+    acMeasurements = menuItem(mnModules, QStringLiteral("Measurements"), 663, QKeySequence(Qt::CTRL | Qt::Key_T));
+    acMeasurements->setObjectName(QStringLiteral("acMeasurements"));
+    acMeasurements->setCheckable(true);
 
     // Math menu and zoom.
     mnMath = new QMenu(QStringLiteral("Math"), this);

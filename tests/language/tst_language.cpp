@@ -74,6 +74,16 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {402, "Clock(s) "},
     {403, "yt logger still active! Press \"Stop\" to quit"},
     {500, "Sine "},
+    {652, "Mean (DC)"},
+    {653, "Pk-Pk"},
+    {656, "Crest"},
+    {657, "Frequency"},
+    {658, "Period"},
+    {659, "Duty"},
+    {660, "Rise 10-90%"},
+    {661, "Fall 90-10%"},
+    {662, "Measurements of the last capture in the channel's unit; dBFS, dBu and dBV of Urms (AC+DC); dBu and dBV once the channel is calibrated (mVac)."},
+    {663, "Measurements"},
 };
 
 QProcessEnvironment environment(const QStringList& assignments)
