@@ -19,16 +19,27 @@ TMeasurementTable::TMeasurementTable(QWidget* parent)
     : QTableWidget(2, ColumnCount, parent)
 {
     setObjectName(QStringLiteral("tbMeasurements"));
-    const QStringList headers{
-        QStringLiteral("Urms AC"),     QStringLiteral("Urms AC+DC"),
-        GetUIText(QStringLiteral("Mean (DC)"), 652),   GetUIText(QStringLiteral("Pk-Pk"), 653),
-        QStringLiteral("Max"),         QStringLiteral("Min"),
-        GetUIText(QStringLiteral("Crest"), 656),       GetUIText(QStringLiteral("Frequency"), 657),
-        GetUIText(QStringLiteral("Period"), 658),      GetUIText(QStringLiteral("Duty"), 659),
-        GetUIText(QStringLiteral("Rise 10-90%"), 660), GetUIText(QStringLiteral("Fall 90-10%"), 661),
-        QStringLiteral("dBFS"),                        QStringLiteral("dBu"),
-        QStringLiteral("dBV")};
+    // Short headers; the full name is each header's tooltip.
+    const QStringList headers{QStringLiteral("AC rms"), QStringLiteral("AC+DC rms"), QStringLiteral("DC"),
+                              QStringLiteral("Pk-Pk"),  QStringLiteral("Max"),       QStringLiteral("Min"),
+                              QStringLiteral("Crest"),  QStringLiteral("f"),         QStringLiteral("T"),
+                              QStringLiteral("Duty"),   QStringLiteral("Rise"),      QStringLiteral("Fall"),
+                              QStringLiteral("dBFS"),   QStringLiteral("dBu"),       QStringLiteral("dBV")};
+    const QStringList names{
+        QStringLiteral("Urms (AC)"),                     QStringLiteral("Urms (AC+DC)"),
+        GetUIText(QStringLiteral("Mean (DC)"), 652),     GetUIText(QStringLiteral("Pk-Pk"), 653),
+        QStringLiteral("Max"),                           QStringLiteral("Min"),
+        GetUIText(QStringLiteral("Crest"), 656),         GetUIText(QStringLiteral("Frequency"), 657),
+        GetUIText(QStringLiteral("Period"), 658),        GetUIText(QStringLiteral("Duty"), 659),
+        GetUIText(QStringLiteral("Rise 10-90%"), 660),   GetUIText(QStringLiteral("Fall 90-10%"), 661),
+        QStringLiteral("Urms (AC+DC) dBFS"),             QStringLiteral("Urms (AC+DC) dBu"),
+        QStringLiteral("Urms (AC+DC) dBV")};
     setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < ColumnCount; ++c)
+        horizontalHeaderItem(c)->setToolTip(names[c]);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    setFont(small);
     setVerticalHeaderLabels({QStringLiteral("CH1"), QStringLiteral("CH2")});
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
