@@ -6,6 +6,7 @@
 
 #include "acquisition/rtaudiodriver.h"
 #include "chart/chartfactory.h"
+#include "chart/cursorreadout.h"
 #include "chart/tchart.h"
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
@@ -102,6 +103,16 @@ void TFMAnalyzer::BuildPanels()
     centreColumn->setSpacing(2);
     AnalyserChart = CreateChart(TChartKind::AnalyserChart, centre);
     centreColumn->addWidget(AnalyserChart, 1);
+    CursorReadout = new TCursorReadoutLabel(AnalyserChart, [this] {
+        // The bottom axis' unit, each shown channel in its own unit.
+        TCursorReadoutOptions o;
+        o.SecondsPerXUnit = SecondsPerAxisUnit(AnalyserChart->BottomAxis().Title());
+        o.Channels = {{0, QStringLiteral("CH1"), Channels->Columns[0]->Unit->currentText()},
+                      {2, QStringLiteral("CH2"), Channels->Columns[1]->Unit->currentText()},
+                      {3, QStringLiteral("Math"), Channels->Columns[0]->Unit->currentText()}};
+        return o;
+    });
+    centreColumn->addWidget(CursorReadout);
     Measurements = new TMeasurementTable;
     Measurements->setVisible(false);
     centreColumn->addWidget(Measurements);
@@ -157,6 +168,7 @@ void TFMAnalyzer::WirePanels()
     connect(c.cbOversamplingMode, &QCheckBox::toggled, this, [this] { cbOversamplingModeClick(); });
     connect(ZoomOut, &QAction::triggered, this, [this] { ZoomOutExecute(); });
     connect(acMeasurements, &QAction::toggled, Measurements, &QWidget::setVisible);
+    connect(acCursors, &QAction::toggled, AnalyserChart, &TChart::SetCursorsVisible);
     for (int ch = 0; ch < 2; ++ch) {
         const TChannelColumn* column = c.Columns[ch];
         connect(column->Zero, &QToolButton::clicked, this, [this, ch] { sbX1NullOffsetClick(ch); });

@@ -34,6 +34,7 @@ class QListWidget;
 class QMenu;
 class TChart;
 class TMeasurementTable;
+class TCursorReadoutLabel;
 struct TraceResult;
 
 class TFMAnalyzer : public QMainWindow {
@@ -72,6 +73,8 @@ public:
     TStatusReadouts* Status = nullptr;
     // The table of measurements under the chart ("Modules" > "Measurements").
     TMeasurementTable* Measurements = nullptr;
+    // The cursors' readout under the chart ("Modules" > "Cursors").
+    TCursorReadoutLabel* CursorReadout = nullptr;
 
     // ===================================================================
     // Main menu; items whose windows do not exist yet are disabled.
@@ -88,6 +91,7 @@ public:
     QAction* acXY = nullptr;
     QAction* acFFT = nullptr;
     QAction* acMeasurements = nullptr; // checked: the table shows
+    QAction* acCursors = nullptr;      // checked: the chart's cursors show
     QMenu* mnMath = nullptr;
     QAction* CH1MCH2 = nullptr;
     QAction* CH2MCH1 = nullptr;

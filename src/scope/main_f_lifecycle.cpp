@@ -95,6 +95,9 @@ void TFMAnalyzer::BuildMainMenu()
     acMeasurements = menuItem(mnModules, QStringLiteral("Measurements"), 663, QKeySequence(Qt::CTRL | Qt::Key_T));
     acMeasurements->setObjectName(QStringLiteral("acMeasurements"));
     acMeasurements->setCheckable(true);
+    acCursors = menuItem(mnModules, QStringLiteral("Cursors"), 664, QKeySequence(Qt::CTRL | Qt::Key_K));
+    acCursors->setObjectName(QStringLiteral("acCursors"));
+    acCursors->setCheckable(true);
 
     // Math menu and zoom.
     mnMath = new QMenu(QStringLiteral("Math"), this);
