@@ -239,24 +239,21 @@ QString CursorReadoutText(const TChartModel& chart, const TCursorReadout& r, con
     QString second = QStringLiteral("y1=") + number(r.Y1) + QStringLiteral("   y2=") + number(r.Y2)
                      + QStringLiteral("   Δy=") + number(r.DeltaY);
     if (!yUnit.isEmpty())
-        second += QStringLiteral("   (") + yUnit + QStringLiteral(")");
+        second += QStringLiteral("   on ") + yUnit;
     QStringList lines{first, second};
-    QStringList channels;
     for (std::size_t i = 0; i < r.Channels.size() && i < options.Channels.size(); ++i) {
         const TCursorChannel& ch = options.Channels[i];
         const TCursorReadout::TChannel& v = r.Channels[i];
         if (ch.Series < 0 || ch.Series >= chart.SeriesCount() || !chart.Series(ch.Series).Active())
             continue;
         const QString unit = ch.Unit.isEmpty() ? QString() : QStringLiteral(" ") + ch.Unit;
-        QString text = ch.Name + QStringLiteral(": ") + x + QStringLiteral("1 ") + number(v.V1) + unit
-                       + QStringLiteral("  ") + x + QStringLiteral("2 ") + number(v.V2) + unit;
+        QString text = ch.Name + QStringLiteral(":  ") + x + QStringLiteral("1 ") + number(v.V1) + unit
+                       + QStringLiteral("   ") + x + QStringLiteral("2 ") + number(v.V2) + unit;
         if (time)
-            text += QStringLiteral("  ΔV ") + number(v.Delta) + unit;
+            text += QStringLiteral("   ΔV ") + number(v.Delta) + unit;
         else
-            text += QStringLiteral("  ΔdB ") + (v.Delta ? QString::number(*v.Delta, 'f', 2) : QStringLiteral("---"));
-        channels << text;
+            text += QStringLiteral("   ΔdB ") + (v.Delta ? QString::number(*v.Delta, 'f', 2) : QStringLiteral("---"));
+        lines << text;
     }
-    if (!channels.isEmpty())
-        lines << channels.join(QStringLiteral("      "));
     return lines.join(u'\n');
 }
