@@ -142,8 +142,7 @@ void PaintChartCursors(QPainter& p, const TChartLayout& layout, const TChartMode
     QFont font = ChartLabelFont();
     p.setFont(font);
     const QColor colour = ChartCursorColor();
-    const bool frequency = axisOf(layout, TAxisId::Bottom).scale.Logarithmic();
-    const QString xName = frequency ? QStringLiteral("f") : QStringLiteral("t");
+    const QString& xName = c.XName;
     for (TCursorLine line : {TCursorLine::X1, TCursorLine::X2, TCursorLine::Y1, TCursorLine::Y2}) {
         const double px = pixelOf(c, layout, chart, line);
         if (!std::isfinite(px))
@@ -202,7 +201,7 @@ TCursorReadout ComputeCursorReadout(const TChartModel& chart, const TChartCursor
     r.X1 = c.X[0];
     r.X2 = c.X[1];
     r.DeltaX = c.X[1] - c.X[0];
-    if (options.SecondsPerXUnit > 0 && r.DeltaX != 0)
+    if (options.XKind == TCursorXKind::Time && options.SecondsPerXUnit > 0 && r.DeltaX != 0)
         r.InverseDeltaX = 1.0 / (std::fabs(r.DeltaX) * options.SecondsPerXUnit);
     r.Y1 = c.Y[0];
     r.Y2 = c.Y[1];
@@ -214,7 +213,7 @@ TCursorReadout ComputeCursorReadout(const TChartModel& chart, const TChartCursor
             v.V1 = SeriesValueAt(s, c.X[0]);
             v.V2 = SeriesValueAt(s, c.X[1]);
             if (v.V1 && v.V2) {
-                if (options.SecondsPerXUnit > 0 || options.ValuesInDb)
+                if (options.XKind != TCursorXKind::Frequency || options.ValuesInDb)
                     v.Delta = *v.V2 - *v.V1;
                 else if (*v.V1 > 0 && *v.V2 > 0)
                     v.Delta = 20.0 * std::log10(*v.V2 / *v.V1);
@@ -227,9 +226,11 @@ TCursorReadout ComputeCursorReadout(const TChartModel& chart, const TChartCursor
 
 QString CursorReadoutText(const TChartModel& chart, const TCursorReadout& r, const TCursorReadoutOptions& options)
 {
-    const bool time = options.SecondsPerXUnit > 0;
-    const QString xUnit = QStringLiteral(" ") + (time ? chart.BottomAxis().Title() : QStringLiteral("Hz"));
-    const QString x = time ? QStringLiteral("t") : QStringLiteral("f");
+    const bool time = options.XKind == TCursorXKind::Time;
+    const bool frequency = options.XKind == TCursorXKind::Frequency;
+    const QString xTitle = frequency ? QStringLiteral("Hz") : chart.BottomAxis().Title();
+    const QString xUnit = xTitle.isEmpty() ? QString() : QStringLiteral(" ") + xTitle;
+    const QString x = time ? QStringLiteral("t") : frequency ? QStringLiteral("f") : QStringLiteral("x");
     QString first = x + QStringLiteral("1=") + number(r.X1) + xUnit + QStringLiteral("   ") + x + QStringLiteral("2=")
                     + number(r.X2) + xUnit + QStringLiteral("   Δ") + x + QStringLiteral("=") + number(r.DeltaX)
                     + xUnit;
@@ -249,7 +250,7 @@ QString CursorReadoutText(const TChartModel& chart, const TCursorReadout& r, con
         const QString unit = ch.Unit.isEmpty() ? QString() : QStringLiteral(" ") + ch.Unit;
         QString text = ch.Name + QStringLiteral(":  ") + x + QStringLiteral("1 ") + number(v.V1) + unit
                        + QStringLiteral("   ") + x + QStringLiteral("2 ") + number(v.V2) + unit;
-        if (time)
+        if (!frequency)
             text += QStringLiteral("   ΔV ") + number(v.Delta) + unit;
         else
             text += QStringLiteral("   ΔdB ") + (v.Delta ? QString::number(*v.Delta, 'f', 2) : QStringLiteral("---"));

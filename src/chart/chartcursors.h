@@ -30,6 +30,8 @@ struct TChartCursors {
     std::array<double, 2> X{0, 0}; // bottom-axis values
     std::array<double, 2> Y{0, 0}; // values of the vertical axis in use
     TCursorLine Active = TCursorLine::X1;
+    // The vertical cursors' name on the chart: "t" (t1, t2), "f", "x".
+    QString XName = QStringLiteral("t");
 };
 
 // The vertical axis the horizontal cursors read: the left one unless only
@@ -83,13 +85,18 @@ struct TCursorReadout {
 };
 
 // How the X axis and the values are read.
+enum class TCursorXKind {
+    Time,      // t1, t2, dt and 1/dt; values and their difference dV
+    Frequency, // f1, f2, df in Hz; levels and their difference in dB
+    Plain,     // x1, x2, dx in the axis' unit (an XY chart); values and dV
+};
+
 struct TCursorReadoutOptions {
-    // Seconds per unit of the bottom axis (1e-6 for "µs"); 0: the axis is a
-    // frequency in Hz (the FFT window), and the readout gives the level
-    // difference in dB instead of 1/dX.
+    TCursorXKind XKind = TCursorXKind::Time;
+    // Time: seconds per unit of the bottom axis (1e-6 for "µs").
     double SecondsPerXUnit = 1e-6;
-    // The values are levels in dB already: the difference is V2 - V1. Else,
-    // with SecondsPerXUnit 0, the difference is 20 log10(V2 / V1).
+    // Frequency: the values are levels in dB already, the difference is
+    // V2 - V1; else it is 20 log10(V2 / V1).
     bool ValuesInDb = false;
     std::vector<TCursorChannel> Channels;
 };
@@ -101,6 +108,7 @@ double SecondsPerAxisUnit(const QString& axisTitle);
 TCursorReadout ComputeCursorReadout(const TChartModel& chart, const TChartCursors& c,
                                     const TCursorReadoutOptions& options);
 
-// The readout as lines of text: the X cursors ("t1", "t2", "Δt", "1/Δt", or
-// "f1", "f2", "Δf"), the Y cursors, then one line per channel.
+// The readout as lines of text: the X cursors ("t1", "t2", "Δt", "1/Δt";
+// "f1", "f2", "Δf"; or "x1", "x2", "Δx"), the Y cursors, then one line per
+// channel that shows.
 QString CursorReadoutText(const TChartModel& chart, const TCursorReadout& r, const TCursorReadoutOptions& options);

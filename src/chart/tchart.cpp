@@ -104,6 +104,14 @@ void TChart::SetCursors(const TChartCursors& cursors)
     emit CursorsChanged();
 }
 
+void TChart::SetCursorXName(const QString& name)
+{
+    if (cursors_.XName == name)
+        return;
+    cursors_.XName = name;
+    update();
+}
+
 void TChart::keyPressEvent(QKeyEvent* event)
 {
     if (!cursors_.Visible) {

@@ -71,6 +71,8 @@ public:
     void SetCursorsVisible(bool on);
     // Replaces the cursor positions (tests, a window restoring them).
     void SetCursors(const TChartCursors& cursors);
+    // The vertical cursors' name on the chart ("t", "f", "x").
+    void SetCursorXName(const QString& name);
 
 signals:
     // A cursor moved, or the cursors were shown or hidden.

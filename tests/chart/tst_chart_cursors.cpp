@@ -85,6 +85,12 @@ private slots:
         QVERIFY(!ComputeCursorReadout(m, c, o).InverseDeltaX);
         QCOMPARE(SecondsPerAxisUnit(QStringLiteral("µs")), 1e-6);
         QCOMPARE(SecondsPerAxisUnit(QStringLiteral("s")), 1.0);
+        // A plain x axis (XY): no 1/dx, the values' difference.
+        c.X = {2, 6};
+        o.XKind = TCursorXKind::Plain;
+        const TCursorReadout plain = ComputeCursorReadout(m, c, o);
+        QVERIFY(!plain.InverseDeltaX);
+        QCOMPARE(*plain.Channels[0].Delta, 40.0);
     }
 
     // Frequency chart: f, level, df and the level difference in dB, from
@@ -98,7 +104,7 @@ private slots:
         TChartCursors c;
         c.X = {100, 1000};
         TCursorReadoutOptions o;
-        o.SecondsPerXUnit = 0;
+        o.XKind = TCursorXKind::Frequency;
         o.Channels = {{0, QStringLiteral("CH1"), QStringLiteral("mV")}};
         TCursorReadout r = ComputeCursorReadout(m, c, o);
         QCOMPARE(r.DeltaX, 900.0);
