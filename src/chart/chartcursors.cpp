@@ -194,6 +194,15 @@ double SecondsPerAxisUnit(const QString& axisTitle)
     return 1e-6;
 }
 
+QString AxisTitleUnit(const QString& title)
+{
+    const qsizetype open = title.lastIndexOf(u'(');
+    const qsizetype close = title.lastIndexOf(u')');
+    if (open >= 0 && close > open + 1)
+        return title.mid(open + 1, close - open - 1).trimmed();
+    return title.trimmed();
+}
+
 TCursorReadout ComputeCursorReadout(const TChartModel& chart, const TChartCursors& c,
                                     const TCursorReadoutOptions& options)
 {

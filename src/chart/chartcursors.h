@@ -105,6 +105,10 @@ struct TCursorReadoutOptions {
 // any other title.
 double SecondsPerAxisUnit(const QString& axisTitle);
 
+// The unit an axis title names: the text in its last parentheses ("CH1
+// (%Fs)" gives "%Fs"), else the whole title.
+QString AxisTitleUnit(const QString& title);
+
 TCursorReadout ComputeCursorReadout(const TChartModel& chart, const TChartCursors& c,
                                     const TCursorReadoutOptions& options);
 

@@ -2,6 +2,8 @@
 
 #include "tchart.h"
 
+#include <QEvent>
+
 TCursorReadoutLabel::TCursorReadoutLabel(TChart* chart, TOptionsSource options, QWidget* parent)
     : QLabel(parent)
     , chart_(chart)
@@ -14,11 +16,19 @@ TCursorReadoutLabel::TCursorReadoutLabel(TChart* chart, TOptionsSource options, 
     setVisible(false);
     connect(chart, &TChart::CursorsChanged, this, &TCursorReadoutLabel::Refresh);
     connect(chart, &TChart::Painted, this, &TCursorReadoutLabel::Refresh);
+    chart->installEventFilter(this);
+}
+
+bool TCursorReadoutLabel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == chart_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        Refresh();
+    return QLabel::eventFilter(watched, event);
 }
 
 void TCursorReadoutLabel::Refresh()
 {
-    const bool shown = chart_->CursorsVisible();
+    const bool shown = chart_->CursorsVisible() && !chart_->isHidden();
     if (isHidden() == shown)
         setVisible(shown);
     if (!shown)

@@ -1,7 +1,8 @@
 #pragma once
 // The cursors' readout as a line of text in a window, under its chart: it
 // follows the cursors and every redraw of the chart, and hides with the
-// cursors. The window says which series are channels and in what unit.
+// cursors or the chart. The window says which series are channels and in
+// what unit.
 
 #include "chartcursors.h"
 
@@ -19,6 +20,10 @@ public:
 
     // Reads the cursors again (also called on every change and redraw).
     void Refresh();
+
+protected:
+    // The chart shown or hidden: the readout follows it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TChart* chart_;

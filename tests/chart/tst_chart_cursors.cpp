@@ -85,6 +85,8 @@ private slots:
         QVERIFY(!ComputeCursorReadout(m, c, o).InverseDeltaX);
         QCOMPARE(SecondsPerAxisUnit(QStringLiteral("µs")), 1e-6);
         QCOMPARE(SecondsPerAxisUnit(QStringLiteral("s")), 1.0);
+        QCOMPARE(AxisTitleUnit(QStringLiteral("CH1 (%Fs)")), QStringLiteral("%Fs"));
+        QCOMPARE(AxisTitleUnit(QStringLiteral("dBV")), QStringLiteral("dBV"));
         // A plain x axis (XY): no 1/dx, the values' difference.
         c.X = {2, 6};
         o.XKind = TCursorXKind::Plain;
