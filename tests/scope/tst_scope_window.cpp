@@ -2,6 +2,7 @@
 // per-capture processing, the trace on the chart, the controls of timebase,
 // trigger and channels, units and calibration.
 
+#include "chart/cursorreadout.h"
 #include "chart/tchart.h"
 #include "scope/measurementtable.h"
 #include "scope/timebase.h"
@@ -565,6 +566,36 @@ private slots:
         QCOMPARE(w.Measurements->CellText(1, T::ColUrmsAcDc), QStringLiteral("---"));
         w.acMeasurements->trigger();
         QVERIFY(!w.Measurements->isVisible());
+    }
+
+    // "Cursors" shows the chart's cursors and their readout under it, each
+    // channel in its unit; the exported picture holds the lines.
+    void cursors()
+    {
+        ScopeRig rig;
+        rig.start();
+        TFMAnalyzer& w = *rig.w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.acCursors->trigger();
+        QVERIFY(w.AnalyserChart->CursorsVisible());
+        QVERIFY(rig.capture());
+        w.CursorReadout->Refresh();
+        const QString text = w.CursorReadout->text();
+        QVERIFY2(text.contains(QStringLiteral("1/Δt=")) && text.contains(QStringLiteral("CH1:  t1 "))
+                     && text.contains(QStringLiteral("CH2:  t1 ")) && text.contains(QStringLiteral(" %Fs   ΔV ")),
+                 qPrintable(text));
+        QVERIFY(!w.CursorReadout->isHidden());
+        const QImage image = w.AnalyserChart->RenderImage();
+        const TChartLayout& layout = w.AnalyserChart->CurrentLayout();
+        const int x = int(std::round(layout.axes[std::size_t(TAxisId::Bottom)].scale.Map(w.AnalyserChart->Cursors().X[0])));
+        int orange = 0;
+        for (int y = int(layout.plot.top()); y <= int(layout.plot.bottom()); ++y)
+            orange += (image.pixel(x, y) & 0xFFFFFF) == (ChartCursorColor().rgb() & 0xFFFFFF);
+        QVERIFY(orange > layout.plot.height() / 3);
+        w.acCursors->trigger();
+        QVERIFY(w.CursorReadout->isHidden());
     }
 
     // Every reading after a sequence of changes equals the reading of a
