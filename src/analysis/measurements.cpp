@@ -79,8 +79,7 @@ std::optional<double> Db(double value, double reference)
 
 } // namespace
 
-TMeasurements MeasureCapture(const float* samples, std::size_t count, double sampleRate,
-                             const TChannelScale& scale)
+TMeasurements MeasureCapture(const float* samples, std::size_t count, double sampleRate, const TChannelScale& scale)
 {
     TMeasurements m;
     if (samples == nullptr || count == 0)

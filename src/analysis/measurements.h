@@ -63,8 +63,8 @@ struct TMeasurements {
     std::optional<double> UrmsAc, UrmsAcDc, Mean;
     std::optional<double> PeakToPeak, Max, Min, Peak;
     std::optional<double> Crest;
-    std::optional<double> Frequency, Period; // Hz, s
-    std::optional<double> DutyCycle;         // percent
+    std::optional<double> Frequency, Period;  // Hz, s
+    std::optional<double> DutyCycle;          // percent
     std::optional<double> RiseTime, FallTime; // s, 10 % to 90 %
     // dB levels of UrmsAc, UrmsAcDc and Peak.
     std::optional<double> UrmsAcDbfs, UrmsAcDcDbfs, PeakDbfs;
@@ -77,8 +77,7 @@ struct TMeasurements {
 // empty capture (count 0, no samples) or a rate that is not a positive finite
 // number gives no timing values; count 0 gives no values at all. Non-finite
 // samples make every value empty.
-TMeasurements MeasureCapture(const float* samples, std::size_t count, double sampleRate,
-                             const TChannelScale& scale);
+TMeasurements MeasureCapture(const float* samples, std::size_t count, double sampleRate, const TChannelScale& scale);
 
 // 0 dBu in millivolts.
 inline constexpr double DbuReferenceMillivolts = 774.5966692414834;

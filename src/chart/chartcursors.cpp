@@ -111,8 +111,8 @@ void SetCursorToPixel(TChartCursors& c, const TChartLayout& layout, const TChart
     }
 }
 
-std::optional<TCursorLine> CursorLineNear(const TChartCursors& c, const TChartLayout& layout,
-                                          const TChartModel& chart, QPointF point, double reach)
+std::optional<TCursorLine> CursorLineNear(const TChartCursors& c, const TChartLayout& layout, const TChartModel& chart,
+                                          QPointF point, double reach)
 {
     if (!c.Visible || !layout.plot.adjusted(-reach, -reach, reach, reach).contains(point))
         return std::nullopt;

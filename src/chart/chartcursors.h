@@ -48,8 +48,8 @@ void MoveCursorByPixels(TChartCursors& c, const TChartLayout& layout, const TCha
                         double pixels);
 // The cursor line within `reach` pixels of a point of the plot, the nearest;
 // none when no line is that near.
-std::optional<TCursorLine> CursorLineNear(const TChartCursors& c, const TChartLayout& layout,
-                                          const TChartModel& chart, QPointF point, double reach);
+std::optional<TCursorLine> CursorLineNear(const TChartCursors& c, const TChartLayout& layout, const TChartModel& chart,
+                                          QPointF point, double reach);
 // Puts a cursor at the value under a pixel position.
 void SetCursorToPixel(TChartCursors& c, const TChartLayout& layout, const TChartModel& chart, TCursorLine line,
                       QPointF point);
@@ -68,16 +68,16 @@ std::optional<double> SeriesValueAt(const TChartSeries& s, double x);
 
 // What the readout shows for one channel.
 struct TCursorChannel {
-    int Series = 0;    // index in the chart
-    QString Name;      // "CH1"
-    QString Unit;      // "%Fs", "mVac", "dBV"
+    int Series = 0; // index in the chart
+    QString Name;   // "CH1"
+    QString Unit;   // "%Fs", "mVac", "dBV"
 };
 
 // The readout's figures.
 struct TCursorReadout {
-    double X1 = 0, X2 = 0, DeltaX = 0;     // in the bottom axis' unit
-    std::optional<double> InverseDeltaX;   // 1/dX in Hz when X is a time (none for dX = 0)
-    double Y1 = 0, Y2 = 0, DeltaY = 0;     // in the vertical axis' unit
+    double X1 = 0, X2 = 0, DeltaX = 0;   // in the bottom axis' unit
+    std::optional<double> InverseDeltaX; // 1/dX in Hz when X is a time (none for dX = 0)
+    double Y1 = 0, Y2 = 0, DeltaY = 0;   // in the vertical axis' unit
     struct TChannel {
         std::optional<double> V1, V2, Delta; // at X1, X2; V2 - V1 (dB: level ratio)
     };

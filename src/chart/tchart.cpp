@@ -139,9 +139,7 @@ void TChart::keyPressEvent(QKeyEvent* event)
         MoveCursorByPixels(cursors_, CurrentLayout(), model_, cursors_.Active, forward ? step : -step);
         break;
     }
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
     update();

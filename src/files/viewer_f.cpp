@@ -1,11 +1,11 @@
 #include "viewer_f.h"
 
 #include "chart/chartfactory.h"
-#include "chart/cursorreadout.h"
 #include "chart/tchart.h"
 #include "core/notices.h"
 #include "core/uitext.h"
 #include "ui/application.h"
+#include "ui/cursorreadout.h"
 #include "ui/spinbuttons.h"
 #include "viewerlogic.h"
 
@@ -75,7 +75,8 @@ TViewer1::TViewer1(TProgramState& state, QWidget* parent)
     chartColumn->setSpacing(2);
     Chart1 = CreateChart(TChartKind::Chart1, central);
     chartColumn->addWidget(Chart1, 1);
-    CursorReadout = new TCursorReadoutLabel(Chart1, [this] { return CursorOptions(); }, central);
+    CursorReadout = new TCursorReadoutLabel(
+        Chart1, [this] { return CursorOptions(); }, central);
     chartColumn->addWidget(CursorReadout);
     row->addLayout(chartColumn, 1);
     auto* column = new QWidget(central);
@@ -164,7 +165,7 @@ TCursorReadoutOptions TViewer1::CursorOptions() const
     if (c.ch2 >= 0)
         o.Channels.push_back({c.ch2, QStringLiteral("CH2"),
                               AxisTitleUnit(m.Series(c.ch2).VertAxis() == TVertAxis::Right ? m.RightAxis().Title()
-                                                                                            : m.LeftAxis().Title())});
+                                                                                           : m.LeftAxis().Title())});
     return o;
 }
 

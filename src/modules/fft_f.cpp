@@ -1,10 +1,10 @@
 #include "fft_f.h"
 
 #include "chart/chartfactory.h"
-#include "chart/cursorreadout.h"
 #include "chart/tchart.h"
 #include "core/notices.h"
 #include "core/uitext.h"
+#include "ui/cursorreadout.h"
 #include "ui/formtranslation.h"
 
 #include <QAction>
@@ -176,7 +176,8 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
     for (int i = 0; i < 2; ++i) {
         TChart* chart = i == 0 ? ChartFFT : ChartFFT2;
         chart->SetCursorXName(QStringLiteral("f"));
-        auto* l = new TCursorReadoutLabel(chart, [chart, cursorOptions] { return cursorOptions(chart); }, central);
+        auto* l = new TCursorReadoutLabel(
+            chart, [chart, cursorOptions] { return cursorOptions(chart); }, central);
         l->setObjectName(QStringLiteral("lbCursorsFFT%1").arg(i + 1));
         l->setContentsMargins(6, 0, 6, 0);
         column->addWidget(l);

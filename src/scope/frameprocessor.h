@@ -17,9 +17,9 @@
 #include <cstddef>
 
 struct TFrameInput {
-    std::size_t length = 0;       // samples of the current capture (L)
-    double sampleRate = 0;        // the driver's rate
-    float unitFactor[2] = {1, 1}; // siYChartfaktor of CH1, CH2
+    std::size_t length = 0;              // samples of the current capture (L)
+    double sampleRate = 0;               // the driver's rate
+    float unitFactor[2] = {1, 1};        // siYChartfaktor of CH1, CH2
     bool millivolts[2] = {false, false}; // the unit is calibrated "mVac"
     bool channelOn[2] = {true, true};
     bool hiRes = false;        // the Hi-Res box is checked

@@ -6,7 +6,6 @@
 
 #include "acquisition/rtaudiodriver.h"
 #include "chart/chartfactory.h"
-#include "chart/cursorreadout.h"
 #include "chart/tchart.h"
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
@@ -15,6 +14,7 @@
 #include "scope/statusreadouts.h"
 #include "scope/timebasestrip.h"
 #include "scope/triggercolumn.h"
+#include "ui/cursorreadout.h"
 
 #include <QAction>
 #include <QCheckBox>

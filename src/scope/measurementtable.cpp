@@ -25,15 +25,21 @@ TMeasurementTable::TMeasurementTable(QWidget* parent)
                               QStringLiteral("Crest"),  QStringLiteral("f"),         QStringLiteral("T"),
                               QStringLiteral("Duty"),   QStringLiteral("Rise"),      QStringLiteral("Fall"),
                               QStringLiteral("dBFS"),   QStringLiteral("dBu"),       QStringLiteral("dBV")};
-    const QStringList names{
-        QStringLiteral("Urms (AC)"),                     QStringLiteral("Urms (AC+DC)"),
-        GetUIText(QStringLiteral("Mean (DC)"), 652),     GetUIText(QStringLiteral("Pk-Pk"), 653),
-        QStringLiteral("Max"),                           QStringLiteral("Min"),
-        GetUIText(QStringLiteral("Crest"), 656),         GetUIText(QStringLiteral("Frequency"), 657),
-        GetUIText(QStringLiteral("Period"), 658),        GetUIText(QStringLiteral("Duty"), 659),
-        GetUIText(QStringLiteral("Rise 10-90%"), 660),   GetUIText(QStringLiteral("Fall 90-10%"), 661),
-        QStringLiteral("Urms (AC+DC) dBFS"),             QStringLiteral("Urms (AC+DC) dBu"),
-        QStringLiteral("Urms (AC+DC) dBV")};
+    const QStringList names{QStringLiteral("Urms (AC)"),
+                            QStringLiteral("Urms (AC+DC)"),
+                            GetUIText(QStringLiteral("Mean (DC)"), 652),
+                            GetUIText(QStringLiteral("Pk-Pk"), 653),
+                            QStringLiteral("Max"),
+                            QStringLiteral("Min"),
+                            GetUIText(QStringLiteral("Crest"), 656),
+                            GetUIText(QStringLiteral("Frequency"), 657),
+                            GetUIText(QStringLiteral("Period"), 658),
+                            GetUIText(QStringLiteral("Duty"), 659),
+                            GetUIText(QStringLiteral("Rise 10-90%"), 660),
+                            GetUIText(QStringLiteral("Fall 90-10%"), 661),
+                            QStringLiteral("Urms (AC+DC) dBFS"),
+                            QStringLiteral("Urms (AC+DC) dBu"),
+                            QStringLiteral("Urms (AC+DC) dBV")};
     setHorizontalHeaderLabels(headers);
     for (int c = 0; c < ColumnCount; ++c)
         horizontalHeaderItem(c)->setToolTip(names[c]);

@@ -1,13 +1,13 @@
 // The table of measurements against values worked out by hand, in "%Fs" and
 // in calibrated millivolts.
-#include "analysis/measurements.h"
 #include "analysis/Oversampling.h"
+#include "analysis/measurements.h"
 #include "coretestmain.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -71,58 +71,61 @@ void TMeasurementsTest::table_data()
 
     // Sine 0.5 of full scale at 1 kHz: rise 10-90 % = 2 asin(0.8) / (2 pi f).
     const double sineRise = 2.0 * std::asin(0.8) / (2.0 * Pi * 1000.0);
-    cases.push_back({"sine", {gen(n, [](std::size_t i) { return 0.5 * std::sin(2 * Pi * double(i) / PerPeriod); }),
-                              {0.5 / sq2, 0.5 / sq2, 0.0, 1.0, 0.5, -0.5, sq2, 1000.0, 50.0, sineRise, sineRise}}});
+    cases.push_back({"sine",
+                     {gen(n, [](std::size_t i) { return 0.5 * std::sin(2 * Pi * double(i) / PerPeriod); }),
+                      {0.5 / sq2, 0.5 / sq2, 0.0, 1.0, 0.5, -0.5, sq2, 1000.0, 50.0, sineRise, sineRise}}});
 
     // Square, high 12 of 48 samples (25 %), +-0.5: mean -0.25, AC+DC 0.5,
     // AC sqrt(0.25 - 0.0625); jumps within one sample read 0.8 sample periods.
-    cases.push_back({"square 25 %", {gen(n, [](std::size_t i) { return (i + 6) % PerPeriod < 12 ? 0.5 : -0.5; }),
-                                     {std::sqrt(0.25 - 0.0625), 0.5, -0.25, 1.0, 0.5, -0.5, 1.0, 1000.0, 25.0,
-                                      0.8 / Rate, 0.8 / Rate}}});
+    cases.push_back(
+        {"square 25 %",
+         {gen(n, [](std::size_t i) { return (i + 6) % PerPeriod < 12 ? 0.5 : -0.5; }),
+          {std::sqrt(0.25 - 0.0625), 0.5, -0.25, 1.0, 0.5, -0.5, 1.0, 1000.0, 25.0, 0.8 / Rate, 0.8 / Rate}}});
 
     // Triangle +-0.5, peaks on samples: rise 80 % of half a period. Sampled
     // at M = 24 steps a half period, its mean square is A^2 (1 + 2/M^2) / 3
     // (A/sqrt 3 for the continuous wave).
     const double triRms = 0.5 * std::sqrt((1.0 + 2.0 / (24.0 * 24.0)) / 3.0);
-    cases.push_back({"triangle", {gen(n,
-                                      [](std::size_t i) {
-                                          const double p = double(i % PerPeriod) / PerPeriod; // 0 .. 1
-                                          return p < 0.5 ? -0.5 + 2.0 * p : 1.5 - 2.0 * p;
-                                      }),
-                                  {triRms, triRms, 0.0, 1.0, 0.5, -0.5, 0.5 / triRms,
-                                   1000.0, 50.0, 0.4e-3, 0.4e-3}}});
+    cases.push_back({"triangle",
+                     {gen(n,
+                          [](std::size_t i) {
+                              const double p = double(i % PerPeriod) / PerPeriod; // 0 .. 1
+                              return p < 0.5 ? -0.5 + 2.0 * p : 1.5 - 2.0 * p;
+                          }),
+                      {triRms, triRms, 0.0, 1.0, 0.5, -0.5, 0.5 / triRms, 1000.0, 50.0, 0.4e-3, 0.4e-3}}});
 
     // DC 0.2 plus a sine of 0.3: AC 0.3/sqrt 2, AC+DC sqrt(0.04 + 0.045).
     const double dcRms = std::sqrt(0.04 + 0.045);
-    cases.push_back({"DC plus sine", {gen(n, [](std::size_t i) { return 0.2 + 0.3 * std::sin(2 * Pi * double(i) / PerPeriod); }),
-                                      {0.3 / sq2, dcRms, 0.2, 0.6, 0.5, -0.1, 0.5 / dcRms, 1000.0, 50.0, sineRise,
-                                       sineRise}}});
+    cases.push_back({"DC plus sine",
+                     {gen(n, [](std::size_t i) { return 0.2 + 0.3 * std::sin(2 * Pi * double(i) / PerPeriod); }),
+                      {0.3 / sq2, dcRms, 0.2, 0.6, 0.5, -0.1, 0.5 / dcRms, 1000.0, 50.0, sineRise, sineRise}}});
 
     // One step 0 -> 0.4 as a ramp over samples 1000 .. 1010 in 2000 samples:
     // the 10 % and 90 % levels fall on samples 1001 and 1009 (8 periods).
     // Sum 4 * 0.01 * (1 + .. + 9) + 990 * 0.4, squares 0.0016 * 285 + 990 * 0.16.
     const double stepMean = (0.04 * 45 + 990 * 0.4) / 2000.0;
     const double stepRms = std::sqrt((0.0016 * 285 + 990 * 0.16) / 2000.0);
-    cases.push_back({"single step", {gen(2000,
-                                         [](std::size_t i) {
-                                             return i <= 1000 ? 0.0 : i >= 1010 ? 0.4 : 0.04 * double(i - 1000);
-                                         }),
-                                     {std::sqrt(stepRms * stepRms - stepMean * stepMean), stepRms, stepMean, 0.4, 0.4,
-                                      0.0, 0.4 / stepRms, None, None, 8.0 / Rate, None}}});
+    cases.push_back(
+        {"single step",
+         {gen(2000, [](std::size_t i) { return i <= 1000   ? 0.0
+                                               : i >= 1010 ? 0.4
+                                                           : 0.04 * double(i - 1000); }),
+          {std::sqrt(stepRms * stepRms - stepMean * stepMean), stepRms, stepMean, 0.4, 0.4, 0.0, 0.4 / stepRms, None,
+           None, 8.0 / Rate, None}}});
 
     // Silence: levels of zero, nothing else.
-    cases.push_back({"silence", {std::vector<double>(n, 0.0), {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, None, None, None, None, None}}});
+    cases.push_back(
+        {"silence", {std::vector<double>(n, 0.0), {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, None, None, None, None, None}}});
 
     // A sine of 1.5 clipped at full scale: theta = asin(1/1.5);
     // mean square = (2/pi) (2.25 (theta/2 - sin(2 theta)/4) + (pi/2 - theta)).
     const double th = std::asin(1.0 / 1.5);
     const double clipRms = std::sqrt(2.0 / Pi * (2.25 * (th / 2 - std::sin(2 * th) / 4) + (Pi / 2 - th)));
     const double clipRise = 2.0 * std::asin(0.8 / 1.5) / (2.0 * Pi * 1000.0);
-    cases.push_back({"clipped sine", {gen(n, [](std::size_t i) {
-                                          return std::clamp(1.5 * std::sin(2 * Pi * double(i) / PerPeriod), -1.0, 1.0);
-                                      }),
-                                      {clipRms, clipRms, 0.0, 2.0, 1.0, -1.0, 1.0 / clipRms, 1000.0, 50.0, clipRise,
-                                       clipRise}}});
+    cases.push_back(
+        {"clipped sine",
+         {gen(n, [](std::size_t i) { return std::clamp(1.5 * std::sin(2 * Pi * double(i) / PerPeriod), -1.0, 1.0); }),
+          {clipRms, clipRms, 0.0, 2.0, 1.0, -1.0, 1.0 / clipRms, 1000.0, 50.0, clipRise, clipRise}}});
 
     for (const TNamed& c : cases) {
         QTest::addRow("%s, %%Fs", c.name) << c.c.raw << c.c.e << 100.0 << false;
@@ -156,8 +159,9 @@ void TMeasurementsTest::table()
         QVERIFY2(got, qPrintable(QStringLiteral("%1: expected %2, got ---").arg(what).arg(*want * unit)));
         const double w = *want * unit;
         const double tolerance = std::max(std::fabs(w) * relative, 1e-6 * unit);
-        QVERIFY2(std::fabs(*got - w) <= tolerance,
-                 qPrintable(QStringLiteral("%1: expected %2, got %3").arg(what).arg(w, 0, 'g', 9).arg(*got, 0, 'g', 9)));
+        QVERIFY2(
+            std::fabs(*got - w) <= tolerance,
+            qPrintable(QStringLiteral("%1: expected %2, got %3").arg(what).arg(w, 0, 'g', 9).arg(*got, 0, 'g', 9)));
     };
     check("Urms AC", m.UrmsAc, e.urmsAc, fullScale, 1e-3);
     check("Urms AC+DC", m.UrmsAcDc, e.urmsAcDc, fullScale, 1e-3);

@@ -7,8 +7,8 @@
 #include "testmain.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -48,7 +48,7 @@ private slots:
         TChartSeries& s = m.Series(0);
         QCOMPARE(*SeriesValueAt(s, 2.5), 25.0);
         QCOMPARE(*SeriesValueAt(s, 10.0), 100.0); // the last point itself
-        QVERIFY(!SeriesValueAt(s, -0.1));          // outside the points
+        QVERIFY(!SeriesValueAt(s, -0.1));         // outside the points
         QVERIFY(!SeriesValueAt(s, 10.5));
         s.SetYValue(3, std::numeric_limits<double>::quiet_NaN());
         QVERIFY(!SeriesValueAt(s, 2.5)); // a neighbour without a number

@@ -7,7 +7,6 @@
 #include "acquisition/rtaudiodriver.h"
 #include "acquisition/signalsimulator.h"
 #include "chart/chartfactory.h"
-#include "chart/cursorreadout.h"
 #include "chart/tchart.h"
 #include "core/uitext.h"
 #include "dialogrecorder.h"
@@ -19,6 +18,7 @@
 #include "shell/filehandover.h"
 #include "shell/startup.h"
 #include "testmain.h"
+#include "ui/cursorreadout.h"
 #include "ui/modulewindow.h"
 #include "ui/spinbuttons.h"
 

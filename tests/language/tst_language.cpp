@@ -82,7 +82,8 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {659, "Duty"},
     {660, "Rise 10-90%"},
     {661, "Fall 90-10%"},
-    {662, "Measurements of the last capture in the channel's unit; dBFS, dBu and dBV of Urms (AC+DC); dBu and dBV once the channel is calibrated (mVac)."},
+    {662, "Measurements of the last capture in the channel's unit; dBFS, dBu and dBV of Urms (AC+DC); dBu and dBV once "
+          "the channel is calibrated (mVac)."},
     {663, "Measurements"},
     {664, "Cursors"},
 };

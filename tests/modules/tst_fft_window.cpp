@@ -6,7 +6,6 @@
 #include "acquisition/signalsimulator.h"
 #include "analysis/Oversampling.h"
 #include "chart/chartfile.h"
-#include "chart/cursorreadout.h"
 #include "chart/tchart.h"
 #include "core/language.h"
 #include "dialogrecorder.h"
@@ -15,6 +14,7 @@
 #include "scope/main_f.h"
 #include "shell/startup.h"
 #include "testmain.h"
+#include "ui/cursorreadout.h"
 
 #include <QAction>
 #include <QApplication>

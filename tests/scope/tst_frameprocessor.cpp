@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(float(*m.Peak), readout[0].siPeak);
         QCOMPARE(float(*m.Crest), readout[0].siCrest);
         QCOMPARE(*m.Frequency, double(readout[0].sifr));
-        QVERIFY(std::abs(*m.Max - 1000.0) < 0.1);        // the tail of 1.0 (2000 mV) is not read
+        QVERIFY(std::abs(*m.Max - 1000.0) < 0.1);           // the tail of 1.0 (2000 mV) is not read
         QVERIFY(std::abs(*m.UrmsAcDcDbv - -3.0103) < 0.01); // 707 mV
         QVERIFY(!r.measurements[1].UrmsAcDc);
     }

@@ -2,12 +2,12 @@
 // per-capture processing, the trace on the chart, the controls of timebase,
 // trigger and channels, units and calibration.
 
-#include "chart/cursorreadout.h"
 #include "chart/tchart.h"
 #include "scope/measurementtable.h"
 #include "scope/timebase.h"
 #include "scoperig.h"
 #include "testmain.h"
+#include "ui/cursorreadout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -551,7 +551,7 @@ private slots:
         QCOMPARE(w.Measurements->CellText(0, T::ColPeriod), QStringLiteral("1.000 ms"));
         QCOMPARE(w.Measurements->CellText(0, T::ColDutyCycle), QStringLiteral("50.0 %"));
         QCOMPARE(w.Measurements->CellText(0, T::ColDbfs), QStringLiteral("-6.00")); // the simulator's -6 dBFS sine
-        QCOMPARE(w.Measurements->CellText(0, T::ColDbu), QStringLiteral("---"));     // not calibrated
+        QCOMPARE(w.Measurements->CellText(0, T::ColDbu), QStringLiteral("---"));    // not calibrated
         QCOMPARE(w.Measurements->verticalHeaderItem(0)->text(), QStringLiteral("CH1 (%Fs)"));
         w.Channels->edKalYmVCH1()->setText("354");
         w.Channels->sbCalculatemVCH1()->click();
@@ -589,7 +589,8 @@ private slots:
         QVERIFY(!w.CursorReadout->isHidden());
         const QImage image = w.AnalyserChart->RenderImage();
         const TChartLayout& layout = w.AnalyserChart->CurrentLayout();
-        const int x = int(std::round(layout.axes[std::size_t(TAxisId::Bottom)].scale.Map(w.AnalyserChart->Cursors().X[0])));
+        const int x =
+            int(std::round(layout.axes[std::size_t(TAxisId::Bottom)].scale.Map(w.AnalyserChart->Cursors().X[0])));
         int orange = 0;
         for (int y = int(layout.plot.top()); y <= int(layout.plot.bottom()); ++y)
             orange += (image.pixel(x, y) & 0xFFFFFF) == (ChartCursorColor().rgb() & 0xFFFFFF);

@@ -1,6 +1,6 @@
 #include "cursorreadout.h"
 
-#include "tchart.h"
+#include "chart/tchart.h"
 
 #include <QEvent>
 
@@ -34,7 +34,8 @@ void TCursorReadoutLabel::Refresh()
     if (!shown)
         return;
     const TCursorReadoutOptions o = options_();
-    const QString text = CursorReadoutText(chart_->Model(), ComputeCursorReadout(chart_->Model(), chart_->Cursors(), o), o);
+    const QString text =
+        CursorReadoutText(chart_->Model(), ComputeCursorReadout(chart_->Model(), chart_->Cursors(), o), o);
     if (text != this->text())
         setText(text);
 }

@@ -4,7 +4,7 @@
 // cursors or the chart. The window says which series are channels and in
 // what unit.
 
-#include "chartcursors.h"
+#include "chart/chartcursors.h"
 
 #include <QLabel>
 
