@@ -198,14 +198,14 @@ QString MeasurementText(const std::optional<double>& value, int digits)
     if (!value || !std::isfinite(*value))
         return QStringLiteral("---");
     const double v = *value;
-    int decimals = 0;
-    if (v != 0.0) {
-        const int magnitude = int(std::floor(std::log10(std::fabs(v))));
-        decimals = std::clamp(digits - 1 - magnitude, 0, 9);
-    } else {
-        decimals = 0;
-    }
-    return QString::number(v, 'f', decimals);
+    if (v == 0.0)
+        return QStringLiteral("0");
+    int magnitude = int(std::floor(std::log10(std::fabs(v))));
+    // 999.9996 with four digits rounds up to 1000: one decimal fewer.
+    const double scale = std::pow(10.0, std::clamp(digits - 1 - magnitude, 0, 9));
+    if (std::fabs(std::round(v * scale) / scale) >= std::pow(10.0, magnitude + 1))
+        ++magnitude;
+    return QString::number(v, 'f', std::clamp(digits - 1 - magnitude, 0, 9));
 }
 
 QString MeasurementTimeText(const std::optional<double>& seconds)

@@ -254,7 +254,9 @@ QString CursorReadoutText(const TChartModel& chart, const TCursorReadout& r, con
     for (std::size_t i = 0; i < r.Channels.size() && i < options.Channels.size(); ++i) {
         const TCursorChannel& ch = options.Channels[i];
         const TCursorReadout::TChannel& v = r.Channels[i];
-        if (ch.Series < 0 || ch.Series >= chart.SeriesCount() || !chart.Series(ch.Series).Active())
+        // A channel without a trace (off, an empty math trace) is left out.
+        if (ch.Series < 0 || ch.Series >= chart.SeriesCount() || !chart.Series(ch.Series).Active()
+            || chart.Series(ch.Series).Count() == 0)
             continue;
         const QString unit = ch.Unit.isEmpty() ? QString() : QStringLiteral(" ") + ch.Unit;
         QString text = ch.Name + QStringLiteral(":  ") + x + QStringLiteral("1 ") + number(v.V1) + unit

@@ -67,7 +67,8 @@ private slots:
         c.Y = {10, -30};
         TCursorReadoutOptions o;
         o.SecondsPerXUnit = SecondsPerAxisUnit(m.BottomAxis().Title());
-        o.Channels = {{0, QStringLiteral("CH1"), QStringLiteral("mVac")}};
+        m.AddSeries(TSeriesKind::Line, QStringLiteral("Math")); // no trace: not in the readout
+        o.Channels = {{0, QStringLiteral("CH1"), QStringLiteral("mVac")}, {1, QStringLiteral("Math"), QString()}};
         const TCursorReadout r = ComputeCursorReadout(m, c, o);
         QCOMPARE(r.DeltaX, 5.0);
         QVERIFY(std::abs(*r.InverseDeltaX - 200.0) < 1e-9); // 5 ms
@@ -78,7 +79,8 @@ private slots:
         const QString text = CursorReadoutText(m, r, o);
         QVERIFY2(text.contains(QStringLiteral("t1=2.500 ms")) && text.contains(QStringLiteral("Δt=5.000 ms"))
                      && text.contains(QStringLiteral("1/Δt=200.0 Hz"))
-                     && text.contains(QStringLiteral("CH1:  t1 25.00 mVac   t2 75.00 mVac   ΔV 50.00 mVac")),
+                     && text.contains(QStringLiteral("CH1:  t1 25.00 mVac   t2 75.00 mVac   ΔV 50.00 mVac"))
+                     && !text.contains(QStringLiteral("Math")),
                  qPrintable(text));
         // Cursors on top of each other: no 1/dt; in µs the scale follows.
         c.X = {4, 4};
