@@ -214,10 +214,17 @@ QString MeasurementTimeText(const std::optional<double>& seconds)
         return QStringLiteral("---");
     const double s = *seconds;
     const double a = std::fabs(s);
-    if (a < 1e-3)
-        return MeasurementText(s * 1e6) + QStringLiteral(" us");
-    if (a < 1.0)
-        return MeasurementText(s * 1e3) + QStringLiteral(" ms");
+    // The unit is chosen after rounding: 999.99996 us reads "1.000 ms".
+    if (a < 1e-3) {
+        const QString t = MeasurementText(s * 1e6);
+        if (std::fabs(t.toDouble()) < 1000.0)
+            return t + QStringLiteral(" us");
+    }
+    if (a < 1.0) {
+        const QString t = MeasurementText(s * 1e3);
+        if (std::fabs(t.toDouble()) < 1000.0)
+            return t + QStringLiteral(" ms");
+    }
     return MeasurementText(s) + QStringLiteral(" s");
 }
 

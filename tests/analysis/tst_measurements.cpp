@@ -244,6 +244,7 @@ void TMeasurementsTest::texts()
     QCOMPARE(MeasurementText(0.0), QStringLiteral("0"));
     QCOMPARE(MeasurementTimeText(2.9517e-4), QStringLiteral("295.2 us"));
     QCOMPARE(MeasurementTimeText(1e-3), QStringLiteral("1.000 ms"));
+    QCOMPARE(MeasurementTimeText(0.99999996e-3), QStringLiteral("1.000 ms")); // not "1000 us"
     QCOMPARE(MeasurementFrequencyText(1000.0), QStringLiteral("1000.00 Hz"));
     QCOMPARE(MeasurementFrequencyText(999.9996), QStringLiteral("1000.00 Hz")); // not "1000.000"
     QCOMPARE(MeasurementText(9.99996), QStringLiteral("10.00"));
