@@ -189,9 +189,16 @@ double SecondsPerAxisUnit(const QString& axisTitle)
     const QString t = axisTitle.trimmed();
     if (t == QStringLiteral("ms"))
         return 1e-3;
-    if (t == QStringLiteral("s"))
+    if (t == QStringLiteral("s") || t == QStringLiteral("Sec"))
         return 1.0;
     return 1e-6;
+}
+
+bool IsTimeAxisTitle(const QString& axisTitle)
+{
+    const QString t = axisTitle.trimmed();
+    return t == QStringLiteral("µs") || t == QStringLiteral("us") || t == QStringLiteral("ms")
+           || t == QStringLiteral("s") || t == QStringLiteral("Sec");
 }
 
 QString AxisTitleUnit(const QString& title)

@@ -101,9 +101,11 @@ struct TCursorReadoutOptions {
     std::vector<TCursorChannel> Channels;
 };
 
-// Seconds per unit of a time axis titled "µs", "us", "ms" or "s"; 1e-6 for
-// any other title.
+// Seconds per unit of a time axis titled "µs", "us", "ms", "s" or "Sec" (the
+// yt logger's); 1e-6 for any other title.
 double SecondsPerAxisUnit(const QString& axisTitle);
+// Whether an axis title names one of those time units.
+bool IsTimeAxisTitle(const QString& axisTitle);
 
 // The unit an axis title names: the text in its last parentheses ("CH1
 // (%Fs)" gives "%Fs"), else the whole title.

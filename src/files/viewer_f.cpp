@@ -145,8 +145,7 @@ TCursorReadoutOptions TViewer1::CursorOptions() const
     TCursorReadoutOptions o;
     const TChartModel& m = Chart1->Model();
     const QString bottom = m.BottomAxis().Title().trimmed();
-    const bool timeAxis = bottom == QStringLiteral("µs") || bottom == QStringLiteral("us")
-                          || bottom == QStringLiteral("ms") || bottom == QStringLiteral("s");
+    const bool timeAxis = IsTimeAxisTitle(bottom);
     if (boXlogView) {
         o.XKind = TCursorXKind::Frequency;
         o.ValuesInDb = m.LeftAxis().Title().contains(QStringLiteral("dB"));

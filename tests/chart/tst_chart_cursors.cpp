@@ -87,6 +87,8 @@ private slots:
         QVERIFY(!ComputeCursorReadout(m, c, o).InverseDeltaX);
         QCOMPARE(SecondsPerAxisUnit(QStringLiteral("µs")), 1e-6);
         QCOMPARE(SecondsPerAxisUnit(QStringLiteral("s")), 1.0);
+        QCOMPARE(SecondsPerAxisUnit(QStringLiteral("Sec")), 1.0); // the yt logger's axis
+        QVERIFY(IsTimeAxisTitle(QStringLiteral("ms")) && !IsTimeAxisTitle(QStringLiteral("Hz")));
         QCOMPARE(AxisTitleUnit(QStringLiteral("CH1 (%Fs)")), QStringLiteral("%Fs"));
         QCOMPARE(AxisTitleUnit(QStringLiteral("dBV")), QStringLiteral("dBV"));
         // A plain x axis (XY): no 1/dx, the values' difference.
