@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -16,6 +17,7 @@ namespace {
 constexpr int kMinZoomPixels = 4;         // a smaller drag is taken for a click
 constexpr double kWheelStep = 0.8;        // span factor per wheel notch
 constexpr quint64 kWheelGestureMs = 1000; // notches closer than this are one zoom step
+constexpr double kCursorReach = 4;        // pixels either side of a cursor line that grab it
 
 [[noreturn]] void bitmapError(const QString& fileName, const QString& what)
 {
@@ -81,7 +83,75 @@ QImage TChart::RenderImage() const
     QImage image = RenderChartImage(model_, size());
     if (image.isNull())
         throw EChartError(QStringLiteral("The chart has no size on screen to take a picture of."));
+    if (cursors_.Visible) {
+        TChartPainter layoutOnly;
+        const TChartLayout& layout = layoutOnly.UpdateLayout(model_, image.rect());
+        QPainter p(&image);
+        PaintChartCursors(p, layout, model_, cursors_);
+    }
     return image;
+}
+
+void TChart::SetCursorsVisible(bool on)
+{
+    if (on == cursors_.Visible)
+        return;
+    cursors_.Visible = on;
+    if (on && !cursors_.Placed)
+        PlaceCursorsDefault(cursors_, CurrentLayout(), model_);
+    setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
+    draggedCursor_.reset();
+    update();
+    emit CursorsChanged();
+}
+
+void TChart::SetCursors(const TChartCursors& cursors)
+{
+    cursors_ = cursors;
+    update();
+    emit CursorsChanged();
+}
+
+void TChart::SetCursorXName(const QString& name)
+{
+    if (cursors_.XName == name)
+        return;
+    cursors_.XName = name;
+    update();
+}
+
+void TChart::keyPressEvent(QKeyEvent* event)
+{
+    if (!cursors_.Visible) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    const bool vertical = cursors_.Active == TCursorLine::X1 || cursors_.Active == TCursorLine::X2;
+    switch (event->key()) {
+    case Qt::Key_1: cursors_.Active = TCursorLine::X1; break;
+    case Qt::Key_2: cursors_.Active = TCursorLine::X2; break;
+    case Qt::Key_3: cursors_.Active = TCursorLine::Y1; break;
+    case Qt::Key_4: cursors_.Active = TCursorLine::Y2; break;
+    case Qt::Key_Home: PlaceCursorsDefault(cursors_, CurrentLayout(), model_); break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Up;
+        const bool horizontalKey = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
+        if (horizontalKey != vertical) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        MoveCursorByPixels(cursors_, CurrentLayout(), model_, cursors_.Active, forward ? step : -step);
+        break;
+    }
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+    update();
+    emit CursorsChanged();
 }
 
 void TChart::CopyToClipboardBitmap() const
@@ -112,18 +182,29 @@ void TChart::paintEvent(QPaintEvent*)
     QPainter p(this);
     painter_.Paint(p, model_, rect());
     model_.AcknowledgeChange();
+    PaintChartCursors(p, painter_.Layout(), model_, cursors_);
     if (dragging_) {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(model_.LabelColor(), 0, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(dragStart_, dragEnd_).normalized());
     }
+    if (cursors_.Visible)
+        emit Painted();
 }
 
 void TChart::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !CurrentLayout().plot.contains(event->position())) {
         QWidget::mousePressEvent(event);
+        return;
+    }
+    if (const auto line = CursorLineNear(cursors_, CurrentLayout(), model_, event->position(), kCursorReach)) {
+        draggedCursor_ = line;
+        cursors_.Active = *line;
+        event->accept();
+        update();
+        emit CursorsChanged();
         return;
     }
     dragging_ = true;
@@ -133,6 +214,12 @@ void TChart::mousePressEvent(QMouseEvent* event)
 
 void TChart::mouseMoveEvent(QMouseEvent* event)
 {
+    if (draggedCursor_) {
+        SetCursorToPixel(cursors_, CurrentLayout(), model_, *draggedCursor_, event->position());
+        update();
+        emit CursorsChanged();
+        return;
+    }
     if (!dragging_) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -143,6 +230,13 @@ void TChart::mouseMoveEvent(QMouseEvent* event)
 
 void TChart::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (draggedCursor_ && event->button() == Qt::LeftButton) {
+        SetCursorToPixel(cursors_, CurrentLayout(), model_, *draggedCursor_, event->position());
+        draggedCursor_.reset();
+        update();
+        emit CursorsChanged();
+        return;
+    }
     if (!dragging_ || event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;

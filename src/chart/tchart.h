@@ -7,9 +7,16 @@
 // and out around the cursor (notches in quick succession make one undo
 // step). UndoZoom steps back through the zooms down to the unzoomed view.
 //
+// Cursors (chartcursors.h), while shown: a left press within a few pixels
+// of a cursor line drags that line instead of zooming; keys 1 to 4 choose
+// X1, X2, Y1, Y2, the arrow keys move the chosen one by a pixel (with Shift
+// by ten), Home puts all four back at a quarter and three quarters of the
+// plot. They are drawn on screen and into RenderImage's pictures.
+//
 // Any change of the model schedules one repaint; Invalidate asks for one
 // explicitly after a batch of changes.
 
+#include "chartcursors.h"
 #include "chartfile.h"
 #include "chartmodel.h"
 #include "chartpainter.h"
@@ -17,6 +24,8 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 class TChart : public QWidget {
     Q_OBJECT
@@ -60,12 +69,29 @@ public:
     // The layout for the widget's current size (plot area, axis scales).
     const TChartLayout& CurrentLayout();
 
+    // The measuring cursors.
+    const TChartCursors& Cursors() const { return cursors_; }
+    bool CursorsVisible() const { return cursors_.Visible; }
+    // Shows or hides them; the first show places them (PlaceCursorsDefault).
+    void SetCursorsVisible(bool on);
+    // Replaces the cursor positions (tests, a window restoring them).
+    void SetCursors(const TChartCursors& cursors);
+    // The vertical cursors' name on the chart ("t", "f", "x").
+    void SetCursorXName(const QString& name);
+
+signals:
+    // A cursor moved, or the cursors were shown or hidden.
+    void CursorsChanged();
+    // The chart was drawn on screen (the values at the cursors may differ).
+    void Painted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TChartModel model_;
@@ -76,6 +102,8 @@ private:
     quint64 lastWheel_ = 0;     // time stamp of the last wheel notch
     QPoint dragStart_;
     QPoint dragEnd_;
+    TChartCursors cursors_;
+    std::optional<TCursorLine> draggedCursor_;
 };
 
 // Chart files of a widget's chart (see chartfile.h).

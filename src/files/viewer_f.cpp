@@ -5,6 +5,7 @@
 #include "core/notices.h"
 #include "core/uitext.h"
 #include "ui/application.h"
+#include "ui/cursorreadout.h"
 #include "ui/spinbuttons.h"
 #include "viewerlogic.h"
 
@@ -58,14 +59,27 @@ TViewer1::TViewer1(TProgramState& state, QWidget* parent)
     Close1 = menuItem(File1, QStringLiteral("Close"), 105);
     ZoomOut1 = menuBar()->addAction(GetUIText(QStringLiteral("ZoomOut"), 154));
     SetTag(ZoomOut1, 154);
+    Cursors1 = menuBar()->addAction(GetUIText(QStringLiteral("Cursors"), 664));
+    SetTag(Cursors1, 664);
+    Cursors1->setObjectName(QStringLiteral("Cursors1"));
+    Cursors1->setCheckable(true);
+    Cursors1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
 
     // The chart, and beside it the channel buttons.
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(4);
+    // The chart with the cursors' readout under it.
+    auto* chartColumn = new QVBoxLayout;
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->setSpacing(2);
     Chart1 = CreateChart(TChartKind::Chart1, central);
-    row->addWidget(Chart1, 1);
+    chartColumn->addWidget(Chart1, 1);
+    CursorReadout = new TCursorReadoutLabel(
+        Chart1, [this] { return CursorOptions(); }, central);
+    chartColumn->addWidget(CursorReadout);
+    row->addLayout(chartColumn, 1);
     auto* column = new QWidget(central);
     column->setFixedWidth(56);
     auto* buttons = new QVBoxLayout(column);
@@ -115,6 +129,7 @@ TViewer1::TViewer1(TProgramState& state, QWidget* parent)
     connect(ExportCsv1, &QAction::triggered, this, [this] { RunGuarded([&] { ExportCsv1Click(); }); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(); });
     connect(ZoomOut1, &QAction::triggered, this, [this] { ZoomOut1Click(); });
+    connect(Cursors1, &QAction::toggled, Chart1, &TChart::SetCursorsVisible);
 
     resize(550, 300);
 }
@@ -122,6 +137,36 @@ TViewer1::TViewer1(TProgramState& state, QWidget* parent)
 QString TViewer1::StatusText(int panel) const
 {
     return panel >= 0 && panel < 3 ? StatusPanel[panel]->text() : QString();
+}
+
+TCursorReadoutOptions TViewer1::CursorOptions() const
+{
+    // A scope or yt chart has a time axis, an FFT chart a frequency axis, an
+    // XY chart neither. The values are in the unit of their axis.
+    TCursorReadoutOptions o;
+    const TChartModel& m = Chart1->Model();
+    const QString bottom = m.BottomAxis().Title().trimmed();
+    const bool timeAxis = IsTimeAxisTitle(bottom);
+    if (boXlogView) {
+        o.XKind = TCursorXKind::Frequency;
+        o.ValuesInDb = m.LeftAxis().Title().contains(QStringLiteral("dB"));
+    } else if (boScopeView || timeAxis) {
+        o.XKind = TCursorXKind::Time;
+        o.SecondsPerXUnit = SecondsPerAxisUnit(bottom);
+    } else {
+        o.XKind = TCursorXKind::Plain;
+    }
+    Chart1->SetCursorXName(o.XKind == TCursorXKind::Time        ? QStringLiteral("t")
+                           : o.XKind == TCursorXKind::Frequency ? QStringLiteral("f")
+                                                                : QStringLiteral("x"));
+    const TViewerChannels c = ViewerChannelSeries(Chart1->SeriesCount(), boScopeView);
+    if (c.ch1 >= 0)
+        o.Channels.push_back({c.ch1, QStringLiteral("CH1"), AxisTitleUnit(m.LeftAxis().Title())});
+    if (c.ch2 >= 0)
+        o.Channels.push_back({c.ch2, QStringLiteral("CH2"),
+                              AxisTitleUnit(m.Series(c.ch2).VertAxis() == TVertAxis::Right ? m.RightAxis().Title()
+                                                                                           : m.LeftAxis().Title())});
+    return o;
 }
 
 int TViewer1::channelSeries(int channel) const

@@ -10,6 +10,7 @@
 // and which controls show afresh from the chart, so a shifted trace gives a
 // new step the next time.
 
+#include "chart/chartcursors.h"
 #include "chartcsv.h"
 #include "filecommands.h"
 #include "ui/modulewindow.h"
@@ -22,6 +23,7 @@ class QMenu;
 class QStatusBar;
 class QToolButton;
 class TChart;
+class TCursorReadoutLabel;
 class TSpinButtons;
 
 class TViewer1 : public TModuleWindow {
@@ -45,6 +47,9 @@ public:
     QAction* ExportCsv1 = nullptr;
     QAction* Close1 = nullptr;
     QAction* ZoomOut1 = nullptr;
+    // "Cursors" (Ctrl+K): the chart's cursors and their readout under it.
+    QAction* Cursors1 = nullptr;
+    TCursorReadoutLabel* CursorReadout = nullptr;
 
     // Set by Open before the window is shown.
     bool boScopeView = false; // opened as a scope file
@@ -58,6 +63,8 @@ public:
     float ViewerShiftStep = 0.0f;
 
     QString StatusText(int panel) const;
+    // How the cursors' readout reads the chart loaded.
+    TCursorReadoutOptions CursorOptions() const;
 
     // Reads mode, readouts, step and control visibility off the chart.
     void FormActivate();

@@ -4,6 +4,7 @@
 #include "chart/tchart.h"
 #include "core/notices.h"
 #include "core/uitext.h"
+#include "ui/cursorreadout.h"
 #include "ui/formtranslation.h"
 
 #include <QAction>
@@ -71,6 +72,11 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
     mnFile->addSeparator();
     Quit1 = menuItem(mnFile, QStringLiteral("Close"), 105);
     Zoom1 = bar->addAction(QStringLiteral("ZoomOut"));
+    Cursors1 = bar->addAction(GetUIText(QStringLiteral("Cursors"), 664));
+    SetTag(Cursors1, 664);
+    Cursors1->setObjectName(QStringLiteral("Cursors1"));
+    Cursors1->setCheckable(true);
+    Cursors1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     mnUnit = bar->addMenu(GetUIText(QStringLiteral("Unit"), 206));
     SetTag(mnUnit, 206);
     mV1 = menuItem(mnUnit, QStringLiteral("mV"), 0);
@@ -143,6 +149,40 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
         lbReadout[std::size_t(ch)] = l;
     }
     lbReadout[1]->setVisible(false);
+    // The cursors' readouts: the first chart's (CH1, and CH2 when common),
+    // then the second's (CH2).
+    auto cursorOptions = [this](TChart* chart) {
+        TCursorReadoutOptions o;
+        o.XKind = TCursorXKind::Frequency;
+        const TFFTUnit unit = CheckedUnit();
+        o.ValuesInDb = unit == TFFTUnit::dBu || unit == TFFTUnit::dBV;
+        auto unitText = [this, unit](int ch) {
+            if (unit == TFFTUnit::dBu)
+                return QStringLiteral("dBu");
+            if (unit == TFFTUnit::dBV)
+                return QStringLiteral("dBV");
+            return ChannelUnitText ? ChannelUnitText(ch) : QString();
+        };
+        const TChartModel& m = chart->Model();
+        for (int i = 0; i < m.SeriesCount(); ++i) {
+            const TChartSeries* s = &m.Series(i);
+            if (s == Series1)
+                o.Channels.push_back({i, QStringLiteral("CH1"), unitText(0)});
+            else if (s == Series2 || s == LineSeries1)
+                o.Channels.push_back({i, QStringLiteral("CH2"), unitText(1)});
+        }
+        return o;
+    };
+    for (int i = 0; i < 2; ++i) {
+        TChart* chart = i == 0 ? ChartFFT : ChartFFT2;
+        chart->SetCursorXName(QStringLiteral("f"));
+        auto* l = new TCursorReadoutLabel(
+            chart, [chart, cursorOptions] { return cursorOptions(chart); }, central);
+        l->setObjectName(QStringLiteral("lbCursorsFFT%1").arg(i + 1));
+        l->setContentsMargins(6, 0, 6, 0);
+        column->addWidget(l);
+        lbCursors[std::size_t(i)] = l;
+    }
     lbFFTSize = new QLabel(FFTSizeText(0, 0), central);
     lbFFTSize->setObjectName(QStringLiteral("lbFFTSize"));
     lbFFTSize->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -155,6 +195,10 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
     connect(ExportClipboardFFT21, &QAction::triggered, this, [this] { ExportClipboardFFT21Click(); });
     connect(Quit1, &QAction::triggered, this, [this] { Quit1Click(); });
     connect(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(); });
+    connect(Cursors1, &QAction::toggled, this, [this](bool on) {
+        ChartFFT->SetCursorsVisible(on);
+        ChartFFT2->SetCursorsVisible(on);
+    });
     connect(mV1, &QAction::triggered, this, [this] { mV1Click(); });
     connect(dbu, &QAction::triggered, this, [this] { dbuClick(); });
     connect(dBV, &QAction::triggered, this, [this] { dBVClick(); });

@@ -29,6 +29,7 @@ class QMenu;
 class QToolButton;
 class QWidget;
 class TChart;
+class TCursorReadoutLabel;
 class TChartSeries;
 
 // What the window takes over from the main window when it opens.
@@ -79,6 +80,10 @@ public:
     // The transform the spectra drawn come from: its size and bin width
     // ("FFT 16384 points, 2.93 Hz/bin"); the size follows the capture.
     QLabel* lbFFTSize = nullptr;
+    // "Cursors" (Ctrl+K): cursors on both charts, each with its readout
+    // (frequency, level, df, the level difference in dB) under the readouts.
+    QAction* Cursors1 = nullptr;
+    std::array<TCursorReadoutLabel*, 2> lbCursors = {nullptr, nullptr};
 
     // How the opening acts on the main window: sets its timebase bar to the
     // longest timebase, and reads its chart titles and channel buttons.

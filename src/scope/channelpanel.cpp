@@ -57,6 +57,7 @@ TChannelPanel::TChannelPanel(QWidget* parent)
     for (const TChannelColumn* c : Columns) {
         connect(c->On, &QToolButton::toggled, this, &TChannelPanel::SettingsChanged);
         connect(c->Offset, &QSlider::valueChanged, this, &TChannelPanel::SettingsChanged);
+        connect(c->Unit, &QComboBox::currentIndexChanged, this, &TChannelPanel::SettingsChanged);
     }
     connect(cbOversamplingMode, &QCheckBox::toggled, this, &TChannelPanel::SettingsChanged);
     connect(CHannelbox, &QComboBox::currentTextChanged, this, &TChannelPanel::SettingsChanged);
@@ -83,6 +84,7 @@ void TChannelPanel::WriteSettings(TScopeSettings& settings) const
     for (int ch = 0; ch < 2; ++ch) {
         settings.Channels[ch].On = Columns[ch]->On->isChecked();
         settings.Channels[ch].Offset = -float(Columns[ch]->Offset->value()) / 10.0f;
+        settings.Channels[ch].Millivolts = Columns[ch]->Unit->currentIndex() == 1;
     }
     settings.Timebase.HiRes = cbOversamplingMode->isChecked();
     settings.Trigger.Channel = TriggerChannelFromBox(settings.Trigger.Channel);

@@ -91,6 +91,18 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         }
     }
 
+    // The table of measurements, from the capture itself, with the
+    // frequency the status bar shows.
+    for (int ch = 0; ch < 2; ++ch) {
+        if (!in.channelOn[ch])
+            continue;
+        TChannelScale scale;
+        scale.FullScale = 100.0 * double(in.unitFactor[ch]);
+        scale.Millivolts = in.millivolts[ch];
+        scale.Frequency = double(readout[ch].sifr);
+        r.measurements[ch] = MeasureCapture(ScopeSignal[ch].data(), L, in.sampleRate, scale);
+    }
+
     // The Hi-Res gate, on the trigger channel; no frequency counts as below.
     const int t = in.triggerChannel == 1 ? 1 : 0;
     const float ft = readout[t].sifr;

@@ -8,6 +8,7 @@
 // working copies hold the current capture followed by silence, never what an
 // earlier, longer capture left in the capture vectors.
 
+#include "analysis/measurements.h"
 #include "core/programstate.h"
 #include "core/types.h"
 #include "scope/tracebuilder.h"
@@ -16,9 +17,10 @@
 #include <cstddef>
 
 struct TFrameInput {
-    std::size_t length = 0;       // samples of the current capture (L)
-    double sampleRate = 0;        // the driver's rate
-    float unitFactor[2] = {1, 1}; // siYChartfaktor of CH1, CH2
+    std::size_t length = 0;              // samples of the current capture (L)
+    double sampleRate = 0;               // the driver's rate
+    float unitFactor[2] = {1, 1};        // siYChartfaktor of CH1, CH2
+    bool millivolts[2] = {false, false}; // the unit is calibrated "mVac"
     bool channelOn[2] = {true, true};
     bool hiRes = false;        // the Hi-Res box is checked
     bool hiResEnabled = false; // the Hi-Res box is enabled now
@@ -46,6 +48,10 @@ struct TFrameResult {
     // False when the Hi-Res path failed: the screen stays as it was.
     bool tracesBuilt = false;
     TraceResult traces;
+    // The table of measurements of each channel, from this capture's samples
+    // in display units (before any Hi-Res resampling); empty for a channel
+    // that is off.
+    std::array<TMeasurements, 2> measurements;
 };
 
 class TFrameProcessor {

@@ -11,9 +11,11 @@
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
 #include "scope/dropdownbox.h"
+#include "scope/measurementtable.h"
 #include "scope/statusreadouts.h"
 #include "scope/timebasestrip.h"
 #include "scope/triggercolumn.h"
+#include "ui/cursorreadout.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -103,6 +105,19 @@ void TFMAnalyzer::BuildPanels()
     centreColumn->setSpacing(2);
     AnalyserChart = CreateChart(TChartKind::AnalyserChart, centre);
     centreColumn->addWidget(AnalyserChart, 1);
+    CursorReadout = new TCursorReadoutLabel(AnalyserChart, [this] {
+        // The bottom axis' unit, each shown channel in its own unit.
+        TCursorReadoutOptions o;
+        o.SecondsPerXUnit = SecondsPerAxisUnit(AnalyserChart->BottomAxis().Title());
+        o.Channels = {{0, QStringLiteral("CH1"), Channels->Columns[0]->Unit->currentText()},
+                      {2, QStringLiteral("CH2"), Channels->Columns[1]->Unit->currentText()},
+                      {3, QStringLiteral("Math"), Channels->Columns[0]->Unit->currentText()}};
+        return o;
+    });
+    centreColumn->addWidget(CursorReadout);
+    Measurements = new TMeasurementTable;
+    Measurements->setVisible(false);
+    centreColumn->addWidget(Measurements);
     Timebase = new TTimebaseStrip;
     centreColumn->addWidget(Timebase);
     row->insertWidget(0, centre, 1);
@@ -162,6 +177,8 @@ void TFMAnalyzer::WirePanels()
     connect(Clear1, &QAction::triggered, this, [this] { Clear1Click(); });
     connect(c.cbOversamplingMode, &QCheckBox::toggled, this, [this] { cbOversamplingModeClick(); });
     connect(ZoomOut, &QAction::triggered, this, [this] { ZoomOutExecute(); });
+    connect(acMeasurements, &QAction::toggled, Measurements, &QWidget::setVisible);
+    connect(acCursors, &QAction::toggled, AnalyserChart, &TChart::SetCursorsVisible);
     for (int ch = 0; ch < 2; ++ch) {
         const TChannelColumn* column = c.Columns[ch];
         connect(column->Zero, &QToolButton::clicked, this, [this, ch] { sbX1NullOffsetClick(ch); });

@@ -33,6 +33,8 @@ class QAction;
 class QListWidget;
 class QMenu;
 class TChart;
+class TMeasurementTable;
+class TCursorReadoutLabel;
 struct TraceResult;
 
 class TFMAnalyzer : public QMainWindow {
@@ -69,6 +71,10 @@ public:
     TChannelPanel* Channels = nullptr;
     TDeviceStrip* Device = nullptr;
     TStatusReadouts* Status = nullptr;
+    // The table of measurements under the chart ("Modules" > "Measurements").
+    TMeasurementTable* Measurements = nullptr;
+    // The cursors' readout under the chart ("Modules" > "Cursors").
+    TCursorReadoutLabel* CursorReadout = nullptr;
 
     // ===================================================================
     // Main menu; items whose windows do not exist yet are disabled.
@@ -84,6 +90,8 @@ public:
     QAction* acYT = nullptr;
     QAction* acXY = nullptr;
     QAction* acFFT = nullptr;
+    QAction* acMeasurements = nullptr; // checked: the table shows
+    QAction* acCursors = nullptr;      // checked: the chart's cursors show
     QMenu* mnMath = nullptr;
     QAction* CH1MCH2 = nullptr;
     QAction* CH2MCH1 = nullptr;

@@ -9,6 +9,7 @@
 #include "core/uitext.h"
 #include "scope/channelpanel.h"
 #include "scope/devicestrip.h"
+#include "scope/measurementtable.h"
 #include "scope/statusreadouts.h"
 #include "scope/triggercolumn.h"
 #include "scope/units.h"
@@ -83,6 +84,13 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         }
         Status->ShowReadout(ch, text);
     }
+    // The table's levels in the trace's unit ("dBFS" has its own columns).
+    if (Measurements->isVisible())
+        for (int ch = 0; ch < 2; ++ch) {
+            const QComboBox* unit = Channels->Columns[ch]->Unit;
+            Measurements->ShowChannel(ch, r.measurements[ch], TraceUnitText(unit->currentIndex(), unit->currentText()),
+                                      Channels->Columns[ch]->On->isChecked());
+        }
 
     // A first start without a settings file shows the signal whole.
     if (AutosetOnFirstSignal && AutosetClick())

@@ -91,6 +91,13 @@ void TFMAnalyzer::BuildMainMenu()
     acYT = menuItem(mnModules, QStringLiteral("yt - Logger"), 0, QKeySequence(Qt::CTRL | Qt::Key_Y), false);
     acXY = menuItem(mnModules, QStringLiteral("XY"), 0, QKeySequence(Qt::CTRL | Qt::Key_X), false);
     acFFT = menuItem(mnModules, QStringLiteral("FFT"), 0, QKeySequence(Qt::CTRL | Qt::Key_F), false);
+    mnModules->addSeparator();
+    acMeasurements = menuItem(mnModules, QStringLiteral("Measurements"), 663, QKeySequence(Qt::CTRL | Qt::Key_T));
+    acMeasurements->setObjectName(QStringLiteral("acMeasurements"));
+    acMeasurements->setCheckable(true);
+    acCursors = menuItem(mnModules, QStringLiteral("Cursors"), 664, QKeySequence(Qt::CTRL | Qt::Key_K));
+    acCursors->setObjectName(QStringLiteral("acCursors"));
+    acCursors->setCheckable(true);
 
     // Math menu and zoom.
     mnMath = new QMenu(GetUIText(QStringLiteral("Math"), 153), this);

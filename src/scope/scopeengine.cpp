@@ -423,6 +423,7 @@ TFrameInput TScopeEngine::FrameInput() const
         in.unitFactor[ch] = state_.ChannelReadout[ch].siYChartfaktor;
         in.channelOn[ch] = settings_.Channels[ch].On;
         in.offset[ch] = settings_.Channels[ch].Offset;
+        in.millivolts[ch] = settings_.Channels[ch].Millivolts;
     }
     in.hiRes = settings_.Timebase.HiRes;
     in.hiResEnabled = hiResOffered_;

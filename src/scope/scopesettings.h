@@ -45,6 +45,8 @@ struct TChannelSettings {
     // The trace's shift in display units (the offset bar's position p reads
     // -p / 10).
     float Offset = 0;
+    // The unit box shows the calibrated "mVac" (dBu and dBV readings exist).
+    bool Millivolts = false;
 };
 
 struct TScopeSettings {

@@ -154,6 +154,8 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     // 16 - 17 and 25 - 38 (the settings record; the offsets after the unit
     // handlers, which move the bars).
     StoreInIniData(v, w.State.tinidata);
+    // 39: the table of measurements.
+    w.acMeasurements->setChecked(v.iMeasurements != 0);
     // The scope reads what was set without the controls' handlers.
     w.SettingsChanged();
 }
@@ -195,6 +197,7 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
                       && w.Channels->lvX2()->currentItem()->isSelected()
                   ? w.Channels->lvX2()->currentRow()
                   : -1;
+    v.iMeasurements = w.acMeasurements->isChecked() ? 1 : 0;
     v.siKalmVMaxYCH1 = w.State.ChannelReadout[0].siKalmVMaxY;
     v.siKalmVMaxYCH2 = w.State.ChannelReadout[1].siKalmVMaxY;
     v.stKalmVWertCH1 = w.State.ChannelReadout[0].stKalmVWert;

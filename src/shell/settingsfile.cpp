@@ -15,7 +15,7 @@ using V = TSettingsValues;
 using T = TSettingType;
 
 // In the order of writing; ReadStep is the order of applying.
-const std::array<TSettingRow, 42> Table{{
+const std::array<TSettingRow, 43> Table{{
     {"Audio", "ASIO Driver", T::Text, "Select an audio interface", &V::stAsioDriver, 6, true},
     {"Audio", "SR", T::Integer, 0, &V::iSampleRate, 24},
     {"Layout", "Width", T::Integer, 770, &V::iWidth, 3},
@@ -58,6 +58,7 @@ const std::array<TSettingRow, 42> Table{{
     {"Viewer", "width", T::Integer, 550, &V::iViewerWidth, 36},
     {"XY", "left", T::Integer, 20, &V::ixyleft, 37},
     {"XY", "top", T::Integer, 20, &V::ixytop, 38},
+    {"Scope", "Measurements", T::Integer, 0, &V::iMeasurements, 43},
 }};
 
 template <class... F> struct Overload : F... {

@@ -56,6 +56,7 @@ struct TSettingsValues {
     std::int32_t iLvX1, iLvX2;   // "lvx1", "lvx2": selected row of lvX1, lvX2; a negative value (no row
                                  // selected) is not written, the stored value stays
     std::int32_t itrCH1Offset, itrCH2Offset; // "lvx1offset", "lvx2offset"
+    std::int32_t iMeasurements;              // "Measurements": the table of measurements shows when not 0
     // "Cal": ChannelReadout[0] and [1]
     float siKalmVMaxYCH1, siKalmVMaxYCH2;   // "CH1", "CH2" (a stored value beyond a 32-bit float's range reads
                                             // as the default)
@@ -97,7 +98,7 @@ struct TSettingRow {
     std::variant<std::int32_t TSettingsValues::*, std::uint8_t TSettingsValues::*, float TSettingsValues::*,
                  QString TSettingsValues::*>
         Field;
-    // Position in the order the window applies the values (1 .. 42).
+    // Position in the order the window applies the values (1 .. 43).
     int ReadStep;
     bool EmptyGivesDefault = false; // Text: an empty value reads as the default too
     bool NegativeGivesZero = false; // Integer: a negative value reads as 0

@@ -18,6 +18,7 @@
 #include "shell/filehandover.h"
 #include "shell/startup.h"
 #include "testmain.h"
+#include "ui/cursorreadout.h"
 #include "ui/modulewindow.h"
 #include "ui/spinbuttons.h"
 
@@ -565,6 +566,39 @@ private slots:
         activate(&v);
         QCOMPARE(v.StatusText(0), QStringLiteral("CH1 Ymin=-100,0 Ymax=1235,0"));
         QCOMPARE(v.StatusText(1), QStringLiteral("CH2 Ymin=-50,0 Ymax=1,235E+04"));
+    }
+
+    // "Cursors" in the viewer: each channel's value at both time cursors,
+    // as measured (a trace moved on screen reads the same), in its axis'
+    // unit.
+    void viewerCursors()
+    {
+        FilesRig rig;
+        TChartModel saved;
+        SetupChart(saved, TChartKind::AnalyserChart);
+        for (int i = 0; i <= 100; ++i) {
+            saved.Series(0).AddXY(i, -100.0 + 2.0 * i);
+            saved.Series(2).AddXY(i, 50.0 - i);
+        }
+        saved.LeftAxis().SetTitle(QStringLiteral("CH1 (mVac)"));
+        saved.BottomAxis().SetTitle(QStringLiteral("ms"));
+        const QString name = path(QStringLiteral("cursors.qvs"));
+        writeChart(saved, name);
+        rig.open(name, TChartFileKind::Scope);
+        TViewer1& v = *rig.viewer;
+        v.Cursors1->trigger();
+        QVERIFY(v.Chart1->CursorsVisible());
+        TChartCursors c = v.Chart1->Cursors();
+        c.X = {25, 75};
+        v.Chart1->SetCursors(c);
+        v.RzSBCH1UpDown->UpButton()->click();
+        v.CursorReadout->Refresh();
+        const QString text = v.CursorReadout->text();
+        QVERIFY2(text.contains(QStringLiteral("t1=25.00 ms   t2=75.00 ms   Δt=50.00 ms   1/Δt=20.00 Hz"))
+                     && text.contains(QStringLiteral("CH1:  t1 -50.00 mVac   t2 50.00 mVac   ΔV 100.0 mVac"))
+                     && text.contains(QStringLiteral("CH2:  t1 25.00")) && text.contains(QStringLiteral("ΔV -50.00")),
+                 qPrintable(text));
+        QVERIFY(!v.CursorReadout->isHidden());
     }
 
     // Files the chart component cannot read: the error once, no viewer; an

@@ -164,6 +164,18 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {706, "The output the tone plays on"},
     {707, "A second output for the tone, or none"},
     {708, "Noise"},
+    {652, "Mean (DC)"},
+    {653, "Pk-Pk"},
+    {656, "Crest"},
+    {657, "Frequency"},
+    {658, "Period"},
+    {659, "Duty"},
+    {660, "Rise 10-90%"},
+    {661, "Fall 90-10%"},
+    {662, "Measurements of the last capture in the channel's unit; dBFS, dBu and dBV of Urms (AC+DC); dBu and dBV once "
+          "the channel is calibrated (mVac)."},
+    {663, "Measurements"},
+    {664, "Cursors"},
 };
 
 QProcessEnvironment environment(const QStringList& assignments)

@@ -14,6 +14,7 @@
 #include "scope/main_f.h"
 #include "shell/startup.h"
 #include "testmain.h"
+#include "ui/cursorreadout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -458,6 +459,38 @@ private slots:
         QVERIFY2(text.startsWith("CH1: 1000.0 Hz  "), qPrintable(text));
         QVERIFY2(unit == TFFTUnit::mV ? text.contains(" %Fs  THD ") : text.contains(" " + FFTUnitName(unit) + "  THD "),
                  qPrintable(text));
+    }
+
+    // "Cursors" puts cursors on both charts; each chart's readout gives the
+    // frequencies, the level of its channel at both and their difference
+    // in dB, in the unit shown; saved pictures hold the lines.
+    void cursorsOnBothCharts()
+    {
+        FFTRig rig;
+        Tfftt& f = *rig.fft;
+        rig.open();
+        f.dBV->trigger();
+        f.Cursors1->trigger();
+        QVERIFY(f.ChartFFT->CursorsVisible() && f.ChartFFT2->CursorsVisible());
+        TChartCursors c = f.ChartFFT->Cursors();
+        c.X = {1000.0, 3000.0};
+        f.ChartFFT->SetCursors(c);
+        f.ChartFFT2->SetCursors(c);
+        rig.start();
+        QVERIFY(rig.capture());
+        f.lbCursors[0]->Refresh();
+        f.lbCursors[1]->Refresh();
+        const double v1 = *SeriesValueAt(*f.Series1, 1000.0);
+        const double v3 = *SeriesValueAt(*f.Series1, 3000.0);
+        const QString first = f.lbCursors[0]->text();
+        QVERIFY2(first.startsWith(QStringLiteral("f1=1000 Hz   f2=3000 Hz   Δf=2000 Hz")), qPrintable(first));
+        QVERIFY2(first.contains(QStringLiteral("CH1:  f1 %1 dBV").arg(v1, 0, 'f', 2))
+                     && first.contains(QStringLiteral("ΔdB %1").arg(v3 - v1, 0, 'f', 2)),
+                 qPrintable(first));
+        QVERIFY2(f.lbCursors[1]->text().contains(QStringLiteral("CH2:  f1 ")), qPrintable(f.lbCursors[1]->text()));
+        QVERIFY(!f.lbCursors[0]->isHidden() && !f.lbCursors[1]->isHidden());
+        f.Cursors1->trigger();
+        QVERIFY(f.lbCursors[0]->isHidden() && f.lbCursors[1]->isHidden());
     }
 
     // Choosing "mV" makes the value axis fully automatic; choosing "dBu"

@@ -95,6 +95,35 @@ private slots:
         QCOMPARE(p.ScopeSignal[0][L], 0.0f);
     }
 
+    // The frame carries the table of measurements of this capture alone, in
+    // the channel's unit, agreeing with the status bar where both show a
+    // figure; a channel that is off has none, and a calibrated one has dBV.
+    void frameCarriesMeasurements()
+    {
+        const std::size_t L = 4096;
+        // (A tone that starts off zero: the status bar's levels begin at the
+        // first sample that is not exactly 0, the table's at the first.)
+        TFloatArray a(57600, 1.0f), b(57600, 1.0f);
+        FillTone(a, L, 1000, Rate, 0.5);
+        FillTone(b, L, 1000, Rate, 0.25);
+        TFrameProcessor p;
+        std::array<TmVCalData, 2> readout{};
+        TFrameInput in = Input(L, 7);
+        in.unitFactor[0] = 20.0f; // 2000 mV full scale
+        in.millivolts[0] = true;
+        in.channelOn[1] = false;
+        const TFrameResult r = p.Process(in, {&a, &b}, readout);
+        const TMeasurements& m = r.measurements[0];
+        QVERIFY(m.UrmsAcDc && m.Max && m.Frequency && m.UrmsAcDcDbv);
+        QCOMPARE(float(*m.UrmsAcDc), readout[0].siRMS);
+        QCOMPARE(float(*m.Peak), readout[0].siPeak);
+        QCOMPARE(float(*m.Crest), readout[0].siCrest);
+        QCOMPARE(*m.Frequency, double(readout[0].sifr));
+        QVERIFY(std::abs(*m.Max - 1000.0) < 0.1);           // the tail of 1.0 (2000 mV) is not read
+        QVERIFY(std::abs(*m.UrmsAcDcDbv - -3.0103) < 0.01); // 707 mV
+        QVERIFY(!r.measurements[1].UrmsAcDc);
+    }
+
     // A frequency is a reading only inside 0 < f <= half the rate.
     void frequencyReading_data()
     {

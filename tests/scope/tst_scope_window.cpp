@@ -4,9 +4,11 @@
 
 #include "chart/tchart.h"
 #include "scope/channelcolumn.h"
+#include "scope/measurementtable.h"
 #include "scope/timebase.h"
 #include "scoperig.h"
 #include "testmain.h"
+#include "ui/cursorreadout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -553,6 +555,72 @@ private slots:
         // Calibrated on this sine at 354 mV RMS, it reads back 354 mV.
         QVERIFY2(std::abs(w.State.ChannelReadout[0].siRMS - 354.0f) < 0.3f, qPrintable(w.StatusText(4)));
         QVERIFY(w.StatusText(4).startsWith("CH1 Urms(mVac)="));
+    }
+
+    // "Measurements" shows the table under the chart; it reads the capture
+    // in the channel's unit, dBu and dBV once calibrated, "---" for a
+    // channel that is off.
+    void measurementTable()
+    {
+        ScopeRig rig;
+        rig.start();
+        TFMAnalyzer& w = *rig.w;
+        w.show();
+        QVERIFY(!w.Measurements->isVisible());
+        w.acMeasurements->trigger();
+        QVERIFY(w.Measurements->isVisible());
+        QVERIFY(rig.capture());
+        using T = TMeasurementTable;
+        QCOMPARE(w.Measurements->CellText(0, T::ColFrequency), QStringLiteral("1000.00 Hz"));
+        QCOMPARE(w.Measurements->CellText(0, T::ColPeriod), QStringLiteral("1.000 ms"));
+        QCOMPARE(w.Measurements->CellText(0, T::ColDutyCycle), QStringLiteral("50.0 %"));
+        QCOMPARE(w.Measurements->CellText(0, T::ColDbfs), QStringLiteral("-6.00")); // the simulator's -6 dBFS sine
+        QCOMPARE(w.Measurements->CellText(0, T::ColDbu), QStringLiteral("---"));    // not calibrated
+        QCOMPARE(w.Measurements->verticalHeaderItem(0)->text(), QStringLiteral("CH1 (%Fs)"));
+        w.Channels->edKalYmVCH1()->setText("354");
+        w.Channels->sbCalculatemVCH1()->click();
+        w.Channels->cbX1Unit()->setCurrentIndex(1);
+        w.Channels->buX2On()->click();
+        QVERIFY(rig.capture());
+        QCOMPARE(w.Measurements->verticalHeaderItem(0)->text(), QStringLiteral("CH1 (mVac)"));
+        // Calibrated to 354 mV on this sine: -9.02 dBV, -6.80 dBu (the
+        // calibration reads the peak, to a few tenths of a millivolt).
+        QVERIFY(std::abs(w.Measurements->CellText(0, T::ColDbv).toDouble() - -9.02) < 0.02);
+        QVERIFY(std::abs(w.Measurements->CellText(0, T::ColDbu).toDouble() - -6.80) < 0.02);
+        QCOMPARE(w.Measurements->CellText(1, T::ColUrmsAcDc), QStringLiteral("---"));
+        w.acMeasurements->trigger();
+        QVERIFY(!w.Measurements->isVisible());
+    }
+
+    // "Cursors" shows the chart's cursors and their readout under it, each
+    // channel in its unit; the exported picture holds the lines.
+    void cursors()
+    {
+        ScopeRig rig;
+        rig.start();
+        TFMAnalyzer& w = *rig.w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.acCursors->trigger();
+        QVERIFY(w.AnalyserChart->CursorsVisible());
+        QVERIFY(rig.capture());
+        w.CursorReadout->Refresh();
+        const QString text = w.CursorReadout->text();
+        QVERIFY2(text.contains(QStringLiteral("1/Δt=")) && text.contains(QStringLiteral("CH1:  t1 "))
+                     && text.contains(QStringLiteral("CH2:  t1 ")) && text.contains(QStringLiteral(" %Fs   ΔV ")),
+                 qPrintable(text));
+        QVERIFY(!w.CursorReadout->isHidden());
+        const QImage image = w.AnalyserChart->RenderImage();
+        const TChartLayout& layout = w.AnalyserChart->CurrentLayout();
+        const int x =
+            int(std::round(layout.axes[std::size_t(TAxisId::Bottom)].scale.Map(w.AnalyserChart->Cursors().X[0])));
+        int orange = 0;
+        for (int y = int(layout.plot.top()); y <= int(layout.plot.bottom()); ++y)
+            orange += (image.pixel(x, y) & 0xFFFFFF) == (ChartCursorColor().rgb() & 0xFFFFFF);
+        QVERIFY(orange > layout.plot.height() / 3);
+        w.acCursors->trigger();
+        QVERIFY(w.CursorReadout->isHidden());
     }
 
     // Every reading after a sequence of changes equals the reading of a

@@ -151,6 +151,7 @@ private slots:
                   "[Trigger]\r\nChannel=1\r\nPlus=1\r\nMinus=0\r\nLevel=-7\r\n"
                   "[Sine]\r\nf=440\r\ntr=-20\r\n"
                   "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\n"
+                  "Measurements=1\r\n"
                   "[Cal]\r\nCH1=250.5\r\nCH2=100\r\nCH1mV=177\r\nCH2mV=100\r\n"
                   "[xy]\r\nleft=70\r\ntop=80\r\n");
         DialogRecorder dialogs;
@@ -171,6 +172,7 @@ private slots:
         QCOMPARE(w.State.ChannelReadout[0].stKalmVWert, QStringLiteral("177"));
         QCOMPARE(w.State.tinidata.itrCH1Offset, 12);
         QCOMPARE(w.State.tinidata.ixyleft, 70);
+        QVERIFY(w.acMeasurements->isChecked());
         // The range rows take effect at the next reading (the style timer's).
         QCOMPARE(Tag(w.Channels->lvX1()), 4);
         QVERIFY(dialogs.notices.isEmpty());
@@ -344,6 +346,7 @@ private slots:
             w.Device->rzBtStartScope->click();
             w.Timebase->tbTimeBase->setValue(9);
             w.State.ChannelReadout[1].stKalmVWert = QStringLiteral("354");
+            w.acMeasurements->trigger();
             EndProgram(windows);
             QVERIFY(!w.Engine.asiohost->Active());
         }
@@ -352,6 +355,7 @@ private slots:
                  (QStringList{"Audio", "Layout", "Trigger", "Sine", "Scope", "Cal", "FFT", "YT", "Viewer", "XY"}));
         QCOMPARE(written.ReadInteger("Scope", "Time", -1), 9);
         QCOMPARE(written.ReadString("Cal", "CH2mV", {}), QStringLiteral("354"));
+        QCOMPARE(written.ReadInteger("Scope", "Measurements", -1), 1);
         const QByteArray before = [this] {
             QFile f(file_);
             f.open(QIODevice::ReadOnly);
