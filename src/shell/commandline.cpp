@@ -19,11 +19,13 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -267,8 +269,14 @@ public:
                                                    : Notices.join(QLatin1Char(' '))};
         Engine->TimerParameterTimer();
         rate_ = Engine->asiohost->SampleRate();
-        for (int ch = 0; ch < 2; ++ch)
-            inputs_[ch] = Engine->asiohost->GetInputChannelInfo(ch);
+        // The names of the inputs CH1 and CH2 read (the first two unless
+        // chosen).
+        const QStringList sources = Engine->asiohost->InputSources();
+        for (int ch = 0; ch < 2; ++ch) {
+            const QString& chosen = Engine->Settings().Routing.Inputs[std::size_t(ch)];
+            const int at = chosen.isEmpty() ? ch : RoutePosition(sources, chosen);
+            inputs_[ch] = at >= 0 && at < sources.size() ? sources[at] : chosen;
+        }
         QObject::connect(Engine.get(), &TScopeEngine::DeviceLost, Engine.get(), [this](bool) {
             lost_ = Engine->asiohost->LastError();
             if (lost_.isEmpty())
@@ -335,15 +343,62 @@ QString CsvNumber(double v)
 
 // ------------------------------------------------------------------ measure
 
+// The rows of the scope's table of measurements that measure prints, with
+// their unit: "" the channel's unit, else the unit's text.
+struct TTableQuantity {
+    const char* Name;
+    const char* Unit;
+    std::optional<double> TMeasurements::*Field;
+};
+const TTableQuantity TableQuantities[] = {
+    {"urms_ac", "", &TMeasurements::UrmsAc},
+    {"urms_acdc", "", &TMeasurements::UrmsAcDc},
+    {"mean", "", &TMeasurements::Mean},
+    {"peak_to_peak", "", &TMeasurements::PeakToPeak},
+    {"max", "", &TMeasurements::Max},
+    {"min", "", &TMeasurements::Min},
+    {"period", "s", &TMeasurements::Period},
+    {"duty_cycle", "%", &TMeasurements::DutyCycle},
+    {"rise_time", "s", &TMeasurements::RiseTime},
+    {"fall_time", "s", &TMeasurements::FallTime},
+    {"urms_acdc_dbfs", "dBFS", &TMeasurements::UrmsAcDcDbfs},
+    {"peak_dbfs", "dBFS", &TMeasurements::PeakDbfs},
+    {"urms_acdc_dbu", "dBu", &TMeasurements::UrmsAcDcDbu},
+    {"urms_acdc_dbv", "dBV", &TMeasurements::UrmsAcDcDbv},
+};
+constexpr std::size_t TableQuantityCount = std::size(TableQuantities);
+
 struct TChannelStatistics {
     TStatistic Urms, Peak, Crest, Frequency, Thd;
+    std::array<TStatistic, TableQuantityCount> Table;
 };
+
+QJsonObject StatisticJson(const TStatistic& q)
+{
+    QJsonObject v;
+    v[QStringLiteral("mean")] = JsonNumber(q.Mean());
+    v[QStringLiteral("spread")] = JsonNumber(q.Spread());
+    v[QStringLiteral("min")] = JsonNumber(q.Count ? q.Min : std::nan(""));
+    v[QStringLiteral("max")] = JsonNumber(q.Count ? q.Max : std::nan(""));
+    v[QStringLiteral("count")] = q.Count;
+    return v;
+}
+
+QString StatisticCsv(int ch, const QString& name, const QString& unit, const TStatistic& q)
+{
+    return QStringLiteral("CH%1,%2,%3,%4,%5,%6,%7,%8\n")
+        .arg(ch + 1)
+        .arg(name, unit, CsvNumber(q.Mean()), CsvNumber(q.Spread()), CsvNumber(q.Count ? q.Min : std::nan("")),
+             CsvNumber(q.Count ? q.Max : std::nan("")))
+        .arg(q.Count);
+}
 
 int Measure(const QStringList& arguments)
 {
     TCommandParser p(QStringLiteral("measure"),
                      QStringLiteral("Reads per channel Urms, peak, crest factor, frequency and THD, as the scope's "
-                                    "status bar shows them, averaged over the captures of some seconds."));
+                                    "status bar shows them, and the scope's table of measurements, averaged over the "
+                                    "captures of some seconds."));
     p.Add(Option("timebase", "The timebase, as the timebase box names it (e.g. 1ms/div; default: the settings file's).",
                  "timebase"));
     p.Add(Option("seconds", "How long to measure (default 1).", "s"));
@@ -374,6 +429,10 @@ int Measure(const QStringList& arguments)
         for (int ch = 0; ch < 2; ++ch) {
             const TmVCalData& r = frame.Readout[ch];
             TChannelStatistics& s = stats[ch];
+            const TMeasurements& table = frame.Result.measurements[std::size_t(ch)];
+            for (std::size_t i = 0; i < TableQuantityCount; ++i)
+                if (const std::optional<double>& v = table.*TableQuantities[i].Field)
+                    s.Table[i].Add(*v);
             // Urms -11: no signal on the channel.
             if (r.siRMS == -11.0f)
                 continue;
@@ -413,8 +472,11 @@ int Measure(const QStringList& arguments)
     auto unitOf = [&](int q, int ch) {
         return q <= 1 ? scope.Unit(ch) : q == 3 ? QStringLiteral("Hz") : q == 4 ? QStringLiteral("%") : QString();
     };
-    // The scope's table of measurements joins the output here once it is
-    // there: a "measurements" array per channel (JSON) and its rows (CSV).
+    auto tableUnit = [&](std::size_t i, int ch) {
+        return *TableQuantities[i].Unit ? QString::fromLatin1(TableQuantities[i].Unit) : scope.Unit(ch);
+    };
+    // The status bar's readings, then the scope's table of measurements
+    // ("measurements" per channel in JSON, further rows in CSV).
     if (common.Json) {
         QJsonObject root;
         root[QStringLiteral("driver")] = scope.DriverName;
@@ -430,15 +492,15 @@ int Measure(const QStringList& arguments)
             c[QStringLiteral("input")] = scope.Input(ch);
             c[QStringLiteral("unit")] = scope.Unit(ch);
             const auto q = quantities(stats[ch]);
-            for (int i = 0; i < 5; ++i) {
-                QJsonObject v;
-                v[QStringLiteral("mean")] = JsonNumber(q[i]->Mean());
-                v[QStringLiteral("spread")] = JsonNumber(q[i]->Spread());
-                v[QStringLiteral("min")] = JsonNumber(q[i]->Count ? q[i]->Min : std::nan(""));
-                v[QStringLiteral("max")] = JsonNumber(q[i]->Count ? q[i]->Max : std::nan(""));
-                v[QStringLiteral("count")] = q[i]->Count;
-                c[QString::fromLatin1(names[i])] = v;
+            for (int i = 0; i < 5; ++i)
+                c[QString::fromLatin1(names[i])] = StatisticJson(*q[i]);
+            QJsonObject table;
+            for (std::size_t i = 0; i < TableQuantityCount; ++i) {
+                QJsonObject v = StatisticJson(stats[ch].Table[i]);
+                v[QStringLiteral("unit")] = tableUnit(i, ch);
+                table[QString::fromLatin1(TableQuantities[i].Name)] = v;
             }
+            c[QStringLiteral("measurements")] = table;
             channels.append(c);
         }
         root[QStringLiteral("channels")] = channels;
@@ -448,12 +510,10 @@ int Measure(const QStringList& arguments)
         for (int ch = 0; ch < 2; ++ch) {
             const auto q = quantities(stats[ch]);
             for (int i = 0; i < 5; ++i)
-                out += QStringLiteral("CH%1,%2,%3,%4,%5,%6,%7,%8\n")
-                           .arg(ch + 1)
-                           .arg(QLatin1String(names[i]), unitOf(i, ch), CsvNumber(q[i]->Mean()),
-                                CsvNumber(q[i]->Spread()), CsvNumber(q[i]->Count ? q[i]->Min : std::nan("")),
-                                CsvNumber(q[i]->Count ? q[i]->Max : std::nan("")))
-                           .arg(q[i]->Count);
+                out += StatisticCsv(ch, QString::fromLatin1(names[i]), unitOf(i, ch), *q[i]);
+            for (std::size_t i = 0; i < TableQuantityCount; ++i)
+                out += StatisticCsv(ch, QString::fromLatin1(TableQuantities[i].Name), tableUnit(i, ch),
+                                    stats[ch].Table[i]);
         }
         Say(stdout, out);
     }

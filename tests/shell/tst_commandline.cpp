@@ -125,6 +125,21 @@ private slots:
         QCOMPARE(Fixed(mean(0, "peak"), 1), QStringLiteral("10.0"));
         QVERIFY2(std::fabs(mean(0, "crest") - 1.0) < 0.02, qPrintable(QString::number(mean(0, "crest"))));
         QVERIFY(channels[0].toObject().value(QStringLiteral("input")).toString().contains(QLatin1Char('3')));
+        // The table of measurements: a square of 50 % duty, 20 %Fs from
+        // peak to peak, over whole periods of 10 ms.
+        auto table = [&](int ch, const char* q) {
+            return channels[ch]
+                .toObject()
+                .value(QStringLiteral("measurements"))
+                .toObject()
+                .value(QLatin1String(q))
+                .toObject();
+        };
+        QCOMPARE(Fixed(table(0, "duty_cycle").value(QStringLiteral("mean")).toDouble(), 0), QStringLiteral("50"));
+        QCOMPARE(Fixed(table(0, "peak_to_peak").value(QStringLiteral("mean")).toDouble(), 1), QStringLiteral("20.0"));
+        QCOMPARE(Fixed(table(0, "period").value(QStringLiteral("mean")).toDouble() * 1000.0, 2),
+                 QStringLiteral("10.00"));
+        QCOMPARE(table(0, "period").value(QStringLiteral("unit")).toString(), QStringLiteral("s"));
     }
 
     // The settings file's driver, units and calibration: CH1 in mVac with
