@@ -46,14 +46,17 @@ int main(int argc, char** argv)
     struct Case {
         const char* name;
         int timebase;
-        bool fast;
+        TRefreshMode mode;
     };
-    const Case cases[] = {{"1ms/div, Standard", 7, false},
-                          {"1ms/div, Fast", 7, true},
-                          {"100us/div, Standard", 4, false},
-                          {"100us/div, Fast", 4, true}};
+    const Case cases[] = {{"10ms/div, Live", 10, TRefreshMode::Live},
+                          {"1ms/div, Standard", 7, TRefreshMode::Standard},
+                          {"1ms/div, Fast", 7, TRefreshMode::Fast},
+                          {"1ms/div, Live", 7, TRefreshMode::Live},
+                          {"100us/div, Standard", 4, TRefreshMode::Standard},
+                          {"100us/div, Fast", 4, TRefreshMode::Fast},
+                          {"100us/div, Live", 4, TRefreshMode::Live}};
     for (const Case& c : cases) {
-        w.SetRefreshFast(c.fast);
+        w.SetRefresh(c.mode);
         StartScope(w, Rate192k, c.timebase);
         // Let the capture sizing run, then count.
         QElapsedTimer settle;

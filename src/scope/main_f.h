@@ -93,6 +93,7 @@ public:
     QMenu* mnRefresh = nullptr;
     QAction* acRefreshStandard = nullptr;
     QAction* acRefreshFast = nullptr;
+    QAction* acRefreshLive = nullptr;
     QAction* Style1 = nullptr;
     QMenu* mnHelp = nullptr;
     QAction* acHelp = nullptr;
@@ -120,8 +121,8 @@ public:
     static QString DefaultDialogFolder();
 
     // "Refresh": the pause between a capture and the next.
-    void SetRefreshFast(bool fast);
-    bool RefreshFast() const;
+    void SetRefresh(TRefreshMode mode);
+    TRefreshMode Refresh() const;
 
     // The driver list is still being made (the window was made with a
     // listing under way), or it has come and what waits for it waits for

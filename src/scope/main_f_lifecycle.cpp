@@ -110,19 +110,22 @@ void TFMAnalyzer::BuildMainMenu()
     bar->addAction(ZoomOut);
 
     // How soon after a capture the next one starts: "Standard" 100 ms, or
-    // "Fast" 15 ms for a livelier screen at short timebases.
+    // "Fast" 15 ms for a livelier screen at short timebases; "Live" streams
+    // and draws the latest triggered screen at the display's pace.
     mnRefresh = bar->addMenu(QStringLiteral("Refresh"));
     mnRefresh->setObjectName(QStringLiteral("mnRefresh"));
     acRefreshStandard = mnRefresh->addAction(QStringLiteral("Standard"));
     acRefreshFast = mnRefresh->addAction(QStringLiteral("Fast"));
+    acRefreshLive = mnRefresh->addAction(QStringLiteral("Live"));
     auto* refresh = new QActionGroup(this);
-    for (QAction* a : {acRefreshStandard, acRefreshFast}) {
+    for (QAction* a : {acRefreshStandard, acRefreshFast, acRefreshLive}) {
         a->setCheckable(true);
         refresh->addAction(a);
     }
     acRefreshStandard->setChecked(true);
-    connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefreshFast(false); });
-    connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefreshFast(true); });
+    connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefresh(TRefreshMode::Standard); });
+    connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefresh(TRefreshMode::Fast); });
+    connect(acRefreshLive, &QAction::triggered, this, [this] { SetRefresh(TRefreshMode::Live); });
 
     // "Style" is an item of the bar itself: each click moves to the next style.
     Style1 = bar->addAction(QStringLiteral("Style"));
@@ -135,15 +138,18 @@ void TFMAnalyzer::BuildMainMenu()
     acInfo = menuItem(mnHelp, QStringLiteral("Info"), 0, {}, false);
 }
 
-void TFMAnalyzer::SetRefreshFast(bool fast)
+void TFMAnalyzer::SetRefresh(TRefreshMode mode)
 {
-    (fast ? acRefreshFast : acRefreshStandard)->setChecked(true);
+    (mode == TRefreshMode::Live   ? acRefreshLive
+     : mode == TRefreshMode::Fast ? acRefreshFast
+                                  : acRefreshStandard)
+        ->setChecked(true);
     SettingsChanged();
 }
 
-bool TFMAnalyzer::RefreshFast() const
+TRefreshMode TFMAnalyzer::Refresh() const
 {
-    return Engine.Settings().RefreshFast;
+    return Engine.Settings().Refresh;
 }
 
 void TFMAnalyzer::FormCreate(const TSettingsReader& loadSettings)

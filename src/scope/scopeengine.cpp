@@ -66,6 +66,12 @@ TScopeEngine::TScopeEngine(TDriverList drivers, TProgramState& state, QObject* p
     TimerDeviceRetry->setSingleShot(true);
     TimerDeviceRetry->setInterval(DeviceRetryFirstMs);
     connect(TimerDeviceRetry, &QTimer::timeout, this, &TScopeEngine::TimerDeviceRetryTimer);
+
+    TimerLive = new QTimer(this);
+    TimerLive->setObjectName(QStringLiteral("TimerLive"));
+    TimerLive->setTimerType(Qt::PreciseTimer);
+    TimerLive->setInterval(LiveIntervalMs);
+    connect(TimerLive, &QTimer::timeout, this, &TScopeEngine::TimerLiveTimer);
 }
 
 TScopeEngine::~TScopeEngine()
@@ -83,9 +89,11 @@ void TScopeEngine::SetSettings(const TScopeSettings& settings)
     // Choosing "Single" arms it; leaving it lets the captures run again.
     if (settings.Trigger.Mode != settings_.Trigger.Mode)
         singleHeld_ = false;
+    const bool wasLive = LiveMode();
     settings_ = settings;
     settings_.Trigger.Channel = settings.Trigger.Channel == 1 ? 1 : 0;
-    Timer1->setInterval(settings_.RefreshFast ? RefreshFastMs : RefreshStandardMs);
+    Timer1->setInterval(settings_.Refresh == TRefreshMode::Fast ? RefreshFastMs : RefreshStandardMs);
+    ApplyRefreshMode(wasLive);
 }
 
 float TScopeEngine::ScreenSeconds() const
@@ -185,9 +193,12 @@ bool TScopeEngine::Start()
         return false;
     }
     Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
+    PrepareLive(asiohost->SampleRate());
     emit Starting();
     asiohost->SetActive(true);
     wakeTimer1_->Expect(CaptureDueMs());
+    if (LiveMode())
+        TimerLive->start();
     emit Started();
     return true;
 }
@@ -195,6 +206,8 @@ bool TScopeEngine::Start()
 void TScopeEngine::Stop()
 {
     asiohost->SetActive(false);
+    liveWriting_.store(false, std::memory_order_relaxed);
+    TimerLive->stop();
     wakeTimer1_->CancelExpect();
     asiohost->CloseDriver();
 }
@@ -216,6 +229,7 @@ void TScopeEngine::AudioDeviceLost()
         retryDelayMs_ = DeviceRetryFirstMs;
     waitingForDevice_ = true;
     wakeTimer1_->CancelExpect();
+    TimerLive->stop();
     emit DeviceLost(true);
     TimerDeviceRetry->start(retryDelayMs_);
 }
@@ -252,12 +266,16 @@ void TScopeEngine::TimerDeviceRetryTimer()
 void TScopeEngine::AsioHostBufferSwitch32(TASIOHost&, const TASIOBufferSwitch& buffers) noexcept
 {
     Capture.BufferSwitch(buffers);
+    if (liveWriting_.load(std::memory_order_relaxed))
+        Ring.Write(buffers.InputCount > 0 && buffers.Inputs ? buffers.Inputs[0] : nullptr,
+                   buffers.InputCount > 1 && buffers.Inputs ? buffers.Inputs[1] : nullptr, buffers.Frames);
 }
 
 void TScopeEngine::Timer1Timer()
 {
     Timer1->stop();
-    if (!asiohost->Active())
+    // "Live" leaves the finished capture where it is: the cycle idles.
+    if (!asiohost->Active() || LiveMode())
         return;
     // Only a ready capture belongs to this thread (a tick left over from an
     // earlier run finds the next capture still filling). The lease re-arms
@@ -425,4 +443,110 @@ void TScopeEngine::ProcessCapture()
 void TScopeEngine::ArmSingle()
 {
     singleHeld_ = false;
+}
+
+// ------------------------------------------------------------------- Live
+
+void TScopeEngine::PrepareLive(double rate)
+{
+    // The host is stopped: the ring and the vectors may change.
+    liveWriting_.store(false, std::memory_order_relaxed);
+    if (LiveMode()) {
+        Ring.Allocate(std::size_t(std::max(0.0, std::ceil(LiveRingSeconds * rate))));
+        for (TFloatArray& v : LiveCapture)
+            v.assign(CaptureVectorLength(rate), 0.0f);
+    }
+    Ring.Reset();
+    liveFrom_ = liveDrawnEnd_ = 0;
+    liveWriting_.store(LiveMode(), std::memory_order_relaxed);
+}
+
+void TScopeEngine::ApplyRefreshMode(bool wasLive)
+{
+    const bool live = LiveMode();
+    if (live == wasLive || !asiohost->Active())
+        return;
+    if (live) {
+        // The writer has not touched the ring since it stopped writing, so
+        // a ring too small for the rate may be made now.
+        const double rate = asiohost->SampleRate();
+        if (double(Ring.Capacity()) < LiveRingSeconds * rate)
+            Ring.Allocate(std::size_t(std::ceil(LiveRingSeconds * rate)));
+        for (TFloatArray& v : LiveCapture)
+            if (v.size() < CaptureVectorLength(rate))
+                v.assign(CaptureVectorLength(rate), 0.0f);
+        liveWriting_.store(true, std::memory_order_relaxed);
+        // The samples from here on are one unbroken stretch.
+        liveFrom_ = liveDrawnEnd_ = Ring.Written();
+        wakeTimer1_->CancelExpect();
+        Timer1->stop();
+        TimerLive->start();
+    } else {
+        liveWriting_.store(false, std::memory_order_relaxed);
+        TimerLive->stop();
+        // A capture the cycle finished while idle starts the next one.
+        if (TCaptureLease lease = Capture.TakeReadyCapture())
+            lease.Release();
+        wakeTimer1_->Expect(CaptureDueMs());
+    }
+}
+
+void TScopeEngine::TimerLiveTimer()
+{
+    if (!LiveMode() || !asiohost->Active()) {
+        TimerLive->stop();
+        return;
+    }
+    // "Single" keeps its screen until armed again.
+    if (singleHeld_)
+        return;
+    const std::uint64_t end = Ring.Written();
+    if (end == liveDrawnEnd_)
+        return;
+    // As many samples as a capture of "Standard" holds, so that the
+    // readings come from the same number of samples.
+    const std::size_t length = std::min(Capture.CaptureLength(asiohost->BufferSize()), LiveCapture[0].size());
+    if (length == 0 || end < liveFrom_ + length)
+        return;
+    // A read refused (the writer came round meanwhile) waits for the next
+    // tick, which takes newer samples.
+    if (!Ring.Read(end, length, LiveCapture[0].data(), LiveCapture[1].data()))
+        return;
+    liveDrawnEnd_ = end;
+    ProcessLiveScreen(length);
+}
+
+void TScopeEngine::ProcessLiveScreen(std::size_t length)
+{
+    TScopeFrame frame;
+    frame.Input = FrameInput();
+    frame.Input.length = length;
+    frame.Input.latestScreen = true;
+    TFloatArray* capture[2] = {&LiveCapture[0], &LiveCapture[1]};
+    frame.Result = Frames.Process(frame.Input, {capture[0], capture[1]}, state_.ChannelReadout);
+    hiResOffered_ = frame.Result.hiResEnabled;
+    if (++HeartbeatCounter > 100)
+        HeartbeatCounter = 0;
+    frame.Heartbeat = HeartbeatCounter;
+    frame.Readout = state_.ChannelReadout;
+    const bool singleShot = settings_.Trigger.Mode == TriggerMode::Single && frame.Result.tracesBuilt
+                            && frame.Result.traces.found;
+    if (singleShot)
+        singleHeld_ = true;
+    emit FrameReady(frame);
+
+    TFrame plain;
+    plain.SampleRate = float(frame.Input.sampleRate);
+    plain.Capture[0] = capture[0];
+    plain.Capture[1] = capture[1];
+    plain.CaptureLength = frame.Result.length;
+    TFrame withSpectra = plain;
+    withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
+    withSpectra.Spectrum[0] = &Frames.Spectrum[0];
+    withSpectra.Spectrum[1] = &Frames.Spectrum[1];
+    for (TFrameSink* sink : frameSinks_)
+        if (sink->WantsFrames())
+            sink->TakeFrame(sink->WantsSpectra() ? withSpectra : plain);
+    if (singleShot)
+        emit SingleCaptured();
 }

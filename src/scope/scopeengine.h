@@ -13,6 +13,7 @@
 
 #include "acquisition/asiohost.h"
 #include "acquisition/capturecycle.h"
+#include "acquisition/samplering.h"
 #include "acquisition/wakeup.h"
 #include "core/framesink.h"
 #include "core/notices.h"
@@ -25,6 +26,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -149,6 +153,27 @@ public:
     // Whether a frame sink wants spectra (the FFT window is open).
     bool FFTVisible() const;
 
+    // ---- "Live": the streaming path
+    // The driver's thread appends every buffer of both inputs to the ring
+    // while the refresh is "Live"; TimerLive (the display's pace) takes the
+    // newest capture-length of samples, and ProcessLiveScreen draws the
+    // latest triggered screen in them. The capture cycle idles meanwhile
+    // (it only plays the tone).
+    static constexpr int LiveIntervalMs = 16;
+    // Seconds of each input the ring holds at least.
+    static constexpr double LiveRingSeconds = 2.5;
+    TSampleRing Ring;
+    QTimer* TimerLive = nullptr;
+    bool LiveMode() const { return settings_.Refresh == TRefreshMode::Live; }
+    // A tick: the newest samples processed when the ring has new ones.
+    void TimerLiveTimer();
+    // Processes the samples in LiveCapture as ProcessCapture does the
+    // capture cycle's, choosing the latest triggered screen.
+    void ProcessLiveScreen(std::size_t length);
+    // The samples of the last Live screen (CH1, CH2), as long as the capture
+    // vectors.
+    std::array<TFloatArray, 2> LiveCapture;
+
 signals:
     // The driver list of a listing under way has come.
     void DriverListReady();
@@ -179,6 +204,17 @@ signals:
 
 private:
     void AudioDeviceLost();
+    // "Live": the ring and its vectors sized for a start (host stopped).
+    void PrepareLive(double rate);
+    // The ring written, and TimerLive running, exactly while streaming in
+    // "Live"; a change away from it lets the capture cycle run again.
+    void ApplyRefreshMode(bool wasLive);
+    // Set while the driver's thread writes the ring.
+    std::atomic<bool> liveWriting_{false};
+    // The ring's first sample of this stretch of "Live" and the end of the
+    // samples last drawn.
+    std::uint64_t liveFrom_ = 0;
+    std::uint64_t liveDrawnEnd_ = 0;
 
     TProgramState& state_;
     TScopeSettings settings_;

@@ -11,6 +11,8 @@
 
 #include <array>
 
+enum class TRefreshMode { Standard, Fast, Live };
+
 // The timebase strip (and the Hi-Res box, which stands in for it).
 struct TTimebaseSettings {
     // A position in TimebaseItems ("5us/div" first); -1 (no entry selected)
@@ -56,9 +58,10 @@ struct TScopeSettings {
     // 44100 Hz, or to the one rate a device runs at, when the device refuses
     // it (and the record then holds the rate taken).
     double SampleRate = 44100.0;
-    // "Refresh": the next capture starts 15 ms after one is shown ("Fast")
-    // instead of 100 ms ("Standard").
-    bool RefreshFast = false;
+    // "Refresh": the next capture starts 100 ms after one is shown
+    // ("Standard") or 15 ms ("Fast"); "Live" streams into a ring and draws
+    // the latest triggered screen at the display's pace.
+    TRefreshMode Refresh = TRefreshMode::Standard;
 };
 
 // One processed capture, as the engine hands it on.

@@ -139,6 +139,8 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     // 16 - 17 and 25 - 38 (the settings record; the offsets after the unit
     // handlers, which move the bars).
     StoreInIniData(v, w.State.tinidata);
+    // 39: the refresh ("Live" unless the file names another).
+    w.SetRefresh(v.iRefresh == 0 ? TRefreshMode::Standard : v.iRefresh == 1 ? TRefreshMode::Fast : TRefreshMode::Live);
     // The scope reads what was set without the controls' handlers.
     w.SettingsChanged();
 }
@@ -167,6 +169,7 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
     v.iTime = w.Timebase->cbTimeBase->currentIndex();
     v.iUnit1 = w.Channels->cbX1Unit()->currentIndex();
     v.iUnit2 = w.Channels->cbX2Unit()->currentIndex();
+    v.iRefresh = int(w.Refresh());
     // A list without a selected row keeps the stored value.
     v.iLvX1 = w.Channels->lvX1()->currentRow() >= 0 && w.Channels->lvX1()->currentItem()
                       && w.Channels->lvX1()->currentItem()->isSelected()

@@ -49,6 +49,7 @@ struct TSettingsValues {
     std::int32_t iLvX1, iLvX2;   // "lvx1", "lvx2": selected row of lvX1, lvX2; a negative value (no row
                                  // selected) is not written, the stored value stays
     std::int32_t itrCH1Offset, itrCH2Offset; // "lvx1offset", "lvx2offset"
+    std::int32_t iRefresh; // "Refresh": 0 "Standard", 1 "Fast", 2 "Live" (anything else reads as "Live")
     // "Cal": ChannelReadout[0] and [1]
     float siKalmVMaxYCH1, siKalmVMaxYCH2;   // "CH1", "CH2" (a stored value beyond a 32-bit float's range reads
                                             // as the default)
@@ -83,7 +84,7 @@ struct TSettingRow {
     std::variant<std::int32_t TSettingsValues::*, std::uint8_t TSettingsValues::*, float TSettingsValues::*,
                  QString TSettingsValues::*>
         Field;
-    // Position in the order the window applies the values (1 .. 38).
+    // Position in the order the window applies the values (1 .. 39).
     int ReadStep;
     bool EmptyGivesDefault = false; // Text: an empty value reads as the default too
     bool NegativeGivesZero = false; // Integer: a negative value reads as 0

@@ -716,10 +716,14 @@ private slots:
         w.acRefreshFast->trigger();
         QCOMPARE(w.Engine.Timer1->interval(), 15);
         QVERIFY(!w.acRefreshStandard->isChecked());
-        QVERIFY(w.RefreshFast());
+        QCOMPARE(w.Refresh(), TRefreshMode::Fast);
+        w.acRefreshLive->trigger();
+        QVERIFY(!w.acRefreshFast->isChecked());
+        QCOMPARE(w.Refresh(), TRefreshMode::Live);
+        QCOMPARE(w.Engine.Settings().Refresh, TRefreshMode::Live);
         w.acRefreshStandard->trigger();
         QCOMPARE(w.Engine.Timer1->interval(), 100);
-        QVERIFY(!w.RefreshFast());
+        QCOMPARE(w.Refresh(), TRefreshMode::Standard);
     }
 
     void zoomOutRestoresAxes()

@@ -99,6 +99,9 @@ private slots:
         QCOMPARE(w.State.GeneratorLevel, -54);
         QCOMPARE(w.State.ChannelReadout[0].stKalmVWert, QStringLiteral("100"));
         QCOMPARE(w.State.ChannelReadout[1].siKalmVMaxY, 100.0f);
+        // A file that names no refresh streams ("Live").
+        QVERIFY(w.acRefreshLive->isChecked());
+        QCOMPARE(w.Engine.Settings().Refresh, TRefreshMode::Live);
         QVERIFY(dialogs.notices.isEmpty());
         QVERIFY(!QFile::exists(file_)); // nothing written before the first activation
     }
@@ -111,7 +114,7 @@ private slots:
                   "[Layout]\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nheight=600\r\n"
                   "[Trigger]\r\nChannel=1\r\nPlus=1\r\nMinus=0\r\nLevel=-7\r\n"
                   "[Sine]\r\nf=440\r\ntr=-20\r\n"
-                  "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\n"
+                  "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\nRefresh=1\r\n"
                   "[Cal]\r\nCH1=250.5\r\nCH2=100\r\nCH1mV=177\r\nCH2mV=100\r\n"
                   "[xy]\r\nleft=70\r\ntop=80\r\n");
         DialogRecorder dialogs;
@@ -132,6 +135,8 @@ private slots:
         QCOMPARE(w.State.ChannelReadout[0].stKalmVWert, QStringLiteral("177"));
         QCOMPARE(w.State.tinidata.itrCH1Offset, 12);
         QCOMPARE(w.State.tinidata.ixyleft, 70);
+        QCOMPARE(w.Engine.Settings().Refresh, TRefreshMode::Fast);
+        QVERIFY(w.acRefreshFast->isChecked());
         // The range rows take effect at the next reading (the style timer's).
         QCOMPARE(Tag(w.Channels->lvX1()), 4);
         QVERIFY(dialogs.notices.isEmpty());
@@ -244,6 +249,7 @@ private slots:
             w.Device->rzBtStartScope->click();
             w.Timebase->tbTimeBase->setValue(9);
             w.State.ChannelReadout[1].stKalmVWert = QStringLiteral("354");
+            w.acRefreshStandard->trigger();
             EndProgram(windows);
             QVERIFY(!w.Engine.asiohost->Active());
         }
@@ -251,6 +257,7 @@ private slots:
         QCOMPARE(written.Sections(),
                  (QStringList{"Audio", "Layout", "Trigger", "Sine", "Scope", "Cal", "FFT", "YT", "Viewer", "XY"}));
         QCOMPARE(written.ReadInteger("Scope", "Time", -1), 9);
+        QCOMPARE(written.ReadInteger("Scope", "Refresh", -1), 0);
         QCOMPARE(written.ReadString("Cal", "CH2mV", {}), QStringLiteral("354"));
         const QByteArray before = [this] {
             QFile f(file_);
