@@ -42,6 +42,8 @@ int main(int argc, char** argv)
     w.show();
     PaintCounter counter;
     w.AnalyserChart->installEventFilter(&counter);
+    int processed = 0;
+    QObject::connect(&w.Engine, &TScopeEngine::FrameReady, &w, [&processed](TScopeFrame&) { ++processed; });
 
     struct Case {
         const char* name;
@@ -64,13 +66,13 @@ int main(int argc, char** argv)
         while (settle.elapsed() < 600)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         counter.paints = 0;
-        const int beats = w.Engine.HeartbeatCounter;
+        processed = 0;
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < seconds * 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const double s = double(t.elapsed()) / 1000.0;
-        const int captures = (w.Engine.HeartbeatCounter - beats + 101) % 101;
+        const int captures = processed;
         std::printf("%-22s %5.1f repaints/s  (%d captures processed in %.1f s, %d buffers per capture)\n", c.name,
                     counter.paints / s, captures, s, w.Engine.Capture.BuffersPerCapture.load());
         w.Device->rzBtStartScope->click();
