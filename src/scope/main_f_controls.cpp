@@ -40,7 +40,8 @@ float TFMAnalyzer::ScreenSeconds()
 
 void TFMAnalyzer::tbTimeBaseChange()
 {
-    if (MainWindowActivated && Engine.FFTVisible())
+    // "Live" takes the spectra at the FFT window's own size: no warning.
+    if (MainWindowActivated && Engine.FFTVisible() && !Engine.LiveMode())
         MessageDlg(GetUIText(QStringLiteral("FFT needs for proper work 10ms time base!"), 143), TMsgDlgType::Warning,
                    mbOK);
     Timebase->cbTimeBase->setCurrentIndex(Timebase->tbTimeBase->value());

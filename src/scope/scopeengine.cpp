@@ -1,6 +1,8 @@
 #include "scopeengine.h"
 
+#include "analysis/Oversampling.h"
 #include "core/localenum.h"
+#include "core/rounding.h"
 #include "core/uitext.h"
 #include "scope/timebase.h"
 
@@ -513,7 +515,39 @@ void TScopeEngine::TimerLiveTimer()
     if (!Ring.Read(end, length, LiveCapture[0].data(), LiveCapture[1].data()))
         return;
     liveDrawnEnd_ = end;
+    // The spectra of the size a sink chose, from the same newest samples.
+    int spectrumSize = 0;
+    for (const TFrameSink* sink : frameSinks_)
+        if (sink->WantsFrames() && sink->WantsSpectra())
+            spectrumSize = std::max(spectrumSize, sink->SpectrumSizeWanted());
+    if (spectrumSize <= 0 || !MakeLiveSpectra(end, spectrumSize))
+        for (TFloatArray& s : LiveSpectrum)
+            s.clear();
     ProcessLiveScreen(length);
+}
+
+bool TScopeEngine::MakeLiveSpectra(std::uint64_t end, int size)
+{
+    if (size < int(MinimumFftSize) || (size & (size - 1)) != 0 || std::size_t(size) > Ring.Capacity()
+        || end < liveFrom_ + std::uint64_t(size))
+        return false;
+    for (TFloatArray& b : liveBlock_)
+        b.resize(std::size_t(size));
+    if (!Ring.Read(end, std::size_t(size), liveBlock_[0].data(), liveBlock_[1].data()))
+        return false;
+    const double rate = double(RoundHalfEvenF(asiohost->SampleRate()));
+    for (int ch = 0; ch < 2; ++ch) {
+        // In display units, as the capture's spectra are.
+        const float f = 100.0f * state_.ChannelReadout[std::size_t(ch)].siYChartfaktor;
+        for (float& v : liveBlock_[std::size_t(ch)])
+            v *= f;
+        try {
+            EstimateFrequency(liveBlock_[std::size_t(ch)], size, LiveSpectrum[std::size_t(ch)], rate);
+        } catch (...) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void TScopeEngine::ProcessLiveScreen(std::size_t length)
@@ -544,9 +578,22 @@ void TScopeEngine::ProcessLiveScreen(std::size_t length)
     withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
     withSpectra.Spectrum[0] = &Frames.Spectrum[0];
     withSpectra.Spectrum[1] = &Frames.Spectrum[1];
-    for (TFrameSink* sink : frameSinks_)
-        if (sink->WantsFrames())
-            sink->TakeFrame(sink->WantsSpectra() ? withSpectra : plain);
+    // The spectra of the chosen size, when the tick made them.
+    TFrame withLiveSpectra = plain;
+    withLiveSpectra.SpectrumSize = int(LiveSpectrum[0].size());
+    withLiveSpectra.Spectrum[0] = &LiveSpectrum[0];
+    withLiveSpectra.Spectrum[1] = &LiveSpectrum[1];
+    const bool liveSpectra = !LiveSpectrum[0].empty() && LiveSpectrum[0].size() == LiveSpectrum[1].size();
+    for (TFrameSink* sink : frameSinks_) {
+        if (!sink->WantsFrames())
+            continue;
+        if (!sink->WantsSpectra())
+            sink->TakeFrame(plain);
+        else if (liveSpectra && 2 * withLiveSpectra.SpectrumSize == sink->SpectrumSizeWanted())
+            sink->TakeFrame(withLiveSpectra);
+        else
+            sink->TakeFrame(withSpectra);
+    }
     if (singleShot)
         emit SingleCaptured();
 }

@@ -173,6 +173,13 @@ public:
     // The samples of the last Live screen (CH1, CH2), as long as the capture
     // vectors.
     std::array<TFloatArray, 2> LiveCapture;
+    // The spectra of the last Live tick for a sink that chose its transform
+    // size (CH1, CH2; size / 2 bins each, sine RMS values in display units),
+    // from the newest samples of the ring; empty when none was made.
+    std::array<TFloatArray, 2> LiveSpectrum;
+    // Makes LiveSpectrum from the newest size samples that end at end (the
+    // ring's count); false when the ring does not hold them.
+    bool MakeLiveSpectra(std::uint64_t end, int size);
 
 signals:
     // The driver list of a listing under way has come.
@@ -215,6 +222,8 @@ private:
     // samples last drawn.
     std::uint64_t liveFrom_ = 0;
     std::uint64_t liveDrawnEnd_ = 0;
+    // The block the live spectra are made from.
+    std::array<TFloatArray, 2> liveBlock_;
 
     TProgramState& state_;
     TScopeSettings settings_;
