@@ -170,6 +170,37 @@ private slots:
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join("; ")));
     }
 
+    // A shown window is drawn before its first activation applies the
+    // stored style and writes the file (both come after the first picture).
+    void styleAfterFirstPicture()
+    {
+        struct FirstPaint : QObject {
+            QString file;
+            int paints = 0;
+            bool fileAtFirstPaint = true;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && paints++ == 0)
+                    fileAtFirstPaint = QFile::exists(file);
+                return QObject::eventFilter(o, e);
+            }
+        };
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators());
+        TFMAnalyzer& w = *windows;
+        FirstPaint probe;
+        probe.file = file_;
+        w.installEventFilter(&probe);
+        w.show();
+        w.FormActivate(); // activated before anything was drawn
+        QVERIFY(!QFile::exists(file_));
+        QTRY_VERIFY(probe.paints > 0);
+        QVERIFY(!probe.fileAtFirstPaint);
+        QTRY_VERIFY(QFile::exists(file_));
+        QCOMPARE(TProfileFile(file_).ReadInteger(QStringLiteral("Layout"), QStringLiteral("Style"), -1), 0);
+        w.removeEventFilter(&probe);
+    }
+
     // The restore gives a box that lost its list its list back, and leaves a
     // box filled anew meanwhile (the inputs, once the driver list came) as
     // it is.
