@@ -74,6 +74,13 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {402, "Clock(s) "},
     {403, "yt logger still active! Press \"Stop\" to quit"},
     {500, "Sine "},
+    {750, "Transform size (Live)"},
+    {751, "Averaging"},
+    {752, "Average off"},
+    {753, "Average 4"},
+    {754, "Average 16"},
+    {755, "Exponential"},
+    {756, "Peak hold"},
 };
 
 QProcessEnvironment environment(const QStringList& assignments)
