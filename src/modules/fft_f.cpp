@@ -141,10 +141,10 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
     cbAverage = new QComboBox(lower);
     cbAverage->setObjectName(QStringLiteral("cbAverage"));
     cbAverage->setToolTip(GetUIText(QStringLiteral("Averaging"), 751));
-    cbAverage->addItem(GetUIText(QStringLiteral("Average off"), 752), int(TSpectrumAveraging::Off));
-    cbAverage->addItem(GetUIText(QStringLiteral("Average 4"), 753), int(TSpectrumAveraging::Four));
-    cbAverage->addItem(GetUIText(QStringLiteral("Average 16"), 754), int(TSpectrumAveraging::Sixteen));
-    cbAverage->addItem(GetUIText(QStringLiteral("Exponential"), 755), int(TSpectrumAveraging::Exponential));
+    cbAverage->addItem(GetUIText(QStringLiteral("Avg. off"), 752), int(TSpectrumAveraging::Off));
+    cbAverage->addItem(GetUIText(QStringLiteral("Avg. 4"), 753), int(TSpectrumAveraging::Four));
+    cbAverage->addItem(GetUIText(QStringLiteral("Avg. 16"), 754), int(TSpectrumAveraging::Sixteen));
+    cbAverage->addItem(GetUIText(QStringLiteral("Avg. exp."), 755), int(TSpectrumAveraging::Exponential));
     cbAverage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     lowerLayout->addWidget(cbAverage);
     sbPeakHold = toggleButton(GetUIText(QStringLiteral("Peak hold"), 756), false, lower);

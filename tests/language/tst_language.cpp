@@ -76,10 +76,10 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {500, "Sine "},
     {750, "Transform size (Live)"},
     {751, "Averaging"},
-    {752, "Average off"},
-    {753, "Average 4"},
-    {754, "Average 16"},
-    {755, "Exponential"},
+    {752, "Avg. off"},
+    {753, "Avg. 4"},
+    {754, "Avg. 16"},
+    {755, "Avg. exp."},
     {756, "Peak hold"},
 };
 
