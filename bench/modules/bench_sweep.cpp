@@ -47,7 +47,7 @@ void RunOnce(double rate)
     engine.SelectDriver(0);
     TScopeSettings settings;
     settings.SampleRate = rate;
-    settings.RefreshFast = true;
+    settings.Refresh = TRefreshMode::Fast;
     engine.SetSettings(settings);
     if (!engine.Start()) {
         std::printf("the simulator did not start\n");

@@ -42,18 +42,23 @@ int main(int argc, char** argv)
     w.show();
     PaintCounter counter;
     w.AnalyserChart->installEventFilter(&counter);
+    int processed = 0;
+    QObject::connect(&w.Engine, &TScopeEngine::FrameReady, &w, [&processed](TScopeFrame&) { ++processed; });
 
     struct Case {
         const char* name;
         int timebase;
-        bool fast;
+        TRefreshMode mode;
     };
-    const Case cases[] = {{"1ms/div, Standard", 7, false},
-                          {"1ms/div, Fast", 7, true},
-                          {"100us/div, Standard", 4, false},
-                          {"100us/div, Fast", 4, true}};
+    const Case cases[] = {{"10ms/div, Live", 10, TRefreshMode::Live},
+                          {"1ms/div, Standard", 7, TRefreshMode::Standard},
+                          {"1ms/div, Fast", 7, TRefreshMode::Fast},
+                          {"1ms/div, Live", 7, TRefreshMode::Live},
+                          {"100us/div, Standard", 4, TRefreshMode::Standard},
+                          {"100us/div, Fast", 4, TRefreshMode::Fast},
+                          {"100us/div, Live", 4, TRefreshMode::Live}};
     for (const Case& c : cases) {
-        w.SetRefreshFast(c.fast);
+        w.SetRefresh(c.mode);
         StartScope(w, Rate192k, c.timebase);
         // Let the capture sizing run, then count.
         QElapsedTimer settle;
@@ -61,13 +66,13 @@ int main(int argc, char** argv)
         while (settle.elapsed() < 600)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         counter.paints = 0;
-        const int beats = w.Engine.HeartbeatCounter;
+        processed = 0;
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < seconds * 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const double s = double(t.elapsed()) / 1000.0;
-        const int captures = (w.Engine.HeartbeatCounter - beats + 101) % 101;
+        const int captures = processed;
         std::printf("%-22s %5.1f repaints/s  (%d captures processed in %.1f s, %d buffers per capture)\n", c.name,
                     counter.paints / s, captures, s, w.Engine.Capture.BuffersPerCapture.load());
         w.Device->rzBtStartScope->click();

@@ -32,6 +32,11 @@ public:
     // Whether it needs the two spectra (the frame processing computes them
     // for display only when some sink wants them).
     virtual bool WantsSpectra() const { return false; }
+    // The transform size the sink chose (a power of two), or 0 for the
+    // capture's own. Streaming ("Live") takes the spectra from blocks of that
+    // size of the newest samples; the capture cycle's spectra keep the
+    // capture's size.
+    virtual int SpectrumSizeWanted() const { return 0; }
     // Whether it needs the scaled capture vectors.
     virtual bool WantsCapture() const { return false; }
     // Called on the user-interface thread once per capture while WantsFrames.

@@ -8,6 +8,7 @@
 #include "ui/formtranslation.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -135,6 +136,26 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
     lowerLayout->addLayout(channels);
     sbPause = toggleButton(QStringLiteral("Pause"), false, lower);
     lowerLayout->addWidget(sbPause);
+    cbFFTSize = new QComboBox(lower);
+    cbFFTSize->setObjectName(QStringLiteral("cbFFTSize"));
+    cbFFTSize->setToolTip(GetUIText(QStringLiteral("Transform size (Live)"), 750));
+    for (int size : FFTSizesOffered)
+        cbFFTSize->addItem(QString::number(size), size);
+    cbFFTSize->setCurrentIndex(cbFFTSize->findData(FFTSizeDefault));
+    cbFFTSize->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lowerLayout->addWidget(cbFFTSize);
+    cbAverage = new QComboBox(lower);
+    cbAverage->setObjectName(QStringLiteral("cbAverage"));
+    cbAverage->setToolTip(GetUIText(QStringLiteral("Averaging"), 751));
+    cbAverage->addItem(GetUIText(QStringLiteral("Avg. off"), 752), int(TSpectrumAveraging::Off));
+    cbAverage->addItem(GetUIText(QStringLiteral("Avg. 4"), 753), int(TSpectrumAveraging::Four));
+    cbAverage->addItem(GetUIText(QStringLiteral("Avg. 16"), 754), int(TSpectrumAveraging::Sixteen));
+    cbAverage->addItem(GetUIText(QStringLiteral("Avg. exp."), 755), int(TSpectrumAveraging::Exponential));
+    cbAverage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lowerLayout->addWidget(cbAverage);
+    sbPeakHold = toggleButton(GetUIText(QStringLiteral("Peak hold"), 756), false, lower);
+    SetTag(sbPeakHold, 756);
+    lowerLayout->addWidget(sbPeakHold);
     grid_->addWidget(upper, 0, 2);
     grid_->addWidget(lower, 1, 2);
     column->addWidget(gridHost, 1);
@@ -205,6 +226,14 @@ Tfftt::Tfftt(TProgramState& state, QWidget* parent)
     connect(sbFFTCh1Active, &QToolButton::clicked, this, [this] { sbFFTCh1ActiveClick(); });
     connect(sbFFTCh2Active, &QToolButton::clicked, this, [this] { sbFFTCh2ActiveClick(); });
     connect(sbFFTCH12InEinemChart, &QToolButton::clicked, this, [this] { sbFFTCH12InEinemChartClick(); });
+    connect(cbAverage, &QComboBox::currentIndexChanged, this, [this] {
+        for (TSpectrumAverager& a : averagers_)
+            a.SetMode(TSpectrumAveraging(cbAverage->currentData().toInt()));
+    });
+    connect(sbPeakHold, &QToolButton::toggled, this, [this](bool on) {
+        for (TSpectrumAverager& a : averagers_)
+            a.SetPeakHold(on);
+    });
 
     SetMinimumSizeRule(MinimumWidth, MinimumHeight);
     resize(640, 440);
@@ -247,6 +276,15 @@ void Tfftt::ZeigeFFT(const TFloatArray& ch1, const TFloatArray& ch2, float siSam
 {
     if (sbPause->isChecked())
         return;
+    // Averaged (and held) as chosen; each channel on its own.
+    const TFloatArray& shown1 = averagers_[0].Add(ch1);
+    const TFloatArray& shown2 = averagers_[1].Add(ch2);
+    drawSpectra(shown1, shown2, siSamplerate, ScopeSignalBufferSize);
+}
+
+void Tfftt::drawSpectra(const TFloatArray& ch1, const TFloatArray& ch2, float siSamplerate,
+                        std::int32_t ScopeSignalBufferSize)
+{
     const float df = FFTFrequencyStep(siSamplerate, ScopeSignalBufferSize);
     const TFFTUnit unit = CheckedUnit();
     const bool ch1Down = sbFFTCh1Active->isChecked();
@@ -436,6 +474,11 @@ void Tfftt::sbFFTCH12InEinemChartClick()
 bool Tfftt::WantsFrames() const
 {
     return isVisible();
+}
+
+int Tfftt::SpectrumSizeWanted() const
+{
+    return cbFFTSize->currentData().toInt();
 }
 
 void Tfftt::TakeFrame(const TFrame& frame)

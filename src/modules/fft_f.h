@@ -13,6 +13,7 @@
 
 #include "core/framesink.h"
 #include "core/types.h"
+#include "modules/fftaverage.h"
 #include "modules/fftspectrum.h"
 #include "ui/modulewindow.h"
 
@@ -23,6 +24,7 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
 class QGridLayout;
 class QLabel;
 class QMenu;
@@ -64,6 +66,11 @@ public:
     QToolButton* sbFFTCh2Active = nullptr;
     QToolButton* sbFFTCH12InEinemChart = nullptr;
     QToolButton* sbPause = nullptr;
+    // The transform size of the streamed spectra ("Live"), the averaging
+    // (off, 4, 16, exponential) and the peak hold of what is drawn.
+    QComboBox* cbFFTSize = nullptr;
+    QComboBox* cbAverage = nullptr;
+    QToolButton* sbPeakHold = nullptr;
     QMenu* mnFile = nullptr;
     QAction* Export1 = nullptr;
     QAction* ExportClipboard1 = nullptr;
@@ -127,6 +134,7 @@ public:
     // The frame sink: frames while visible, with spectra.
     bool WantsFrames() const override;
     bool WantsSpectra() const override { return true; }
+    int SpectrumSizeWanted() const override;
     void TakeFrame(const TFrame& frame) override;
 
     // The name of the separate CH2 chart's file beside a chosen file:
@@ -134,6 +142,8 @@ public:
     static QString SecondChartFileName(const QString& chosen);
 
 private:
+    void drawSpectra(const TFloatArray& ch1, const TFloatArray& ch2, float siSamplerate,
+                     std::int32_t ScopeSignalBufferSize);
     void chooseUnit(TFFTUnit unit);
     void placeChartFFT(bool bothRows);
     void fillSeries(TChartSeries& series, const TFloatArray& values, std::int32_t size, float df, TFFTUnit unit);
@@ -145,4 +155,5 @@ private:
     // change them from here (a menu item inverts its own mark when chosen).
     TFFTUnitChecks unitChecks_ = {true, false, false};
     std::array<TSpectrumReading, 2> readings_;
+    std::array<TSpectrumAverager, 2> averagers_;
 };

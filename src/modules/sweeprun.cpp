@@ -49,6 +49,8 @@ bool TSweepRunner::Start(const TSweepPlan& plan, QString& error)
     toneFrequency_ = capture_.FSine.Frequency();
     buffersPerCapture_ = capture_.BuffersPerCapture.load(std::memory_order_relaxed);
     capture_.GeneratorGain.store(GeneratorGainFor(plan.LevelDb), std::memory_order_relaxed);
+    if (HoldCaptureCycle)
+        HoldCaptureCycle(true);
     PlayCurrent();
     capture_.GeneratorOn.store(true, std::memory_order_relaxed);
     watch_.start();
@@ -70,6 +72,8 @@ void TSweepRunner::End(bool completed)
     capture_.GeneratorOn.store(toneOn_, std::memory_order_relaxed);
     if (buffersPerCapture_ > 0)
         capture_.BuffersPerCapture.store(buffersPerCapture_, std::memory_order_relaxed);
+    if (HoldCaptureCycle)
+        HoldCaptureCycle(false);
     emit Finished(completed);
 }
 

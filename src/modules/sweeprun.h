@@ -30,6 +30,9 @@ public:
     std::function<bool()> ScopeRunning;
     std::function<double()> SampleRate;
     std::function<int()> BufferSize;
+    // Asks the scope for captures of the capture cycle (true) for the time
+    // of a sweep, and lets it go back to its refresh (false); optional.
+    std::function<void(bool)> HoldCaptureCycle;
 
     // Starts a sweep on the running scope. False with the reason (the scope
     // is stopped, a value of the plan is out of range).

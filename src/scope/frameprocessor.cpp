@@ -132,6 +132,7 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
     trace.preTriggerPercent = in.preTriggerPercent;
     trace.hysteresis = in.hysteresisFs < 0 ? -1.0f : in.hysteresisFs * in.unitFactor[t];
     trace.holdoffSeconds = in.holdoffSeconds;
+    trace.latestScreen = in.latestScreen;
 
     if (in.hiRes) {
         // Seven periods of the trigger channel at 128 points each. Without a

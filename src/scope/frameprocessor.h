@@ -36,6 +36,8 @@ struct TFrameInput {
     // every unit); below 0: from the noise on the capture.
     float hysteresisFs = 0;
     double holdoffSeconds = 0;
+    // "Live": the screen of the latest trigger event (TraceInput).
+    bool latestScreen = false;
 };
 
 struct TFrameResult {

@@ -218,6 +218,8 @@ void TFMAnalyzer::SettingsChanged()
     Channels->WriteSettings(s);
     Device->WriteSettings(s);
     s.Math = SelectedMath();
-    s.RefreshFast = acRefreshFast->isChecked();
+    s.Refresh = acRefreshLive->isChecked() ? TRefreshMode::Live
+                : acRefreshFast->isChecked() ? TRefreshMode::Fast
+                                             : TRefreshMode::Standard;
     Engine.SetSettings(s);
 }

@@ -105,6 +105,7 @@ public:
     // "Style": the next style of the cycle (Style1), then each style by
     // name (the start-up adds those, the current one checked).
     QMenu* mnStyle = nullptr;
+    QAction* acRefreshLive = nullptr;
     QAction* Style1 = nullptr;
     QMenu* mnHelp = nullptr;
     QAction* acHelp = nullptr;
@@ -144,8 +145,8 @@ public:
     static QString DefaultDialogFolder();
 
     // "Refresh": the pause between a capture and the next.
-    void SetRefreshFast(bool fast);
-    bool RefreshFast() const;
+    void SetRefresh(TRefreshMode mode);
+    TRefreshMode Refresh() const;
 
     // The driver list is still being made (the window was made with a
     // listing under way), or it has come and what waits for it waits for

@@ -43,8 +43,10 @@ void TFMAnalyzer::tbTimeBaseChange()
     Timebase->cbTimeBase->setCurrentIndex(Timebase->tbTimeBase->value());
     Engine.TimerParameter->start();
     // The FFT's full resolution needs the slowest timebase: a step away
-    // from it says so once, after the click.
-    if (MainWindowActivated && Engine.FFTVisible() && Timebase->tbTimeBase->value() != TimebaseCount - 1)
+    // from it says so once, after the click ("Live" takes the spectra at the
+    // FFT window's own size: no notice).
+    if (MainWindowActivated && Engine.FFTVisible() && !Engine.LiveMode() &&
+        Timebase->tbTimeBase->value() != TimebaseCount - 1)
         Timebase->NoticeAfterStep([] {
             MessageDlg(GetUIText(QStringLiteral("The FFT needs the 10ms/div timebase for full resolution."), 143),
                        TMsgDlgType::Warning, mbOK);

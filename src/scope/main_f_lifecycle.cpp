@@ -122,20 +122,23 @@ void TFMAnalyzer::BuildMainMenu()
     acAutoset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
     // How soon after a capture the next one starts: "Standard" 100 ms, or
-    // "Fast" 15 ms for a livelier screen at short timebases.
+    // "Fast" 15 ms for a livelier screen at short timebases; "Live" streams
+    // and draws the latest triggered screen at the display's pace.
     mnRefresh = bar->addMenu(GetUIText(QStringLiteral("Refresh"), 155));
     mnRefresh->setObjectName(QStringLiteral("mnRefresh"));
     SetTag(mnRefresh, 155);
     acRefreshStandard = menuItem(mnRefresh, QStringLiteral("Standard"), 156);
     acRefreshFast = menuItem(mnRefresh, QStringLiteral("Fast"), 157);
+    acRefreshLive = mnRefresh->addAction(QStringLiteral("Live"));
     auto* refresh = new QActionGroup(this);
-    for (QAction* a : {acRefreshStandard, acRefreshFast}) {
+    for (QAction* a : {acRefreshStandard, acRefreshFast, acRefreshLive}) {
         a->setCheckable(true);
         refresh->addAction(a);
     }
     acRefreshStandard->setChecked(true);
-    connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefreshFast(false); });
-    connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefreshFast(true); });
+    connect(acRefreshStandard, &QAction::triggered, this, [this] { SetRefresh(TRefreshMode::Standard); });
+    connect(acRefreshFast, &QAction::triggered, this, [this] { SetRefresh(TRefreshMode::Fast); });
+    connect(acRefreshLive, &QAction::triggered, this, [this] { SetRefresh(TRefreshMode::Live); });
 
     // "Style": "Next style" moves to the next style of the cycle; the
     // styles by name follow it.
@@ -153,15 +156,18 @@ void TFMAnalyzer::BuildMainMenu()
     acInfo = menuItem(mnHelp, QStringLiteral("Info"), 0, {}, false);
 }
 
-void TFMAnalyzer::SetRefreshFast(bool fast)
+void TFMAnalyzer::SetRefresh(TRefreshMode mode)
 {
-    (fast ? acRefreshFast : acRefreshStandard)->setChecked(true);
+    (mode == TRefreshMode::Live   ? acRefreshLive
+     : mode == TRefreshMode::Fast ? acRefreshFast
+                                  : acRefreshStandard)
+        ->setChecked(true);
     SettingsChanged();
 }
 
-bool TFMAnalyzer::RefreshFast() const
+TRefreshMode TFMAnalyzer::Refresh() const
 {
-    return Engine.Settings().RefreshFast;
+    return Engine.Settings().Refresh;
 }
 
 void TFMAnalyzer::FormCreate(const TSettingsReader& loadSettings)

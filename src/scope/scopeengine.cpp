@@ -1,6 +1,8 @@
 #include "scopeengine.h"
 
+#include "analysis/Oversampling.h"
 #include "core/localenum.h"
+#include "core/rounding.h"
 #include "core/uitext.h"
 #include "scope/timebase.h"
 
@@ -66,6 +68,12 @@ TScopeEngine::TScopeEngine(TDriverList drivers, TProgramState& state, QObject* p
     TimerDeviceRetry->setSingleShot(true);
     TimerDeviceRetry->setInterval(DeviceRetryFirstMs);
     connect(TimerDeviceRetry, &QTimer::timeout, this, &TScopeEngine::TimerDeviceRetryTimer);
+
+    TimerLive = new QTimer(this);
+    TimerLive->setObjectName(QStringLiteral("TimerLive"));
+    TimerLive->setTimerType(Qt::PreciseTimer);
+    TimerLive->setInterval(LiveIntervalMs);
+    connect(TimerLive, &QTimer::timeout, this, &TScopeEngine::TimerLiveTimer);
 }
 
 TScopeEngine::~TScopeEngine()
@@ -84,11 +92,21 @@ void TScopeEngine::SetSettings(const TScopeSettings& settings)
     if (settings.Trigger.Mode != settings_.Trigger.Mode)
         singleHeld_ = false;
     const bool rerouted = !(settings.Routing == settings_.Routing);
+    const bool wasLive = LiveMode();
     settings_ = settings;
     settings_.Trigger.Channel = settings.Trigger.Channel == 1 ? 1 : 0;
     if (rerouted && asiohost->Active())
         ApplyRouting();
-    Timer1->setInterval(settings_.RefreshFast ? RefreshFastMs : RefreshStandardMs);
+    Timer1->setInterval(CycleIntervalMs());
+    ApplyRefreshMode(wasLive);
+}
+
+void TScopeEngine::HoldCaptureCycle(bool hold)
+{
+    const bool wasLive = LiveMode();
+    cycleHeld_ = hold;
+    Timer1->setInterval(CycleIntervalMs());
+    ApplyRefreshMode(wasLive);
 }
 
 float TScopeEngine::ScreenSeconds() const
@@ -202,9 +220,12 @@ bool TScopeEngine::Start()
         return false;
     }
     Capture.CaptureState.store(CaptureRearm, std::memory_order_release);
+    PrepareLive(asiohost->SampleRate());
     emit Starting();
     asiohost->SetActive(true);
     wakeTimer1_->Expect(CaptureDueMs());
+    if (LiveMode())
+        TimerLive->start();
     emit Started();
     return true;
 }
@@ -247,6 +268,8 @@ void TScopeEngine::ApplyRouting()
 void TScopeEngine::Stop()
 {
     asiohost->SetActive(false);
+    liveWriting_.store(false, std::memory_order_relaxed);
+    TimerLive->stop();
     wakeTimer1_->CancelExpect();
     asiohost->CloseDriver();
 }
@@ -268,6 +291,7 @@ void TScopeEngine::AudioDeviceLost()
         retryDelayMs_ = DeviceRetryFirstMs;
     waitingForDevice_ = true;
     wakeTimer1_->CancelExpect();
+    TimerLive->stop();
     emit DeviceLost(true);
     TimerDeviceRetry->start(retryDelayMs_);
 }
@@ -304,12 +328,16 @@ void TScopeEngine::TimerDeviceRetryTimer()
 void TScopeEngine::AsioHostBufferSwitch32(TASIOHost&, const TASIOBufferSwitch& buffers) noexcept
 {
     Capture.BufferSwitch(buffers);
+    if (liveWriting_.load(std::memory_order_relaxed))
+        Ring.Write(buffers.InputCount > 0 && buffers.Inputs ? buffers.Inputs[0] : nullptr,
+                   buffers.InputCount > 1 && buffers.Inputs ? buffers.Inputs[1] : nullptr, buffers.Frames);
 }
 
 void TScopeEngine::Timer1Timer()
 {
     Timer1->stop();
-    if (!asiohost->Active())
+    // "Live" leaves the finished capture where it is: the cycle idles.
+    if (!asiohost->Active() || LiveMode())
         return;
     // Only a ready capture belongs to this thread (a tick left over from an
     // earlier run finds the next capture still filling). The lease re-arms
@@ -484,4 +512,155 @@ void TScopeEngine::ProcessCapture()
 void TScopeEngine::ArmSingle()
 {
     singleHeld_ = false;
+}
+
+// ------------------------------------------------------------------- Live
+
+void TScopeEngine::PrepareLive(double rate)
+{
+    // The host is stopped: the ring and the vectors may change.
+    liveWriting_.store(false, std::memory_order_relaxed);
+    if (LiveMode()) {
+        Ring.Allocate(std::size_t(std::max(0.0, std::ceil(LiveRingSeconds * rate))));
+        for (TFloatArray& v : LiveCapture)
+            v.assign(CaptureVectorLength(rate), 0.0f);
+    }
+    Ring.Reset();
+    liveFrom_ = liveDrawnEnd_ = 0;
+    liveWriting_.store(LiveMode(), std::memory_order_relaxed);
+}
+
+void TScopeEngine::ApplyRefreshMode(bool wasLive)
+{
+    const bool live = LiveMode();
+    if (live == wasLive || !asiohost->Active())
+        return;
+    if (live) {
+        // The writer has not touched the ring since it stopped writing, so
+        // a ring too small for the rate may be made now.
+        const double rate = asiohost->SampleRate();
+        if (double(Ring.Capacity()) < LiveRingSeconds * rate)
+            Ring.Allocate(std::size_t(std::ceil(LiveRingSeconds * rate)));
+        for (TFloatArray& v : LiveCapture)
+            if (v.size() < CaptureVectorLength(rate))
+                v.assign(CaptureVectorLength(rate), 0.0f);
+        liveWriting_.store(true, std::memory_order_relaxed);
+        // The samples from here on are one unbroken stretch.
+        liveFrom_ = liveDrawnEnd_ = Ring.Written();
+        wakeTimer1_->CancelExpect();
+        Timer1->stop();
+        TimerLive->start();
+    } else {
+        liveWriting_.store(false, std::memory_order_relaxed);
+        TimerLive->stop();
+        // A capture the cycle finished while idle starts the next one.
+        if (TCaptureLease lease = Capture.TakeReadyCapture())
+            lease.Release();
+        wakeTimer1_->Expect(CaptureDueMs());
+    }
+}
+
+void TScopeEngine::TimerLiveTimer()
+{
+    if (!LiveMode() || !asiohost->Active()) {
+        TimerLive->stop();
+        return;
+    }
+    // "Single" keeps its screen until armed again.
+    if (singleHeld_)
+        return;
+    const std::uint64_t end = Ring.Written();
+    if (end == liveDrawnEnd_)
+        return;
+    // As many samples as a capture of "Standard" holds, so that the
+    // readings come from the same number of samples.
+    const std::size_t length = std::min(Capture.CaptureLength(asiohost->BufferSize()), LiveCapture[0].size());
+    if (length == 0 || end < liveFrom_ + length)
+        return;
+    // A read refused (the writer came round meanwhile) waits for the next
+    // tick, which takes newer samples.
+    if (!Ring.Read(end, length, LiveCapture[0].data(), LiveCapture[1].data()))
+        return;
+    liveDrawnEnd_ = end;
+    // The spectra of the size a sink chose, from the same newest samples.
+    int spectrumSize = 0;
+    for (const TFrameSink* sink : frameSinks_)
+        if (sink->WantsFrames() && sink->WantsSpectra())
+            spectrumSize = std::max(spectrumSize, sink->SpectrumSizeWanted());
+    if (spectrumSize <= 0 || !MakeLiveSpectra(end, spectrumSize))
+        for (TFloatArray& s : LiveSpectrum)
+            s.clear();
+    ProcessLiveScreen(length);
+}
+
+bool TScopeEngine::MakeLiveSpectra(std::uint64_t end, int size)
+{
+    if (size < int(MinimumFftSize) || (size & (size - 1)) != 0 || std::size_t(size) > Ring.Capacity()
+        || end < liveFrom_ + std::uint64_t(size))
+        return false;
+    for (TFloatArray& b : liveBlock_)
+        b.resize(std::size_t(size));
+    if (!Ring.Read(end, std::size_t(size), liveBlock_[0].data(), liveBlock_[1].data()))
+        return false;
+    const double rate = double(RoundHalfEvenF(asiohost->SampleRate()));
+    for (int ch = 0; ch < 2; ++ch) {
+        // In display units, as the capture's spectra are.
+        const float f = 100.0f * state_.ChannelReadout[std::size_t(ch)].siYChartfaktor;
+        for (float& v : liveBlock_[std::size_t(ch)])
+            v *= f;
+        try {
+            EstimateFrequency(liveBlock_[std::size_t(ch)], size, LiveSpectrum[std::size_t(ch)], rate);
+        } catch (...) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TScopeEngine::ProcessLiveScreen(std::size_t length)
+{
+    TScopeFrame frame;
+    frame.Input = FrameInput();
+    frame.Input.length = length;
+    frame.Input.latestScreen = true;
+    TFloatArray* capture[2] = {&LiveCapture[0], &LiveCapture[1]};
+    frame.Result = Frames.Process(frame.Input, {capture[0], capture[1]}, state_.ChannelReadout);
+    hiResOffered_ = frame.Result.hiResEnabled;
+    if (++HeartbeatCounter > 100)
+        HeartbeatCounter = 0;
+    frame.Heartbeat = HeartbeatCounter;
+    frame.Readout = state_.ChannelReadout;
+    const bool singleShot = settings_.Trigger.Mode == TriggerMode::Single && frame.Result.tracesBuilt
+                            && frame.Result.traces.found;
+    if (singleShot)
+        singleHeld_ = true;
+    emit FrameReady(frame);
+
+    TFrame plain;
+    plain.SampleRate = float(frame.Input.sampleRate);
+    plain.Capture[0] = capture[0];
+    plain.Capture[1] = capture[1];
+    plain.CaptureLength = frame.Result.length;
+    TFrame withSpectra = plain;
+    withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
+    withSpectra.Spectrum[0] = &Frames.Spectrum[0];
+    withSpectra.Spectrum[1] = &Frames.Spectrum[1];
+    // The spectra of the chosen size, when the tick made them.
+    TFrame withLiveSpectra = plain;
+    withLiveSpectra.SpectrumSize = int(LiveSpectrum[0].size());
+    withLiveSpectra.Spectrum[0] = &LiveSpectrum[0];
+    withLiveSpectra.Spectrum[1] = &LiveSpectrum[1];
+    const bool liveSpectra = !LiveSpectrum[0].empty() && LiveSpectrum[0].size() == LiveSpectrum[1].size();
+    for (TFrameSink* sink : frameSinks_) {
+        if (!sink->WantsFrames())
+            continue;
+        if (!sink->WantsSpectra())
+            sink->TakeFrame(plain);
+        else if (liveSpectra && 2 * withLiveSpectra.SpectrumSize == sink->SpectrumSizeWanted())
+            sink->TakeFrame(withLiveSpectra);
+        else
+            sink->TakeFrame(withSpectra);
+    }
+    if (singleShot)
+        emit SingleCaptured();
 }

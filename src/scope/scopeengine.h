@@ -13,6 +13,7 @@
 
 #include "acquisition/asiohost.h"
 #include "acquisition/capturecycle.h"
+#include "acquisition/samplering.h"
 #include "acquisition/wakeup.h"
 #include "core/framesink.h"
 #include "core/notices.h"
@@ -25,6 +26,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -161,6 +165,39 @@ public:
     // Whether a frame sink wants spectra (the FFT window is open).
     bool FFTVisible() const;
 
+    // ---- "Live": the streaming path
+    // The driver's thread appends every buffer of both inputs to the ring
+    // while the refresh is "Live"; TimerLive (the display's pace) takes the
+    // newest capture-length of samples, and ProcessLiveScreen draws the
+    // latest triggered screen in them. The capture cycle idles meanwhile
+    // (it only plays the tone).
+    static constexpr int LiveIntervalMs = 16;
+    // Seconds of each input the ring holds at least.
+    static constexpr double LiveRingSeconds = 2.5;
+    TSampleRing Ring;
+    QTimer* TimerLive = nullptr;
+    bool LiveMode() const { return settings_.Refresh == TRefreshMode::Live && !cycleHeld_; }
+    // While held (a sweep under way) the capture cycle runs in "Fast"
+    // whatever the refresh: each of its captures starts after the previous
+    // one was taken, so no capture holds samples from before a change of
+    // the tone, as a streamed screen may.
+    void HoldCaptureCycle(bool hold);
+    // A tick: the newest samples processed when the ring has new ones.
+    void TimerLiveTimer();
+    // Processes the samples in LiveCapture as ProcessCapture does the
+    // capture cycle's, choosing the latest triggered screen.
+    void ProcessLiveScreen(std::size_t length);
+    // The samples of the last Live screen (CH1, CH2), as long as the capture
+    // vectors.
+    std::array<TFloatArray, 2> LiveCapture;
+    // The spectra of the last Live tick for a sink that chose its transform
+    // size (CH1, CH2; size / 2 bins each, sine RMS values in display units),
+    // from the newest samples of the ring; empty when none was made.
+    std::array<TFloatArray, 2> LiveSpectrum;
+    // Makes LiveSpectrum from the newest size samples that end at end (the
+    // ring's count); false when the ring does not hold them.
+    bool MakeLiveSpectra(std::uint64_t end, int size);
+
 signals:
     // The driver list of a listing under way has come.
     void DriverListReady();
@@ -200,6 +237,24 @@ private:
     // Hands the driver's channels to the capture handler; a choice the
     // device does not have falls back.
     void TakeRoutedChannels();
+    // "Live": the ring and its vectors sized for a start (host stopped).
+    void PrepareLive(double rate);
+    // The ring written, and TimerLive running, exactly while streaming in
+    // "Live"; a change away from it lets the capture cycle run again.
+    void ApplyRefreshMode(bool wasLive);
+    bool cycleHeld_ = false;
+    int CycleIntervalMs() const
+    {
+        return settings_.Refresh == TRefreshMode::Fast || cycleHeld_ ? RefreshFastMs : RefreshStandardMs;
+    }
+    // Set while the driver's thread writes the ring.
+    std::atomic<bool> liveWriting_{false};
+    // The ring's first sample of this stretch of "Live" and the end of the
+    // samples last drawn.
+    std::uint64_t liveFrom_ = 0;
+    std::uint64_t liveDrawnEnd_ = 0;
+    // The block the live spectra are made from.
+    std::array<TFloatArray, 2> liveBlock_;
 
     TProgramState& state_;
     TScopeSettings settings_;

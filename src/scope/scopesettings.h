@@ -12,6 +12,8 @@
 
 #include <array>
 
+enum class TRefreshMode { Standard, Fast, Live };
+
 // The timebase strip (and the Hi-Res box, which stands in for it).
 struct TTimebaseSettings {
     // A position in TimebaseItems ("5us/div" first); -1 (no entry selected)
@@ -62,9 +64,10 @@ struct TScopeSettings {
     // The inputs of CH1 and CH2 and the generator's outputs, by name
     // (empty: the defaults).
     TRouting Routing;
-    // "Refresh": the next capture starts 15 ms after one is shown ("Fast")
-    // instead of 100 ms ("Standard").
-    bool RefreshFast = false;
+    // "Refresh": the next capture starts 100 ms after one is shown
+    // ("Standard") or 15 ms ("Fast"); "Live" streams into a ring and draws
+    // the latest triggered screen at the display's pace.
+    TRefreshMode Refresh = TRefreshMode::Standard;
 };
 
 // One processed capture, as the engine hands it on.

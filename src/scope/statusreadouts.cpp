@@ -38,6 +38,37 @@ protected:
     }
 };
 
+// The place of one panel in the bar: the bar's layout sizes the cell, the
+// cell its panel. A new text then repaints the panel without a layout pass
+// of the bar and the window (the panel's geometry request ends here).
+class TStatusCell : public QWidget {
+public:
+    explicit TStatusCell(QWidget* parent)
+        : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    // The cell keeps the panel's least width.
+    void SetPanel(QLabel* panel)
+    {
+        panel_ = panel;
+        setMinimumWidth(panel->minimumWidth());
+        panel->setMinimumWidth(0);
+    }
+    QSize sizeHint() const override { return panel_ ? QSize(minimumWidth(), panel_->sizeHint().height()) : QSize(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (panel_)
+            panel_->setGeometry(rect());
+    }
+
+private:
+    QLabel* panel_ = nullptr;
+};
+
 } // namespace
 
 TStatusReadouts::TStatusReadouts(QStatusBar* bar)
@@ -52,11 +83,13 @@ TStatusReadouts::TStatusReadouts(QStatusBar* bar)
     const int shares[6] = {90, 0, 0, 0, 300, 300};
     const char* texts[6] = {"Ok", "", "", "Frequenz", "CH1", "CH2"};
     for (int i = 0; i < 6; ++i) {
-        StatusPanel[i] = new TStatusPanel(QString::fromLatin1(texts[i]), bar);
-        StatusPanel[i]->setVisible(widths[i] > 0);
+        auto* cell = new TStatusCell(bar);
+        StatusPanel[i] = new TStatusPanel(QString::fromLatin1(texts[i]), cell);
+        cell->SetPanel(StatusPanel[i]);
+        cell->setVisible(widths[i] > 0);
         if (shares[i] == 0)
-            StatusPanel[i]->setFixedWidth(6);
-        bar->addWidget(StatusPanel[i], shares[i]);
+            cell->setFixedWidth(6);
+        bar->addWidget(cell, shares[i]);
     }
     SetTag(bar, 124);
 }

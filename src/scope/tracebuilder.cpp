@@ -1,6 +1,7 @@
 #include "tracebuilder.h"
 
 #include "core/rounding.h"
+#include "livescreen.h"
 #include "timebase.h"
 
 #include <algorithm>
@@ -79,15 +80,20 @@ TraceResult BuildScopeTraces(const TraceInput& in)
         search.PreTrigger = in.slope == TriggerSlope::Free ? 0 : r.preTrigger;
         search.From = 1;
         search.To = std::min(half + search.PreTrigger, last + 1);
-        const std::int64_t event = FindTriggerEvent(span, search);
+        const bool latest = in.latestScreen && !in.hiRes;
+        if (latest)
+            search.To = last - r.c + search.PreTrigger + 1;
+        const std::int64_t event =
+            latest ? FindLatestTriggerEvent(span, search, r.c) : FindTriggerEvent(span, search);
         if (event >= 0) {
             r.found = true;
             r.triggerIndex = event;
             start = event - search.PreTrigger;
         } else if (in.mode == TriggerMode::Auto && half > 1) {
-            // No event within the two screens searched: free-running.
+            // No event within the two screens searched: free-running (Live:
+            // the newest screen).
             r.freeRun = true;
-            start = 1;
+            start = latest ? std::max<std::int64_t>(1, last - r.c) : 1;
         }
     }
     if (start < 0)

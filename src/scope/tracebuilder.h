@@ -37,6 +37,10 @@ struct TraceInput {
     float hysteresis = 0;
     // No event counts within this time after the last (not in Hi-Res).
     double holdoffSeconds = 0;
+    // "Live": the latest event with a whole screen after it rather than the
+    // first in the capture's first half; without one "Auto" draws the
+    // newest screen (not in Hi-Res).
+    bool latestScreen = false;
 };
 
 // Points of one series, x and y apart (as the chart takes them).

@@ -233,7 +233,7 @@ public:
                                                  ? TScopeEngine::SampleRates[stored.iSampleRate]
                                                  : 44100.0);
         s.Timebase.Position = timebase.value_or(std::clamp(stored.iTime, 0, TimebaseCount - 1));
-        s.RefreshFast = true;
+        s.Refresh = TRefreshMode::Fast;
         s.Routing = stored.Routings.value(names[index]);
         if (options.Inputs) {
             // Named inputs must be the device's: no silent fall-back here.
@@ -587,6 +587,7 @@ int Sweep(const QStringList& arguments)
     runner.ScopeRunning = [e] { return e->Running(); };
     runner.SampleRate = [e] { return e->asiohost->SampleRate(); };
     runner.BufferSize = [e] { return e->asiohost->BufferSize(); };
+    runner.HoldCaptureCycle = [e](bool hold) { e->HoldCaptureCycle(hold); };
     scope.Engine->AddFrameSink(&runner);
     scope.Start();
     // The range against the rate the device really runs at.

@@ -156,6 +156,8 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
     StoreInIniData(v, w.State.tinidata);
     // 39: the table of measurements.
     w.acMeasurements->setChecked(v.iMeasurements != 0);
+    // 44: the refresh ("Live" unless the file names another).
+    w.SetRefresh(v.iRefresh == 0 ? TRefreshMode::Standard : v.iRefresh == 1 ? TRefreshMode::Fast : TRefreshMode::Live);
     // The scope reads what was set without the controls' handlers.
     w.SettingsChanged();
 }
@@ -188,6 +190,7 @@ TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& sto
     v.iTime = w.Timebase->cbTimeBase->currentIndex();
     v.iUnit1 = w.Channels->cbX1Unit()->currentIndex();
     v.iUnit2 = w.Channels->cbX2Unit()->currentIndex();
+    v.iRefresh = int(w.Refresh());
     // A list without a selected row keeps the stored value.
     v.iLvX1 = w.Channels->lvX1()->currentRow() >= 0 && w.Channels->lvX1()->currentItem()
                       && w.Channels->lvX1()->currentItem()->isSelected()

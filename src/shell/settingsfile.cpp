@@ -15,7 +15,7 @@ using V = TSettingsValues;
 using T = TSettingType;
 
 // In the order of writing; ReadStep is the order of applying.
-const std::array<TSettingRow, 43> Table{{
+const std::array<TSettingRow, 44> Table{{
     {"Audio", "ASIO Driver", T::Text, "Select an audio interface", &V::stAsioDriver, 6, true},
     {"Audio", "SR", T::Integer, 0, &V::iSampleRate, 24},
     {"Layout", "Width", T::Integer, 770, &V::iWidth, 3},
@@ -40,6 +40,7 @@ const std::array<TSettingRow, 43> Table{{
     {"Scope", "lvx2", T::Integer, 1, &V::iLvX2, 15, false, false, true},
     {"Scope", "lvx1offset", T::Integer, 10, &V::itrCH1Offset, 16},
     {"Scope", "lvx2offset", T::Integer, -10, &V::itrCH2Offset, 17},
+    {"Scope", "Refresh", T::Integer, 2, &V::iRefresh, 44},
     {"Cal", "CH1", T::Float, 100.0f, &V::siKalmVMaxYCH1, 20},
     {"Cal", "CH2", T::Float, 100.0f, &V::siKalmVMaxYCH2, 21},
     {"Cal", "CH1mV", T::Text, "100", &V::stKalmVWertCH1, 22},

@@ -57,6 +57,7 @@ struct TSettingsValues {
                                  // selected) is not written, the stored value stays
     std::int32_t itrCH1Offset, itrCH2Offset; // "lvx1offset", "lvx2offset"
     std::int32_t iMeasurements;              // "Measurements": the table of measurements shows when not 0
+    std::int32_t iRefresh; // "Refresh": 0 "Standard", 1 "Fast", 2 "Live" (anything else reads as "Live")
     // "Cal": ChannelReadout[0] and [1]
     float siKalmVMaxYCH1, siKalmVMaxYCH2;   // "CH1", "CH2" (a stored value beyond a 32-bit float's range reads
                                             // as the default)
@@ -98,7 +99,7 @@ struct TSettingRow {
     std::variant<std::int32_t TSettingsValues::*, std::uint8_t TSettingsValues::*, float TSettingsValues::*,
                  QString TSettingsValues::*>
         Field;
-    // Position in the order the window applies the values (1 .. 43).
+    // Position in the order the window applies the values (1 .. 44).
     int ReadStep;
     bool EmptyGivesDefault = false; // Text: an empty value reads as the default too
     bool NegativeGivesZero = false; // Integer: a negative value reads as 0

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 bool ParseStartupOptions(const QStringList& arguments, StartupOptions& options, QString& error)
 {
@@ -151,6 +153,54 @@ void InstallFirstPaintProbe(TFMAnalyzer& window)
 
 namespace {
 
+// Holds work back until a window has been drawn for the first time: the
+// first activation applies the stored style (every widget polished again)
+// and writes the settings file, some tens of milliseconds that would
+// otherwise come before the first picture. A window that is not shown, or
+// was drawn already, runs the work at once.
+class TAfterFirstPicture : public QObject {
+public:
+    explicit TAfterFirstPicture(QWidget& window)
+        : QObject(&window)
+        , window_(window)
+    {
+        window.installEventFilter(this);
+    }
+
+    void Run(std::function<void()> work)
+    {
+        if (drawn_ || !window_.isVisible()) {
+            work();
+            return;
+        }
+        waiting_.push_back(std::move(work));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !drawn_) {
+            drawn_ = true;
+            window_.removeEventFilter(this);
+            // Once this picture is done.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    std::vector<std::function<void()>> work = std::move(waiting_);
+                    waiting_.clear();
+                    for (const auto& w : work)
+                        w();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& window_;
+    bool drawn_ = false;
+    std::vector<std::function<void()>> waiting_;
+};
+
 // The main window's own items that the start-up serves: the style steps,
 // help, about, and the driver the user chooses.
 void WireMainWindow(TProgramWindows& windows)
@@ -158,7 +208,10 @@ void WireMainWindow(TProgramWindows& windows)
     TFMAnalyzer& w = *windows;
     auto* styles = new TStyleController(w);
     windows.Styles = styles;
-    w.OnFirstActivation = [styles] { RunGuarded([styles] { styles->FirstActivation(); }); };
+    auto* afterFirstPicture = new TAfterFirstPicture(w);
+    w.OnFirstActivation = [styles, afterFirstPicture] {
+        afterFirstPicture->Run([styles] { RunGuarded([styles] { styles->FirstActivation(); }); });
+    };
     QObject::connect(w.Style1, &QAction::triggered, styles, [styles] { styles->Style1Click(); });
     w.Style1->setEnabled(true);
     QObject::connect(w.acHelp, &QAction::triggered, &w, [] { OpenManual(); });

@@ -18,7 +18,12 @@ void WireFFT(TProgramWindows& windows)
     main.AddFrameSink(fft);
 
     // The window lives no longer than the main window (it goes first).
-    fft->SetLongestTimebase = [&main] { main.Timebase->tbTimeBase->setValue(main.Timebase->tbTimeBase->maximum()); };
+    // "Live" takes the spectra at the window's own size, whatever the
+    // timebase: it stays.
+    fft->SetLongestTimebase = [&main] {
+        if (main.Refresh() != TRefreshMode::Live)
+            main.Timebase->tbTimeBase->setValue(main.Timebase->tbTimeBase->maximum());
+    };
     fft->ReadMainView = [&main] {
         TFFTMainView v;
         v.leftAxisTitle = main.AnalyserChart->LeftAxis().Title();

@@ -17,6 +17,7 @@ void WireSweep(TProgramWindows& windows)
     sweep->Runner.ScopeRunning = [engine] { return engine->Running(); };
     sweep->Runner.SampleRate = [engine] { return engine->asiohost->SampleRate(); };
     sweep->Runner.BufferSize = [engine] { return engine->asiohost->BufferSize(); };
+    sweep->Runner.HoldCaptureCycle = [engine](bool hold) { engine->HoldCaptureCycle(hold); };
     sweep->ScopeRate = [engine] { return engine->Running() ? engine->asiohost->SampleRate() : 0.0; };
     main.AddFrameSink(&sweep->Runner);
 

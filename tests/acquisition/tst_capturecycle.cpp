@@ -1,6 +1,7 @@
 // The capture cycle driven by the signal simulator buffer by buffer: the
 // state table, the sizing, the outputs, the guards and the real-time rules.
 
+#include "acquisition/samplering.h"
 #include "acquisition/wakeup.h"
 #include "capturerig.h"
 #include "coretestmain.h"
@@ -384,7 +385,9 @@ private slots:
     }
 
     // The handler allocates nothing, with the generator on and off, through
-    // many captures and re-arms, wake-ups included.
+    // many captures and re-arms, wake-ups included; nor does the "Live"
+    // ring's writer behind it (as the engine calls it), through several
+    // turns of the ring.
     void noAllocationInHandler()
     {
         TSimulatorShape shape = PumpedShape();
@@ -392,6 +395,12 @@ private slots:
         CaptureRig r(shape, 1024, 48000.0);
         TCrossThreadWakeUp wake([] {});
         r.cycle.SetWakeUp(&wake);
+        TSampleRing ring;
+        ring.Allocate(TSampleRing::MinimumCapacity / 4);
+        r.host->OnBufferSwitch32 = [&r, &ring](TASIOHost&, const TASIOBufferSwitch& b) {
+            r.cycle.BufferSwitch(b);
+            ring.Write(b.InputCount > 0 ? b.Inputs[0] : nullptr, b.InputCount > 1 ? b.Inputs[1] : nullptr, b.Frames);
+        };
         r.Prepare();
         r.cycle.BuffersPerCapture = 4;
         r.Start();
@@ -411,6 +420,7 @@ private slots:
             QCOMPARE(g_allocations.load(), 0L);
         }
         QCOMPARE(handled, 300L);
+        QVERIFY(ring.Written() > 2 * ring.Capacity());
     }
 
     // The wake-up of the user-interface thread: raised on another thread,

@@ -45,7 +45,7 @@ private slots:
         engine.SelectDriver(0);
         TScopeSettings s;
         s.SampleRate = 48000.0;
-        s.RefreshFast = true;
+        s.Refresh = TRefreshMode::Fast;
         engine.SetSettings(s);
         QVERIFY(engine.Start());
         engine.TimerParameterTimer();

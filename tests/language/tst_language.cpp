@@ -176,6 +176,13 @@ const QList<QPair<int, QString>> ProgramTextIds = {
           "the channel is calibrated (mVac)."},
     {663, "Measurements"},
     {664, "Cursors"},
+    {750, "Transform size (Live)"},
+    {751, "Averaging"},
+    {752, "Avg. off"},
+    {753, "Avg. 4"},
+    {754, "Avg. 16"},
+    {755, "Avg. exp."},
+    {756, "Peak hold"},
 };
 
 QProcessEnvironment environment(const QStringList& assignments)

@@ -269,6 +269,51 @@ private slots:
         QCOMPARE(reader.notices.size(), 2);
     }
 
+    // "Live": the window's own transform size from the newest samples at
+    // each tick, whatever the timebase; no longest timebase on opening and
+    // no warning on a change; averaging and peak hold over what it draws.
+    void liveSpectraAtTheWindowsSize()
+    {
+        FFTRig rig;
+        TFMAnalyzer& m = rig.main();
+        m.MainWindowActivated = true;
+        m.SetRefresh(TRefreshMode::Live);
+        m.Timebase->tbTimeBase->setValue(4);
+        rig.start();
+        rig.open();
+        QCOMPARE(m.Timebase->tbTimeBase->value(), 4);
+        QCOMPARE(rig.fft->SpectrumSizeWanted(), 16384);
+        m.Timebase->tbTimeBase->setValue(7);
+        QVERIFY(rig.dialogs.notices.isEmpty());
+        const double rate = m.Engine.asiohost->SampleRate();
+        for (int size : {16384, 65536, 4096}) {
+            rig.fft->cbFFTSize->setCurrentIndex(rig.fft->cbFFTSize->findData(size));
+            rig.sim->Pump(size / 1024 + 8);
+            m.Engine.TimerLiveTimer();
+            const TChartSeries& s = *rig.fft->Series1;
+            QCOMPARE(int(s.Count()), size / 2);
+            const double df = rate / size;
+            QCOMPARE(s.XValues()[1], double(FFTFrequencyStep(float(rate), size / 2)));
+            const int k = peakIndex(s);
+            QVERIFY(std::fabs(k * df - 1000.0) <= df);
+            QCOMPARE(rig.fft->lbFFTSize->text(), FFTSizeText(size / 2, FFTFrequencyStep(float(rate), size / 2)));
+        }
+        // A tick with nothing new draws nothing new; averaging of 4 and the
+        // peak hold act on what is drawn: a steady tone stays put.
+        rig.fft->cbAverage->setCurrentIndex(1);
+        rig.fft->sbPeakHold->setChecked(true);
+        for (int i = 0; i < 5; ++i) {
+            rig.sim->Pump(2);
+            m.Engine.TimerLiveTimer();
+        }
+        // 1 kHz lies a third of a bin off at 4096 points: the Hann window's
+        // scalloping takes up to 1.4 dB off the 35.4 %Fs.
+        const TChartSeries& s = *rig.fft->Series1;
+        const double peak = s.YValues()[std::size_t(peakIndex(s))];
+        QVERIFY2(peak > 30.0 && peak < 35.5, qPrintable(QString::number(peak)));
+        rig.dialogs.clear();
+    }
+
     // At each timebase that takes the long transform, and back: the
     // transform holds only samples of the capture (the largest power of two
     // of them), the window says its size, and the simulator's -6 dBFS sine

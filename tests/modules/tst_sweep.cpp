@@ -36,6 +36,7 @@ struct SweepRig {
         runner.ScopeRunning = [e] { return e->Running(); };
         runner.SampleRate = [e] { return e->asiohost->SampleRate(); };
         runner.BufferSize = [e] { return e->asiohost->BufferSize(); };
+        runner.HoldCaptureCycle = [e](bool hold) { e->HoldCaptureCycle(hold); };
         e->AddFrameSink(&runner);
         rig.start(rate);
     }
@@ -113,6 +114,27 @@ private slots:
             QVERIFY2(std::fabs(points[i].GainDb - gain[i]) <= gainTolerance[i], qPrintable(Describe(points[i])));
         QVERIFY2(std::fabs(points[1].PhaseDeg - phaseAtCorner) <= 0.5, qPrintable(Describe(points[1])));
         QCOMPARE(points[1].Frequency, 1000.0);
+    }
+
+    // With the scope in "Live" a sweep takes the capture cycle's captures
+    // (never a streamed screen that reaches back before the tone changed)
+    // and reads as in the other modes; "Live" comes back afterwards.
+    void liveRefreshHeldForTheSweep()
+    {
+        TSimulatedDeviceSettings d;
+        d.Filter = TDeviceFilter::LowPass;
+        d.CornerHz = 1000.0;
+        SweepRig s(d);
+        s.rig.set([](TScopeSettings& v) { v.Refresh = TRefreshMode::Live; });
+        QVERIFY(s.rig.engine->LiveMode());
+        const std::vector<TSweepPoint> points = s.Run(Plan(100.0, 10000.0, 1));
+        QCOMPARE(points.size(), std::size_t(3));
+        const double expected[] = {0.0, -3.0103, -20.0};
+        const double tolerance[] = {0.05, 0.05, 0.1};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(std::fabs(points[std::size_t(i)].GainDb - expected[i]) <= tolerance[i],
+                     qPrintable(Describe(points[std::size_t(i)])));
+        QVERIFY(s.rig.engine->LiveMode());
     }
 
     // A band-pass at 1 kHz, Q = 2: its -3 dB points lie at

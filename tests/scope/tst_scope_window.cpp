@@ -776,7 +776,8 @@ private slots:
         QApplication::processEvents();
         int right = 0;
         for (int i : {0, 1, 2, 4, 5}) {
-            const QRect g = w.Status->StatusPanel[i]->geometry();
+            const QLabel* panel = w.Status->StatusPanel[i];
+            const QRect g(panel->mapTo(w.statusBar(), QPoint(0, 0)), panel->size());
             QVERIFY2(g.left() >= right,
                      qPrintable(QString("panel %1 starts at %2, left of %3").arg(i).arg(g.left()).arg(right)));
             QVERIFY(g.width() > 0);
@@ -808,10 +809,57 @@ private slots:
         w.acRefreshFast->trigger();
         QCOMPARE(w.Engine.Timer1->interval(), 15);
         QVERIFY(!w.acRefreshStandard->isChecked());
-        QVERIFY(w.RefreshFast());
+        QCOMPARE(w.Refresh(), TRefreshMode::Fast);
+        w.acRefreshLive->trigger();
+        QVERIFY(!w.acRefreshFast->isChecked());
+        QCOMPARE(w.Refresh(), TRefreshMode::Live);
+        QCOMPARE(w.Engine.Settings().Refresh, TRefreshMode::Live);
         w.acRefreshStandard->trigger();
         QCOMPARE(w.Engine.Timer1->interval(), 100);
-        QVERIFY(!w.RefreshFast());
+        QCOMPARE(w.Refresh(), TRefreshMode::Standard);
+    }
+
+    // New readings every capture repaint their panels but ask for no layout
+    // pass of the status bar or the window (levels that keep the level
+    // lights' colours).
+    void readingsWithoutLayoutPass()
+    {
+        struct LayoutCounter : QObject {
+            int requests = 0;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::LayoutRequest)
+                    ++requests;
+                return QObject::eventFilter(o, e);
+            }
+        };
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        rig.start();
+        QVERIFY(rig.capture());
+        // What showing the window and the first capture asked for is done.
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        LayoutCounter counter;
+        w.installEventFilter(&counter);
+        w.statusBar()->installEventFilter(&counter);
+        w.centralWidget()->installEventFilter(&counter);
+        QStringList seen;
+        for (float gain : {0.95f, 0.9f, 0.97f, 0.92f}) {
+            QVERIFY(rig.captureWith([gain](TFloatArray& a, TFloatArray& b) {
+                for (float& v : a)
+                    v *= gain;
+                for (float& v : b)
+                    v *= gain;
+            }));
+            QCoreApplication::processEvents();
+            seen << w.StatusText(4);
+        }
+        QCOMPARE(seen.removeDuplicates(), 0); // a new text every time
+        QCOMPARE(counter.requests, 0);
     }
 
     void zoomOutRestoresAxes()

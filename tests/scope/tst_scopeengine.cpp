@@ -129,7 +129,7 @@ private slots:
 
         // "Refresh" is the pause before the next capture.
         QCOMPARE(rig.engine->Timer1->interval(), TScopeEngine::RefreshStandardMs);
-        rig.set([](TScopeSettings& s) { s.RefreshFast = true; });
+        rig.set([](TScopeSettings& s) { s.Refresh = TRefreshMode::Fast; });
         QCOMPARE(rig.engine->Timer1->interval(), TScopeEngine::RefreshFastMs);
         // The Hi-Res capture sizing: 16384 samples at least.
         rig.set([](TScopeSettings& s) { s.Timebase.HiRes = true; });

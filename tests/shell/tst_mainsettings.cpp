@@ -101,6 +101,9 @@ private slots:
         QCOMPARE(w.State.GeneratorLevel, -54);
         QCOMPARE(w.State.ChannelReadout[0].stKalmVWert, QStringLiteral("100"));
         QCOMPARE(w.State.ChannelReadout[1].siKalmVMaxY, 100.0f);
+        // A file that names no refresh streams ("Live").
+        QVERIFY(w.acRefreshLive->isChecked());
+        QCOMPARE(w.Engine.Settings().Refresh, TRefreshMode::Live);
         QVERIFY(dialogs.notices.isEmpty());
         QVERIFY(!QFile::exists(file_)); // nothing written before the first activation
     }
@@ -150,7 +153,7 @@ private slots:
                   "[Layout]\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nheight=600\r\n"
                   "[Trigger]\r\nChannel=1\r\nPlus=1\r\nMinus=0\r\nLevel=-7\r\n"
                   "[Sine]\r\nf=440\r\ntr=-20\r\n"
-                  "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\n"
+                  "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\nRefresh=1\r\n"
                   "Measurements=1\r\n"
                   "[Cal]\r\nCH1=250.5\r\nCH2=100\r\nCH1mV=177\r\nCH2mV=100\r\n"
                   "[xy]\r\nleft=70\r\ntop=80\r\n");
@@ -173,6 +176,8 @@ private slots:
         QCOMPARE(w.State.tinidata.itrCH1Offset, 12);
         QCOMPARE(w.State.tinidata.ixyleft, 70);
         QVERIFY(w.acMeasurements->isChecked());
+        QCOMPARE(w.Engine.Settings().Refresh, TRefreshMode::Fast);
+        QVERIFY(w.acRefreshFast->isChecked());
         // The range rows take effect at the next reading (the style timer's).
         QCOMPARE(Tag(w.Channels->lvX1()), 4);
         QVERIFY(dialogs.notices.isEmpty());
@@ -247,6 +252,37 @@ private slots:
         w.Style1->trigger();
         QCOMPARE(CurrentStyleName(), QStringLiteral("Silver"));
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.texts().join("; ")));
+    }
+
+    // A shown window is drawn before its first activation applies the
+    // stored style and writes the file (both come after the first picture).
+    void styleAfterFirstPicture()
+    {
+        struct FirstPaint : QObject {
+            QString file;
+            int paints = 0;
+            bool fileAtFirstPaint = true;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && paints++ == 0)
+                    fileAtFirstPaint = QFile::exists(file);
+                return QObject::eventFilter(o, e);
+            }
+        };
+        DialogRecorder dialogs;
+        TProgramWindows windows = CreateProgramWindows(Simulators());
+        TFMAnalyzer& w = *windows;
+        FirstPaint probe;
+        probe.file = file_;
+        w.installEventFilter(&probe);
+        w.show();
+        w.FormActivate(); // activated before anything was drawn
+        QVERIFY(!QFile::exists(file_));
+        QTRY_VERIFY(probe.paints > 0);
+        QVERIFY(!probe.fileAtFirstPaint);
+        QTRY_VERIFY(QFile::exists(file_));
+        QCOMPARE(TProfileFile(file_).ReadInteger(QStringLiteral("Layout"), QStringLiteral("Style"), -1), 0);
+        w.removeEventFilter(&probe);
     }
 
     // The restore gives a box that lost its list its list back, and leaves a
@@ -347,6 +383,7 @@ private slots:
             w.Timebase->tbTimeBase->setValue(9);
             w.State.ChannelReadout[1].stKalmVWert = QStringLiteral("354");
             w.acMeasurements->trigger();
+            w.acRefreshStandard->trigger();
             EndProgram(windows);
             QVERIFY(!w.Engine.asiohost->Active());
         }
@@ -354,6 +391,7 @@ private slots:
         QCOMPARE(written.Sections(),
                  (QStringList{"Audio", "Layout", "Trigger", "Sine", "Scope", "Cal", "FFT", "YT", "Viewer", "XY"}));
         QCOMPARE(written.ReadInteger("Scope", "Time", -1), 9);
+        QCOMPARE(written.ReadInteger("Scope", "Refresh", -1), 0);
         QCOMPARE(written.ReadString("Cal", "CH2mV", {}), QStringLiteral("354"));
         QCOMPARE(written.ReadInteger("Scope", "Measurements", -1), 1);
         const QByteArray before = [this] {

@@ -18,6 +18,9 @@ template <typename Dialogs = DialogRecorder> struct ProgramRig {
         TDriverList drivers;
         drivers.push_back(std::move(owned));
         windows = CreateProgramWindows(std::move(drivers));
+        // capture() pumps the capture cycle: "Standard", not the settings
+        // file's "Live".
+        windows->SetRefresh(TRefreshMode::Standard);
     }
 
     TFMAnalyzer& main() { return *windows; }
