@@ -3,6 +3,7 @@
 #include "acquisition/driverlisting.h"
 #include "acquisition/rtaudiodriver.h"
 #include "core/fpu.h"
+#include "core/uitext.h"
 #include "filehandover.h"
 #include "programend.h"
 #include "scope/main_f.h"
@@ -302,7 +303,7 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
         // are.
         for (const QAction* item : window.menuBar()->actions())
             if (!item->isSeparator())
-                std::printf("%s\n", qPrintable(item->text()));
+                std::printf("%s\n", qPrintable(WithoutMnemonics(item->text())));
         std::fflush(stdout);
         return 0;
     }

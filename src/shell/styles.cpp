@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -192,6 +193,14 @@ const QStringList& StyleNames()
         return list;
     }();
     return names;
+}
+
+QString StyleMenuCaption(int index)
+{
+    static const char* const captions[] = {"S&ilver", "&Jet", "S&terling", "T&urquoise Gray"};
+    if (index < 0 || index >= int(std::size(captions)))
+        return {};
+    return QString::fromLatin1(captions[index]);
 }
 
 std::uint8_t NextStyleIndex(std::uint8_t styleIndex)

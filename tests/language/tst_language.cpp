@@ -80,6 +80,7 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {162, "Stop"},
     {163, "Export as CSV"},
     {164, "Audio device failed!"},
+    {165, "The manual cannot be opened:"},
     {200, "Common"},
     {201, "Save (FFT)"},
     {202, "FFT1 Clipboard"},
@@ -523,9 +524,9 @@ private slots:
             if (id != 402 && id != 500)
                 QCOMPARE(german, german.trimmed());
         }
-        QCOMPARE(GetUIText("Open", 103), QString("Öffnen"));
-        QCOMPARE(GetUIText("Close", 105), QString("Schließen"));
-        QCOMPARE(GetUIText("Reset", 107), QString("Zurücksetzen"));
+        QCOMPARE(GetUIText("Open", 103), QString("Ö&ffnen"));
+        QCOMPARE(GetUIText("Close", 105), QString("Sch&ließen"));
+        QCOMPARE(GetUIText("Reset", 107), QString("Zu&rücksetzen"));
         QCOMPARE(GetUIText("Buffer", 121), QString("Puffer"));
         QCOMPARE(GetUIText("Clear", 401), QString("Löschen"));
         QVERIFY(GetUIText("Select first unit \"Fs\" to calibrate!", 137).contains("„Fs“"));

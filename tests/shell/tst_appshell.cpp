@@ -257,18 +257,50 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath("share/duradir/manual")));
         QVERIFY(writeAll(dir.filePath("share/duradir/manual/") + ManualFileGerman, "<html></html>"));
         QCOMPARE(ManualFileName(dir.filePath("bin"), true), dir.filePath("share/duradir/manual/") + ManualFileGerman);
-        // A manual nowhere: the address beside the program, which nothing
-        // opens; that is ignored.
+        // A manual nowhere: the name beside the program.
         QCOMPARE(ManualFileName(dir.filePath("bin"), false), dir.filePath("bin/manual/") + ManualFileEnglish);
-        QList<QUrl> opened;
-        SetDocumentOpener([&opened](const QUrl& url) {
-            opened << url;
-            return false;
+    }
+
+    // A manual that is not there, or that nothing can open, says so in an
+    // error box that names its path.
+    void manualThatCannotBeOpened_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("openerSucceeds");
+        QTest::addColumn<int>("openerCalls");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("missing") << false << true << 0 << true;
+        QTest::newRow("nothing opens it") << true << false << 1 << true;
+        QTest::newRow("opened") << true << true << 1 << false;
+    }
+    void manualThatCannotBeOpened()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, openerSucceeds);
+        QFETCH(int, openerCalls);
+        QFETCH(bool, box);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("manual")));
+        const QString path = dir.filePath("manual/") + ManualFileEnglish;
+        if (present)
+            QVERIFY(writeAll(path, "<html></html>"));
+        DialogRecorder dialogs;
+        int calls = 0;
+        SetDocumentOpener([&](const QUrl&) {
+            ++calls;
+            return openerSucceeds;
         });
         QProcessEnvironment english;
         english.insert("LANG", "en_GB.UTF-8");
-        OpenManual(dir.filePath("bin"), english);
-        QCOMPARE(opened.size(), 1);
+        OpenManual(dir.path(), english);
+        QCOMPARE(calls, openerCalls);
+        QCOMPARE(dialogs.notices.size(), box ? 1 : 0);
+        if (box) {
+            QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Error);
+            QVERIFY2(dialogs.notices[0].text.contains(QDir::toNativeSeparators(path)),
+                     qPrintable(dialogs.notices[0].text));
+            QVERIFY(dialogs.notices[0].text.contains("manual cannot be opened"));
+        }
     }
 
     void manualsDescribeEveryWindow_data()
