@@ -8,6 +8,7 @@
 #include "scoperig.h"
 #include "testmain.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -212,6 +213,35 @@ private slots:
         QVERIFY(std::abs(rig.w->State.ChannelReadout[1].siPeak - 10.0f) < 0.2f);
         QCOMPARE(rig.w->StatusText(4).section(' ', 0, 2), ch1Text.section(' ', 0, 2));
         QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Maximum(), 3.5e6 / rig.w->State.ChannelReadout[1].sifr);
+    }
+
+    // The rate box and the trigger channel's box open their list on a click
+    // into their text, not only on the arrow; a rate can still be typed.
+    void boxesOpenOnAClick()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (QComboBox* box : {w.Device->cbSampletate, w.Channels->CHannelbox}) {
+            QVERIFY(box->isEnabled() && box->lineEdit());
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, box->lineEdit()->rect().center());
+            QTRY_VERIFY2(box->view()->isVisible(), qPrintable(box->objectName()));
+            box->hidePopup();
+            QTRY_VERIFY(!box->view()->isVisible());
+        }
+        // Typing while the list is open: the list goes, the keys replace the
+        // text, Enter applies the rate.
+        QComboBox* rate = w.Device->cbSampletate;
+        QTest::mouseClick(rate->lineEdit(), Qt::LeftButton, {}, rate->lineEdit()->rect().center());
+        QTRY_VERIFY(rate->view()->isVisible());
+        QTest::keyClick(rate->view(), Qt::Key_9);
+        QTRY_VERIFY(!rate->view()->isVisible());
+        QTest::keyClicks(rate->lineEdit(), "6000");
+        QCOMPARE(rate->lineEdit()->text(), QStringLiteral("96000"));
+        QTest::keyClick(rate->lineEdit(), Qt::Key_Return);
+        QCOMPARE(rate->currentText(), QStringLiteral("96000"));
     }
 
     void timebaseControls()
