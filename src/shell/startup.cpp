@@ -166,6 +166,7 @@ void WireMainWindow(TProgramWindows& windows)
     w.acHelp->setEnabled(true);
     QObject::connect(w.acInfo, &QAction::triggered, &w, [] { ShowAbout(); });
     w.acInfo->setEnabled(true);
+    SetControlStyle(w.Device->Bt_CP, QStringLiteral("Turquoise Gray"));
     // A driver the user chooses replaces one the settings named that is
     // not there today.
     QObject::connect(w.Device->DriverCombo, &QComboBox::activated, &w, [&w] { w.Device->StoredDriverName.clear(); });

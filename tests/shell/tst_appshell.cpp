@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -168,6 +170,61 @@ private slots:
         QVERIFY(StylePalette("Jet").color(QPalette::WindowText).lightness() > 180);
         QVERIFY(windows[StyleSilver].lightness() > 180);
         QVERIFY(windows[StyleSterling].lightness() > 150);
+    }
+
+    // A checked button (the trigger's + and -, a channel's Trigger, the yt
+    // logger's CH1/CH2 and Urms/Freq) differs clearly from an unchecked one
+    // in every style: its face's colour lies far from the unchecked face's.
+    void checkedButtonsStandOut()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* tool = new QToolButton;
+        tool->setText("Trigger");
+        auto* push = new QPushButton("Start");
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(tool), static_cast<QAbstractButton*>(push)}) {
+            b->setCheckable(true);
+            b->setMinimumSize(80, 30);
+            layout->addWidget(b);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto face = [](QAbstractButton* b) {
+            // The mean colour of the face left of the text.
+            const QImage image = b->grab().toImage();
+            double r = 0, g = 0, bl = 0;
+            int n = 0;
+            for (int y = image.height() / 4; y < 3 * image.height() / 4; ++y)
+                for (int x = 4; x < 10; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    r += c.red();
+                    g += c.green();
+                    bl += c.blue();
+                    ++n;
+                }
+            return std::array<double, 3>{r / n, g / n, bl / n};
+        };
+        for (const QString& name : StyleNames()) {
+            QVERIFY(ApplyStyle(name));
+            for (QAbstractButton* b : {static_cast<QAbstractButton*>(tool), static_cast<QAbstractButton*>(push)}) {
+                b->setChecked(false);
+                QCoreApplication::processEvents();
+                const auto off = face(b);
+                b->setChecked(true);
+                QCoreApplication::processEvents();
+                const auto on = face(b);
+                const double distance =
+                    std::sqrt(std::pow(on[0] - off[0], 2) + std::pow(on[1] - off[1], 2) + std::pow(on[2] - off[2], 2));
+                QVERIFY2(distance > 90, qPrintable(QStringLiteral("%1, %2: %3")
+                                                       .arg(name, QString::fromLatin1(b->metaObject()->className()))
+                                                       .arg(distance)));
+                // The size stays: nothing jumps when a button is pressed.
+                QCOMPARE(b->sizeHint(), [&] {
+                    b->setChecked(false);
+                    return b->sizeHint();
+                }());
+            }
+        }
     }
 
     void controlsKeepTheirOwnColours()

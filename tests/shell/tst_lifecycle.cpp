@@ -8,6 +8,7 @@
 #include "dialogrecorder.h"
 #include "programrig.h"
 #include "shell/help.h"
+#include "shell/styles.h"
 #include "scope/main_f.h"
 #include "shell/mainsettings.h"
 #include "shell/settingsfile.h"
@@ -489,6 +490,21 @@ private slots:
         QTRY_COMPARE(opened + int(rig.dialogs.notices.size()), 1);
         if (opened == 0)
             QVERIFY2(rig.dialogs.notices[0].text.contains("/manual/"), qPrintable(rig.dialogs.notices[0].text));
+    }
+
+    // "Audio settings..." is drawn in "Turquoise Gray" under every style.
+    void audioSettingsButtonInTurquoiseGray()
+    {
+        ProgramRig<> rig;
+        QPushButton* button = rig.main().Device->Bt_CP;
+        const QPalette turquoise = StylePalette("Turquoise Gray");
+        for (const QString& name : StyleNames()) {
+            QVERIFY(ApplyStyle(name));
+            button->ensurePolished();
+            QCOMPARE(button->palette().color(QPalette::Button), turquoise.color(QPalette::Button));
+            QCOMPARE(button->palette().color(QPalette::ButtonText), turquoise.color(QPalette::ButtonText));
+        }
+        QVERIFY(ApplyStyle("Silver"));
     }
 
     // Under a German locale the shipped file translates every tagged caption
