@@ -155,6 +155,16 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {827, "The measured channel must differ from the reference."},
     {828, "Largest gain:"},
     {829, "Phase"},
+    {831, "Device under test (in a loop-back)"},
+    {832, "Low-pass (1st order)"},
+    {833, "High-pass (1st order)"},
+    {834, "Band-pass (2nd order)"},
+    {835, "Between output and input:"},
+    {836, "Filter:"},
+    {837, "Corner / centre:"},
+    {838, "Q (band-pass):"},
+    {839, "2nd harmonic:"},
+    {840, "3rd harmonic:"},
     {830, "THD (cyan), THD+N (green)"},
 };
 
