@@ -1,5 +1,7 @@
 #include "notices.h"
 
+#include "uitext.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -52,9 +54,11 @@ FileDialogChoice ExecuteFileDialogChoice(const FileDialogRequest& request)
         DialogHandler* h = answering();
         return h ? h->fileDialogChoice(r) : FileDialogChoice{};
     };
-    if (request.kind != FileDialogRequest::Save)
-        return ask(request);
+    // A caption taken from a menu item's text loses its mnemonic mark.
     FileDialogRequest r = request;
+    r.caption = WithoutMnemonics(r.caption);
+    if (r.kind != FileDialogRequest::Save)
+        return ask(r);
     r.fileName = SaveNameProposal(r.fileName, FileDialogStartFilter(r));
     for (;;) {
         FileDialogChoice c = ask(r);

@@ -26,3 +26,16 @@ int Tag(const QObject* object)
 {
     return object->property("tag").toInt();
 }
+
+QString WithoutMnemonics(const QString& caption)
+{
+    QString plain;
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            plain += caption[i];
+        else if (i + 1 < caption.size() && caption[i + 1] == u'&')
+            plain += caption[++i];
+    }
+    return plain;
+}

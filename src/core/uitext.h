@@ -7,6 +7,11 @@
 
 QString GetUIText(const QString& defaultText, int id);
 
+// A menu caption as plain text: its mnemonic marks dropped ("&File" gives
+// "File", "Save && quit" gives "Save & quit"). For captions that also serve
+// where no mnemonic applies (a dialog's title, a printed list).
+QString WithoutMnemonics(const QString& caption);
+
 class QObject;
 
 // Controls, menu items and actions that have a text id carry it as their tag

@@ -2,7 +2,10 @@
 
 #include "ui/application.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 TDropDownBox::TDropDownBox(QWidget* parent)
@@ -31,12 +34,39 @@ bool TDropDownBox::eventFilter(QObject* watched, QEvent* e)
     return QComboBox::eventFilter(watched, e);
 }
 
+TEditableDropDownBox::TEditableDropDownBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // No completion: it would replace the text while it is being typed.
+    setCompleter(nullptr);
+    lineEdit()->installEventFilter(this);
+    view()->installEventFilter(this);
+}
+
+bool TEditableDropDownBox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == lineEdit() && e->type() == QEvent::MouseButtonPress && isEnabled()) {
+        showPopup();
+        return true;
+    }
+    if (watched == view() && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const QString text = key->text();
+        if (!text.isEmpty() && text[0].isPrint()) {
+            hidePopup();
+            lineEdit()->setFocus(Qt::OtherFocusReason);
+            lineEdit()->selectAll();
+            QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text);
+            QCoreApplication::sendEvent(lineEdit(), &typed);
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, e);
+}
+
 QComboBox* EditableBox(QWidget* parent)
 {
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    // No completion: it would replace the text while it is being typed.
-    box->setCompleter(nullptr);
-    return box;
+    return new TEditableDropDownBox(parent);
 }

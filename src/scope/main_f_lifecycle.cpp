@@ -69,67 +69,69 @@ void TFMAnalyzer::BuildMainMenu()
 {
     QMenuBar* bar = menuBar();
     SetTag(bar, 105); // a tag the language file never applies to a menu bar
+    // Every caption carries its mnemonic (Alt+F opens "File"), no two of one
+    // menu the same; the German texts carry their own.
     // Items whose windows do not exist yet stay disabled.
-    mnFile = bar->addMenu(QStringLiteral("File"));
+    mnFile = bar->addMenu(QStringLiteral("&File"));
     SetTag(mnFile, 101);
-    acSave = menuItem(mnFile, QStringLiteral("Save (Scope)"), 102, QKeySequence(Qt::CTRL | Qt::Key_S), false);
-    acOpen = menuItem(mnFile, QStringLiteral("Open"), 103, QKeySequence(Qt::CTRL | Qt::Key_O), false);
-    acExport = menuItem(mnFile, QStringLiteral("Export as BMP"), 110, {}, false);
-    acClipboard = menuItem(mnFile, QStringLiteral("Clipboard"), 104, {}, false);
+    acSave = menuItem(mnFile, QStringLiteral("&Save (Scope)"), 102, QKeySequence(Qt::CTRL | Qt::Key_S), false);
+    acOpen = menuItem(mnFile, QStringLiteral("&Open"), 103, QKeySequence(Qt::CTRL | Qt::Key_O), false);
+    acExport = menuItem(mnFile, QStringLiteral("Export as &BMP"), 110, {}, false);
+    acClipboard = menuItem(mnFile, QStringLiteral("&Clipboard"), 104, {}, false);
     mnFile->addSeparator();
-    acClose = new QAction(GetUIText(QStringLiteral("Close"), 105), this);
+    acClose = new QAction(GetUIText(QStringLiteral("C&lose"), 105), this);
     acClose->setObjectName(QStringLiteral("acClose"));
     SetTag(acClose, 105);
     mnFile->addAction(acClose);
 
-    acGenerator = bar->addAction(QStringLiteral("Generator"));
+    acGenerator = bar->addAction(QStringLiteral("&Generator"));
     acGenerator->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     acGenerator->setEnabled(false);
 
-    mnModules = bar->addMenu(QStringLiteral("Modules"));
+    mnModules = bar->addMenu(QStringLiteral("&Modules"));
     SetTag(mnModules, 106);
-    acYT = menuItem(mnModules, QStringLiteral("yt - Logger"), 0, QKeySequence(Qt::CTRL | Qt::Key_Y), false);
-    acXY = menuItem(mnModules, QStringLiteral("XY"), 0, QKeySequence(Qt::CTRL | Qt::Key_X), false);
-    acFFT = menuItem(mnModules, QStringLiteral("FFT"), 0, QKeySequence(Qt::CTRL | Qt::Key_F), false);
+    acYT = menuItem(mnModules, QStringLiteral("&yt - Logger"), 0, QKeySequence(Qt::CTRL | Qt::Key_Y), false);
+    acXY = menuItem(mnModules, QStringLiteral("&XY"), 0, QKeySequence(Qt::CTRL | Qt::Key_X), false);
+    acFFT = menuItem(mnModules, QStringLiteral("&FFT"), 0, QKeySequence(Qt::CTRL | Qt::Key_F), false);
     mnModules->addSeparator();
-    acMeasurements = menuItem(mnModules, QStringLiteral("Measurements"), 663, QKeySequence(Qt::CTRL | Qt::Key_T));
+    acMeasurements = menuItem(mnModules, QStringLiteral("&Measurements"), 663, QKeySequence(Qt::CTRL | Qt::Key_T));
     acMeasurements->setObjectName(QStringLiteral("acMeasurements"));
     acMeasurements->setCheckable(true);
-    acCursors = menuItem(mnModules, QStringLiteral("Cursors"), 664, QKeySequence(Qt::CTRL | Qt::Key_K));
+    acCursors = menuItem(mnModules, QStringLiteral("&Cursors"), 664, QKeySequence(Qt::CTRL | Qt::Key_K));
     acCursors->setObjectName(QStringLiteral("acCursors"));
     acCursors->setCheckable(true);
 
     // Math menu and zoom.
-    mnMath = new QMenu(GetUIText(QStringLiteral("Math"), 153), this);
+    mnMath = new QMenu(GetUIText(QStringLiteral("Ma&th"), 153), this);
     mnMath->setObjectName(QStringLiteral("Math1"));
     SetTag(mnMath, 153);
-    CH1MCH2 = mnMath->addAction(QStringLiteral("CH1-CH2"));
-    CH2MCH1 = mnMath->addAction(QStringLiteral("CH2-CH1"));
-    CH1PCH2 = mnMath->addAction(QStringLiteral("CH1+CH2"));
+    CH1MCH2 = mnMath->addAction(QStringLiteral("CH&1-CH2"));
+    CH2MCH1 = mnMath->addAction(QStringLiteral("CH&2-CH1"));
+    CH1PCH2 = mnMath->addAction(QStringLiteral("CH1&+CH2"));
     for (QAction* a : {CH1MCH2, CH2MCH1, CH1PCH2})
         a->setCheckable(true);
     mnMath->addSeparator();
-    Clear1 = mnMath->addAction(QStringLiteral("Reset"));
+    Clear1 = mnMath->addAction(QStringLiteral("&Reset"));
     SetTag(Clear1, 107);
-    ZoomOut = new QAction(GetUIText(QStringLiteral("ZoomOut"), 154), this);
+    ZoomOut = new QAction(GetUIText(QStringLiteral("&ZoomOut"), 154), this);
     ZoomOut->setObjectName(QStringLiteral("ZoomOut"));
     SetTag(ZoomOut, 154);
     ZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     bar->addMenu(mnMath);
     bar->addAction(ZoomOut);
-    acAutoset = bar->addAction(QStringLiteral("Autoset"));
+    acAutoset = bar->addAction(QStringLiteral("&Autoset"));
     acAutoset->setObjectName(QStringLiteral("acAutoset"));
     acAutoset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
     // How soon after a capture the next one starts: "Standard" 100 ms, or
     // "Fast" 15 ms for a livelier screen at short timebases; "Live" streams
     // and draws the latest triggered screen at the display's pace.
-    mnRefresh = bar->addMenu(GetUIText(QStringLiteral("Refresh"), 155));
+    mnRefresh = bar->addMenu(GetUIText(QStringLiteral("&Refresh"), 155));
     mnRefresh->setObjectName(QStringLiteral("mnRefresh"));
     SetTag(mnRefresh, 155);
-    acRefreshStandard = menuItem(mnRefresh, QStringLiteral("Standard"), 156);
-    acRefreshFast = menuItem(mnRefresh, QStringLiteral("Fast"), 157);
-    acRefreshLive = mnRefresh->addAction(QStringLiteral("Live"));
+    acRefreshStandard = menuItem(mnRefresh, QStringLiteral("&Standard"), 156);
+    acRefreshFast = menuItem(mnRefresh, QStringLiteral("&Fast"), 157);
+    acRefreshLive = mnRefresh->addAction(QStringLiteral("&Live"));
     auto* refresh = new QActionGroup(this);
     for (QAction* a : {acRefreshStandard, acRefreshFast, acRefreshLive}) {
         a->setCheckable(true);
@@ -142,18 +144,18 @@ void TFMAnalyzer::BuildMainMenu()
 
     // "Style": "Next style" moves to the next style of the cycle; the
     // styles by name follow it.
-    mnStyle = bar->addMenu(GetUIText(QStringLiteral("Style"), 158));
+    mnStyle = bar->addMenu(GetUIText(QStringLiteral("&Style"), 158));
     mnStyle->setObjectName(QStringLiteral("mnStyle"));
     SetTag(mnStyle, 158);
-    Style1 = menuItem(mnStyle, QStringLiteral("Next style"), 159);
+    Style1 = menuItem(mnStyle, QStringLiteral("&Next style"), 159);
     Style1->setObjectName(QStringLiteral("Style1"));
     Style1->setEnabled(false);
     mnStyle->addSeparator();
 
-    mnHelp = bar->addMenu(QStringLiteral("Help"));
+    mnHelp = bar->addMenu(QStringLiteral("&Help"));
     SetTag(mnHelp, 108);
-    acHelp = menuItem(mnHelp, QStringLiteral("Help"), 109, {}, false);
-    acInfo = menuItem(mnHelp, QStringLiteral("Info"), 0, {}, false);
+    acHelp = menuItem(mnHelp, QStringLiteral("&Help"), 109, QKeySequence(Qt::Key_F1), false);
+    acInfo = menuItem(mnHelp, QStringLiteral("&Info"), 0, {}, false);
 }
 
 void TFMAnalyzer::SetRefresh(TRefreshMode mode)

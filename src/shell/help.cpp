@@ -1,10 +1,14 @@
 #include "help.h"
 
 #include "core/language.h"
+#include "core/notices.h"
 #include "core/programfiles.h"
+#include "core/uitext.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 namespace {
@@ -30,11 +34,16 @@ void SetDocumentOpener(TDocumentOpener newOpener)
 
 void OpenManual(const QString& programFolder, const QProcessEnvironment& environment)
 {
-    const QUrl address = QUrl::fromLocalFile(ManualFileName(programFolder, IsGermanUser(environment)));
-    if (opener())
-        opener()(address);
-    else
-        QDesktopServices::openUrl(address);
+    const QString path = ManualFileName(programFolder, IsGermanUser(environment));
+    bool opened = false;
+    if (QFileInfo(path).isFile()) {
+        const QUrl address = QUrl::fromLocalFile(path);
+        opened = opener() ? opener()(address) : QDesktopServices::openUrl(address);
+    }
+    if (!opened)
+        MessageDlg(GetUIText(QStringLiteral("The manual cannot be opened:"), 165) + QLatin1Char('\n')
+                       + QDir::toNativeSeparators(path),
+                   TMsgDlgType::Error);
 }
 
 void OpenManual()

@@ -23,15 +23,17 @@ inline constexpr const char* ManualFileGerman = "Duradir-Handbuch-de.html";
 QString ManualFileName(const QString& programFolder, bool german);
 
 // How a document address is opened. The default hands it to the desktop's
-// handler; tests put in one that keeps the address. The outcome is ignored:
-// an address nothing can open does nothing.
+// handler; tests put in one that keeps the address. It returns false when
+// nothing could open the address.
 using TDocumentOpener = std::function<bool(const QUrl&)>;
 // Installs an opener; an empty one returns to the desktop's handler.
 void SetDocumentOpener(TDocumentOpener opener);
 
-// The Help command: opens the manual in the user's language (German when
-// IsGermanUser of the environment, else English), whether or not the
-// language file is present.
+// The Help command (F1): opens the manual in the user's language (German
+// when IsGermanUser of the environment, else English), whether or not the
+// language file is present. A manual that is not there, or that nothing
+// could open, is reported in an error box (core/notices.h) that names its
+// path; then the opener is not asked (missing file) or has failed.
 void OpenManual(const QString& programFolder, const QProcessEnvironment& environment);
 // The same for the running program and the process's environment.
 void OpenManual();

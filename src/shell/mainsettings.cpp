@@ -248,7 +248,7 @@ TStyleController::TStyleController(TFMAnalyzer& w)
     auto* group = new QActionGroup(this);
     const QStringList names = StyleNames();
     for (int i = 0; i < names.size(); ++i) {
-        QAction* a = w.mnStyle->addAction(names[i]);
+        QAction* a = w.mnStyle->addAction(StyleMenuCaption(i));
         a->setCheckable(true);
         group->addAction(a);
         StyleActions << a;

@@ -3,6 +3,7 @@
 #include "acquisition/driverlisting.h"
 #include "acquisition/rtaudiodriver.h"
 #include "core/fpu.h"
+#include "core/uitext.h"
 #include "filehandover.h"
 #include "programend.h"
 #include "scope/main_f.h"
@@ -218,6 +219,7 @@ void WireMainWindow(TProgramWindows& windows)
     w.acHelp->setEnabled(true);
     QObject::connect(w.acInfo, &QAction::triggered, &w, [] { ShowAbout(); });
     w.acInfo->setEnabled(true);
+    SetControlStyle(w.Device->Bt_CP, QStringLiteral("Turquoise Gray"));
     // A driver the user chooses replaces one the settings named that is
     // not there today.
     QObject::connect(w.Device->DriverCombo, &QComboBox::activated, &w, [&w] { w.Device->StoredDriverName.clear(); });
@@ -355,7 +357,7 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
         // are.
         for (const QAction* item : window.menuBar()->actions())
             if (!item->isSeparator())
-                std::printf("%s\n", qPrintable(item->text()));
+                std::printf("%s\n", qPrintable(WithoutMnemonics(item->text())));
         std::fflush(stdout);
         return 0;
     }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -165,6 +166,17 @@ QPalette paletteOf(const TStyleLook& l)
     return p;
 }
 
+// A checked button (a speed button held down: the trigger's + and -, a
+// channel's Trigger, the yt logger's CH1/CH2 and Urms/Freq) in the style's
+// highlight colour with its highlighted text, so that it stands out from an
+// unchecked one at a glance; Fusion's own checked face is barely darker.
+QString checkedButtonSheet(const TStyleLook& l)
+{
+    return QStringLiteral("QToolButton:checked, QPushButton:checked { background-color: %1; color: %2;"
+                          " }")
+        .arg(QColor(l.highlight).name(), QColor(l.highlightedText).name());
+}
+
 // The Fusion style this program set. The application owns it and deletes it
 // when another style takes its place.
 QPointer<QStyle> g_fusion;
@@ -194,6 +206,14 @@ const QStringList& StyleNames()
     return names;
 }
 
+QString StyleMenuCaption(int index)
+{
+    static const char* const captions[] = {"S&ilver", "&Jet", "S&terling", "T&urquoise Gray"};
+    if (index < 0 || index >= int(std::size(captions)))
+        return {};
+    return QString::fromLatin1(captions[index]);
+}
+
 std::uint8_t NextStyleIndex(std::uint8_t styleIndex)
 {
     return styleIndex >= StyleSterling ? std::uint8_t(StyleSilver) : std::uint8_t(styleIndex + 1);
@@ -210,7 +230,7 @@ bool ApplyStyle(const QString& name)
         return false;
     }
     QApplication::setPalette(paletteOf(*look));
-    qApp->setStyleSheet(QString::fromLatin1(look->sheet));
+    qApp->setStyleSheet(QString::fromLatin1(look->sheet) + checkedButtonSheet(*look));
     qApp->setProperty(CurrentStyleProperty, name);
     return true;
 }

@@ -26,6 +26,11 @@ enum TStyleIndex : std::uint8_t { StyleSilver = 0, StyleJet = 1, StyleSterling =
 // "Silver", "Jet", "Sterling", "Turquoise Gray".
 const QStringList& StyleNames();
 
+// A style's caption in the Style menu: its name with a mnemonic of its own
+// (one that "Next style" and the other styles do not use, in English and
+// German). Empty for an index outside the list.
+QString StyleMenuCaption(int index);
+
 // The next style of the cycle: 0 after 2 or more, else one more.
 std::uint8_t NextStyleIndex(std::uint8_t styleIndex);
 

@@ -41,7 +41,7 @@ void WireFiles(TProgramWindows& windows)
     };
 
     // "Export as CSV" goes right after "Clipboard".
-    QAction* acExportCsv = new QAction(GetUIText(QStringLiteral("Export as CSV"), 163), &main);
+    QAction* acExportCsv = new QAction(GetUIText(QStringLiteral("Export as CS&V"), 163), &main);
     SetTag(acExportCsv, 163);
     acExportCsv->setObjectName(QStringLiteral("acExportCsv"));
     const QList<QAction*> items = main.mnFile->actions();

@@ -21,7 +21,7 @@ void WireSweep(TProgramWindows& windows)
     sweep->ScopeRate = [engine] { return engine->Running() ? engine->asiohost->SampleRate() : 0.0; };
     main.AddFrameSink(&sweep->Runner);
 
-    QAction* acSweep = main.mnModules->addAction(GetUIText(QStringLiteral("Sweep"), 822));
+    QAction* acSweep = main.mnModules->addAction(GetUIText(QStringLiteral("&Sweep"), 822));
     acSweep->setObjectName(QStringLiteral("acSweep"));
     SetTag(acSweep, 822);
     acSweep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));

@@ -85,26 +85,28 @@ TSimulatorPanel::TSimulatorPanel(const QString& driverName, const QStringList& i
 
     {
         const TSimulatedDeviceSettings& d = settings.Device;
-        auto* group = new QGroupBox(QStringLiteral("Device under test (in a loop-back)"));
+        auto* group = new QGroupBox(GetUIText(QStringLiteral("Device under test (in a loop-back)"), 831));
         group->setObjectName(QStringLiteral("gbDevice"));
         auto* form = new QFormLayout(group);
         Device.cbInput = new QComboBox;
         Device.cbInput->addItems(inputNames);
         Device.cbInput->setCurrentIndex(std::clamp(d.Input, 0, std::max<int>(0, int(inputNames.size()) - 1)));
         Device.cbFilter = new QComboBox;
-        Device.cbFilter->addItems({QStringLiteral("Off"), QStringLiteral("Low-pass (1st order)"),
-                                   QStringLiteral("High-pass (1st order)"), QStringLiteral("Band-pass (2nd order)")});
+        Device.cbFilter->addItems({GetUIText(QStringLiteral("Off"), 503),
+                                   GetUIText(QStringLiteral("Low-pass (1st order)"), 832),
+                                   GetUIText(QStringLiteral("High-pass (1st order)"), 833),
+                                   GetUIText(QStringLiteral("Band-pass (2nd order)"), 834)});
         Device.cbFilter->setCurrentIndex(std::clamp(int(d.Filter), 0, 3));
         Device.edCorner = NumberBox(DeviceCornerMinimum, DeviceCornerMaximum, 1, QStringLiteral(" Hz"), d.CornerHz);
         Device.edQ = NumberBox(DeviceQMinimum, DeviceQMaximum, 2, QString(), d.Q);
         Device.edHarmonic2 = NumberBox(0.0, DeviceHarmonicMaximum, 3, QStringLiteral(" %"), d.Harmonic2Percent);
         Device.edHarmonic3 = NumberBox(0.0, DeviceHarmonicMaximum, 3, QStringLiteral(" %"), d.Harmonic3Percent);
-        form->addRow(QStringLiteral("Between output and input:"), Device.cbInput);
-        form->addRow(QStringLiteral("Filter:"), Device.cbFilter);
-        form->addRow(QStringLiteral("Corner / centre:"), Device.edCorner);
-        form->addRow(QStringLiteral("Q (band-pass):"), Device.edQ);
-        form->addRow(QStringLiteral("2nd harmonic:"), Device.edHarmonic2);
-        form->addRow(QStringLiteral("3rd harmonic:"), Device.edHarmonic3);
+        form->addRow(GetUIText(QStringLiteral("Between output and input:"), 835), Device.cbInput);
+        form->addRow(GetUIText(QStringLiteral("Filter:"), 836), Device.cbFilter);
+        form->addRow(GetUIText(QStringLiteral("Corner / centre:"), 837), Device.edCorner);
+        form->addRow(GetUIText(QStringLiteral("Q (band-pass):"), 838), Device.edQ);
+        form->addRow(GetUIText(QStringLiteral("2nd harmonic:"), 839), Device.edHarmonic2);
+        form->addRow(GetUIText(QStringLiteral("3rd harmonic:"), 840), Device.edHarmonic3);
         layout->addWidget(group);
     }
 

@@ -8,6 +8,7 @@
 #include "chart/tchart.h"
 #include "dialogrecorder.h"
 #include "scope/main_f.h"
+#include "core/uitext.h"
 #include "testmain.h"
 #include "ui/simulatorpanel.h"
 
@@ -754,7 +755,7 @@ private slots:
         auto w = Window({Sim()});
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QCOMPARE(w->acClose->text(), QStringLiteral("Close"));
+        QCOMPARE(WithoutMnemonics(w->acClose->text()), QStringLiteral("Close"));
         w->acClose->trigger();
         QVERIFY(!w->isVisible());
     }

@@ -4,6 +4,7 @@
 #include "acquisition/asiohost.h"
 #include "acquisition/rtaudiodriver.h"
 #include "acquisition/signalsimulator.h"
+#include "core/language.h"
 #include "dialogrecorder.h"
 #include "testmain.h"
 #include "ui/simulatorpanel.h"
@@ -14,6 +15,9 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -373,6 +377,31 @@ private slots:
 
     // The panel shows the settings and hands back what the user set; the
     // driver's ControlPanel keeps them.
+    // Under the German texts no caption of the panel stays English, the
+    // "Device under test" group's included.
+    void germanPanel()
+    {
+        DialogRecorder dialogs;
+        QVERIFY(LoadLanguageFile(QStringLiteral(DURADIR_SOURCE_LANGUAGE_FILE)));
+        const auto reset = qScopeGuard([] { ResetLanguageTexts(); });
+        QTemporaryDir dir;
+        TSignalSimulator sim(Pumped(dir.filePath(QStringLiteral("drivers.ini"))));
+        TSimulatorPanel panel(sim.Name(), sim.Shape().InputNames, sim.Settings());
+        QStringList shown;
+        for (const QLabel* l : panel.findChildren<QLabel*>())
+            shown << l->text();
+        for (const QGroupBox* g : panel.findChildren<QGroupBox*>())
+            shown << g->title();
+        for (int i = 0; i < panel.Device.cbFilter->count(); ++i)
+            shown << panel.Device.cbFilter->itemText(i);
+        QVERIFY(shown.size() > 15);
+        for (const char* english :
+             {"Device under test (in a loop-back)", "Off", "Low-pass (1st order)", "High-pass (1st order)",
+              "Band-pass (2nd order)", "Between output and input:", "Filter:", "Corner / centre:", "Q (band-pass):",
+              "2nd harmonic:", "3rd harmonic:", "Buffer size:", "Noise:", "Frequency:", "Level:"})
+            QVERIFY2(!shown.contains(QString::fromLatin1(english)), english);
+    }
+
     void controlPanel()
     {
         QTemporaryDir dir;

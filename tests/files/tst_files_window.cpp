@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(w.acOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
         QStringList file;
         for (QAction* a : w.mnFile->actions())
-            file << a->text();
+            file << WithoutMnemonics(a->text());
         QCOMPARE(file, (QStringList{"Save (Scope)", "Open", "Export as BMP", "Clipboard", "Export as CSV", QString(),
                                     "Close"}));
 

@@ -80,6 +80,7 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {162, "Stop"},
     {163, "Export as CSV"},
     {164, "Audio device failed!"},
+    {165, "The manual cannot be opened:"},
     {200, "Common"},
     {201, "Save (FFT)"},
     {202, "FFT1 Clipboard"},
@@ -154,6 +155,16 @@ const QList<QPair<int, QString>> ProgramTextIds = {
     {827, "The measured channel must differ from the reference."},
     {828, "Largest gain:"},
     {829, "Phase"},
+    {831, "Device under test (in a loop-back)"},
+    {832, "Low-pass (1st order)"},
+    {833, "High-pass (1st order)"},
+    {834, "Band-pass (2nd order)"},
+    {835, "Between output and input:"},
+    {836, "Filter:"},
+    {837, "Corner / centre:"},
+    {838, "Q (band-pass):"},
+    {839, "2nd harmonic:"},
+    {840, "3rd harmonic:"},
     {830, "THD (cyan), THD+N (green)"},
     {700, "The chosen inputs are not on this device: CH1 and CH2 show inputs 1 and 2."},
     {701, "The chosen outputs are not on this device: the generator plays on outputs 1 and 2."},
@@ -551,9 +562,9 @@ private slots:
             if (id != 402 && id != 500)
                 QCOMPARE(german, german.trimmed());
         }
-        QCOMPARE(GetUIText("Open", 103), QString("Öffnen"));
-        QCOMPARE(GetUIText("Close", 105), QString("Schließen"));
-        QCOMPARE(GetUIText("Reset", 107), QString("Zurücksetzen"));
+        QCOMPARE(GetUIText("Open", 103), QString("Ö&ffnen"));
+        QCOMPARE(GetUIText("Close", 105), QString("Sch&ließen"));
+        QCOMPARE(GetUIText("Reset", 107), QString("Zu&rücksetzen"));
         QCOMPARE(GetUIText("Buffer", 121), QString("Puffer"));
         QCOMPARE(GetUIText("Clear", 401), QString("Löschen"));
         QVERIFY(GetUIText("Select first unit \"Fs\" to calibrate!", 137).contains("„Fs“"));

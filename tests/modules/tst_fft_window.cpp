@@ -13,6 +13,7 @@
 #include "programrig.h"
 #include "scope/main_f.h"
 #include "shell/startup.h"
+#include "core/uitext.h"
 #include "testmain.h"
 #include "ui/cursorreadout.h"
 
@@ -966,11 +967,11 @@ private slots:
         FFTRig rig;
         Tfftt& f = *rig.fft;
         rig.open();
-        QCOMPARE(f.mnFile->title(), QStringLiteral("Datei"));
+        QCOMPARE(WithoutMnemonics(f.mnFile->title()), QStringLiteral("Datei"));
         QCOMPARE(f.Export1->text(), QStringLiteral("Speichern (FFT)"));
         QCOMPARE(f.ExportClipboard1->text(), QStringLiteral("FFT1 in Zwischenablage"));
         QCOMPARE(f.ExportClipboardFFT21->text(), QStringLiteral("FFT2 in Zwischenablage"));
-        QCOMPARE(f.Quit1->text(), QString::fromUtf8("Schließen"));
+        QCOMPARE(WithoutMnemonics(f.Quit1->text()), QString::fromUtf8("Schließen"));
         QCOMPARE(f.mnUnit->title(), QStringLiteral("Einheit"));
         QCOMPARE(f.sbFFTCH12InEinemChart->text(), QStringLiteral("Gemeinsam"));
         f.sbFFTCh2Active->click(); // one chart

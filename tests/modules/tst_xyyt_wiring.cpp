@@ -12,6 +12,7 @@
 #include "modules/yt_f.h"
 #include "programrig.h"
 #include "shell/startup.h"
+#include "core/uitext.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -221,10 +222,10 @@ private slots:
         {
             WiredRig rig;
             rig.windows->acXY->trigger();
-            QCOMPARE(rig.xy->File1->title(), QStringLiteral("Datei"));
+            QCOMPARE(WithoutMnemonics(rig.xy->File1->title()), QStringLiteral("Datei"));
             QCOMPARE(rig.xy->SaveXY1->text(), QStringLiteral("Speichern (XY)"));
-            QCOMPARE(rig.xy->ExportClipboard1->text(), QStringLiteral("Zwischenablage"));
-            QCOMPARE(rig.xy->Close1->text(), QStringLiteral("Schließen"));
+            QCOMPARE(WithoutMnemonics(rig.xy->ExportClipboard1->text()), QStringLiteral("Zwischenablage"));
+            QCOMPARE(WithoutMnemonics(rig.xy->Close1->text()), QStringLiteral("Schließen"));
             QCOMPARE(rig.xy->sbStop->text(), QStringLiteral("Pause"));
             rig.xy->ExportClipboard1->trigger();
             QCOMPARE(rig.dialogs.texts(), QStringList{"In die Zwischenablage kopiert"});
@@ -232,7 +233,7 @@ private slots:
             QCOMPARE(rig.yt->lbTimeBase->text(), QStringLiteral("Takt (s) 1"));
             QCOMPARE(rig.yt->Export1->text(), QStringLiteral("Speichern (yt)"));
             QCOMPARE(rig.yt->Clear1->text(), QStringLiteral("Löschen"));
-            QCOMPARE(rig.yt->Quit1->text(), QStringLiteral("Schließen"));
+            QCOMPARE(WithoutMnemonics(rig.yt->Quit1->text()), QStringLiteral("Schließen"));
             rig.yt->sbYTStart->click();
             QCOMPARE(rig.yt->sbYTStart->text(), QStringLiteral("Stop"));
             rig.yt->close();

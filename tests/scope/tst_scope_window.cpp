@@ -6,10 +6,12 @@
 #include "scope/channelcolumn.h"
 #include "scope/measurementtable.h"
 #include "scope/timebase.h"
+#include "chart/chartpainter.h"
 #include "scoperig.h"
 #include "testmain.h"
 #include "ui/cursorreadout.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -214,6 +216,106 @@ private slots:
         QVERIFY(std::abs(rig.w->State.ChannelReadout[1].siPeak - 10.0f) < 0.2f);
         QCOMPARE(rig.w->StatusText(4).section(' ', 0, 2), ch1Text.section(' ', 0, 2));
         QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Maximum(), 3.5e6 / rig.w->State.ChannelReadout[1].sifr);
+    }
+
+    // The rate box and the trigger channel's box open their list on a click
+    // into their text, not only on the arrow; a rate can still be typed.
+    void boxesOpenOnAClick()
+    {
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (QComboBox* box : {w.Device->cbSampletate, w.Channels->CHannelbox}) {
+            QVERIFY(box->isEnabled() && box->lineEdit());
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, box->lineEdit()->rect().center());
+            QTRY_VERIFY2(box->view()->isVisible(), qPrintable(box->objectName()));
+            box->hidePopup();
+            QTRY_VERIFY(!box->view()->isVisible());
+        }
+        // Typing while the list is open: the list goes, the keys replace the
+        // text, Enter applies the rate.
+        QComboBox* rate = w.Device->cbSampletate;
+        QTest::mouseClick(rate->lineEdit(), Qt::LeftButton, {}, rate->lineEdit()->rect().center());
+        QTRY_VERIFY(rate->view()->isVisible());
+        QTest::keyClick(rate->view(), Qt::Key_9);
+        QTRY_VERIFY(!rate->view()->isVisible());
+        QTest::keyClicks(rate->lineEdit(), "6000");
+        QCOMPARE(rate->lineEdit()->text(), QStringLiteral("96000"));
+        QTest::keyClick(rate->lineEdit(), Qt::Key_Return);
+        QCOMPARE(rate->currentText(), QStringLiteral("96000"));
+    }
+
+    // A 1 kHz sine at "10ms/div" (a hundred periods on the screen) through
+    // the real pipeline, drawn at the window's real sizes: each pixel column
+    // of the trace covers every sample that falls into it, lowest to
+    // highest, with the step from the column before. (At about four pixels
+    // a period no column holds both peaks, so the trace is a dense sine, not
+    // a solid band; its outline beats with the pixel grid.)
+    void fastSineDrawsEverySample_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("ratePosition");
+        QTest::newRow("770x500, 44100 Hz") << QSize(770, 500) << 0;
+        QTest::newRow("700x400, 48000 Hz") << QSize(700, 400) << 1;
+    }
+    void fastSineDrawsEverySample()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, ratePosition);
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.resize(size);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Timebase->cbTimeBase->setCurrentIndex(w.Timebase->cbTimeBase->count() - 1);
+        QCOMPARE(w.Timebase->cbTimeBase->currentText(), QStringLiteral("10ms/div"));
+        rig.start(ratePosition);
+        QVERIFY(rig.capture());
+        QVERIFY(rig.capture());
+        w.AnalyserChart->Series(2).SetActive(false);
+        const TChartSeries& s = w.AnalyserChart->Series(0);
+        QVERIFY(s.Count() > 1000);
+        const QImage image = w.AnalyserChart->RenderImage();
+        const TChartLayout& L = w.AnalyserChart->CurrentLayout();
+        const TAxisScale& sx = L.axes[int(TAxisId::Bottom)].scale;
+        const TAxisScale& sy = L.axes[int(TAxisId::Left)].scale;
+        const QRgb colour = s.SeriesColor().rgb() & 0xFFFFFF;
+        const int left = int(std::ceil(L.plot.left())), right = int(std::floor(L.plot.right())) - 1;
+        QVERIFY2(right - left > 250, qPrintable(QString::number(right - left)));
+        // The samples' rows per column.
+        std::vector<double> lo(image.width(), 1e9), hi(image.width(), -1e9);
+        double lastY = 0;
+        int lastColumn = -1;
+        for (int i = 0; i < s.Count(); ++i) {
+            const int column = int(std::floor(sx.Map(s.XValue(i))));
+            const double y = sy.Map(s.YValue(i) + s.DisplayOffset());
+            if (column < 0 || column >= image.width())
+                continue;
+            lo[column] = std::min(lo[column], y);
+            hi[column] = std::max(hi[column], y);
+            if (lastColumn == column - 1 && lastColumn >= 0) {
+                lo[column] = std::min(lo[column], lastY);
+                hi[column] = std::max(hi[column], lastY);
+            }
+            lastY = y;
+            lastColumn = column;
+        }
+        for (int x = left + 2; x <= right - 2; ++x) {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                if ((image.pixel(x, y) & 0xFFFFFF) == colour) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+            QVERIFY2(top >= 0, qPrintable(QString::number(x)));
+            // Every sample of the column is drawn.
+            QVERIFY2(top <= int(std::lround(lo[x])) + 1 && bottom >= int(std::lround(hi[x])) - 1,
+                     qPrintable(QStringLiteral("column %1: drawn %2..%3, samples %4..%5")
+                                    .arg(x).arg(top).arg(bottom).arg(lo[x]).arg(hi[x])));
+        }
     }
 
     void timebaseControls()

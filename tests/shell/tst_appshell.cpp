@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -170,6 +172,61 @@ private slots:
         QVERIFY(windows[StyleSterling].lightness() > 150);
     }
 
+    // A checked button (the trigger's + and -, a channel's Trigger, the yt
+    // logger's CH1/CH2 and Urms/Freq) differs clearly from an unchecked one
+    // in every style: its face's colour lies far from the unchecked face's.
+    void checkedButtonsStandOut()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* tool = new QToolButton;
+        tool->setText("Trigger");
+        auto* push = new QPushButton("Start");
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(tool), static_cast<QAbstractButton*>(push)}) {
+            b->setCheckable(true);
+            b->setMinimumSize(80, 30);
+            layout->addWidget(b);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto face = [](QAbstractButton* b) {
+            // The mean colour of the face left of the text.
+            const QImage image = b->grab().toImage();
+            double r = 0, g = 0, bl = 0;
+            int n = 0;
+            for (int y = image.height() / 4; y < 3 * image.height() / 4; ++y)
+                for (int x = 4; x < 10; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    r += c.red();
+                    g += c.green();
+                    bl += c.blue();
+                    ++n;
+                }
+            return std::array<double, 3>{r / n, g / n, bl / n};
+        };
+        for (const QString& name : StyleNames()) {
+            QVERIFY(ApplyStyle(name));
+            for (QAbstractButton* b : {static_cast<QAbstractButton*>(tool), static_cast<QAbstractButton*>(push)}) {
+                b->setChecked(false);
+                QCoreApplication::processEvents();
+                const auto off = face(b);
+                b->setChecked(true);
+                QCoreApplication::processEvents();
+                const auto on = face(b);
+                const double distance =
+                    std::sqrt(std::pow(on[0] - off[0], 2) + std::pow(on[1] - off[1], 2) + std::pow(on[2] - off[2], 2));
+                QVERIFY2(distance > 90, qPrintable(QStringLiteral("%1, %2: %3")
+                                                       .arg(name, QString::fromLatin1(b->metaObject()->className()))
+                                                       .arg(distance)));
+                // The size stays: nothing jumps when a button is pressed.
+                QCOMPARE(b->sizeHint(), [&] {
+                    b->setChecked(false);
+                    return b->sizeHint();
+                }());
+            }
+        }
+    }
+
     void controlsKeepTheirOwnColours()
     {
         QWidget window;
@@ -257,18 +314,50 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath("share/duradir/manual")));
         QVERIFY(writeAll(dir.filePath("share/duradir/manual/") + ManualFileGerman, "<html></html>"));
         QCOMPARE(ManualFileName(dir.filePath("bin"), true), dir.filePath("share/duradir/manual/") + ManualFileGerman);
-        // A manual nowhere: the address beside the program, which nothing
-        // opens; that is ignored.
+        // A manual nowhere: the name beside the program.
         QCOMPARE(ManualFileName(dir.filePath("bin"), false), dir.filePath("bin/manual/") + ManualFileEnglish);
-        QList<QUrl> opened;
-        SetDocumentOpener([&opened](const QUrl& url) {
-            opened << url;
-            return false;
+    }
+
+    // A manual that is not there, or that nothing can open, says so in an
+    // error box that names its path.
+    void manualThatCannotBeOpened_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("openerSucceeds");
+        QTest::addColumn<int>("openerCalls");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("missing") << false << true << 0 << true;
+        QTest::newRow("nothing opens it") << true << false << 1 << true;
+        QTest::newRow("opened") << true << true << 1 << false;
+    }
+    void manualThatCannotBeOpened()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, openerSucceeds);
+        QFETCH(int, openerCalls);
+        QFETCH(bool, box);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("manual")));
+        const QString path = dir.filePath("manual/") + ManualFileEnglish;
+        if (present)
+            QVERIFY(writeAll(path, "<html></html>"));
+        DialogRecorder dialogs;
+        int calls = 0;
+        SetDocumentOpener([&](const QUrl&) {
+            ++calls;
+            return openerSucceeds;
         });
         QProcessEnvironment english;
         english.insert("LANG", "en_GB.UTF-8");
-        OpenManual(dir.filePath("bin"), english);
-        QCOMPARE(opened.size(), 1);
+        OpenManual(dir.path(), english);
+        QCOMPARE(calls, openerCalls);
+        QCOMPARE(dialogs.notices.size(), box ? 1 : 0);
+        if (box) {
+            QCOMPARE(dialogs.notices[0].type, TMsgDlgType::Error);
+            QVERIFY2(dialogs.notices[0].text.contains(QDir::toNativeSeparators(path)),
+                     qPrintable(dialogs.notices[0].text));
+            QVERIFY(dialogs.notices[0].text.contains("manual cannot be opened"));
+        }
     }
 
     void manualsDescribeEveryWindow_data()

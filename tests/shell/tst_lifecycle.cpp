@@ -4,7 +4,11 @@
 #include "acquisition/driverlisting.h"
 #include "acquisition/signalsimulator.h"
 #include "core/language.h"
+#include "core/uitext.h"
 #include "dialogrecorder.h"
+#include "programrig.h"
+#include "shell/help.h"
+#include "shell/styles.h"
 #include "scope/main_f.h"
 #include "shell/mainsettings.h"
 #include "shell/settingsfile.h"
@@ -87,7 +91,7 @@ QStringList items(const QComboBox* box)
 QAction* findMenuItem(QWidget* window, const QString& text)
 {
     for (QAction* a : window->findChildren<QAction*>())
-        if (a->text() == text)
+        if (WithoutMnemonics(a->text()) == text)
             return a;
     return nullptr;
 }
@@ -393,7 +397,7 @@ private slots:
         TFMAnalyzer w(oneSimulator());
         QStringList titles;
         for (QAction* a : w.menuBar()->actions())
-            titles << a->text();
+            titles << WithoutMnemonics(a->text());
         QCOMPARE(titles, (QStringList{"File", "Generator", "Modules", "Math", "ZoomOut", "Autoset", "Refresh", "Style",
                                       "Help"}));
         const struct {
@@ -416,6 +420,93 @@ private slots:
         QCOMPARE(w.Device->acStartScope->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
     }
 
+    // Every caption of the main menu and of its menus has a mnemonic, no two
+    // of one menu the same, in English and in German (the language file's
+    // own); Alt+F (Alt+D) opens "File", F1 the manual.
+    void menuMnemonics_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<int>("fileKey");
+        QTest::newRow("English") << false << int(Qt::Key_F);
+        QTest::newRow("German") << true << int(Qt::Key_D);
+    }
+    void menuMnemonics()
+    {
+        QFETCH(bool, german);
+        QFETCH(int, fileKey);
+        if (german) {
+            QProcessEnvironment env;
+            env.insert("LANG", "de_DE.UTF-8");
+            QVERIFY(LoadUserLanguage(QStringLiteral(DURADIR_PROGRAM_DIR), env));
+        }
+        ProgramRig<> rig;
+        TFMAnalyzer& w = rig.main();
+        if (german)
+            TranslateForm(&w);
+        auto check = [](const QString& menu, const QList<QAction*>& items) {
+            QList<QKeySequence> used;
+            for (const QAction* a : items) {
+                if (a->isSeparator())
+                    continue;
+                const QString text = a->menu() ? a->menu()->title() : a->text();
+                const QKeySequence key = QKeySequence::mnemonic(text);
+                QVERIFY2(!key.isEmpty(), qPrintable(menu + ": " + text));
+                QVERIFY2(!used.contains(key), qPrintable(menu + ": " + text));
+                used << key;
+            }
+        };
+        check("menu bar", w.menuBar()->actions());
+        if (QTest::currentTestFailed())
+            return;
+        int menus = 0;
+        for (const QAction* a : w.menuBar()->actions())
+            if (a->menu()) {
+                check(a->menu()->title(), a->menu()->actions());
+                if (QTest::currentTestFailed())
+                    return;
+                ++menus;
+            }
+        QCOMPARE(menus, 6);
+        QCOMPARE(WithoutMnemonics(w.mnFile->title()), german ? QStringLiteral("Datei") : QStringLiteral("File"));
+
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key(fileKey), Qt::AltModifier);
+        QTRY_VERIFY(w.mnFile->isVisible());
+        w.mnFile->close();
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+
+        int opened = 0;
+        SetDocumentOpener([&opened](const QUrl&) {
+            ++opened;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { SetDocumentOpener({}); });
+        rig.dialogs.clear();
+        QTest::keyClick(&w, Qt::Key_F1);
+        // The manual opened, or (none beside this test program) the box
+        // that says where it was looked for.
+        QTRY_COMPARE(opened + int(rig.dialogs.notices.size()), 1);
+        if (opened == 0)
+            QVERIFY2(rig.dialogs.notices[0].text.contains("/manual/"), qPrintable(rig.dialogs.notices[0].text));
+    }
+
+    // "Audio settings..." is drawn in "Turquoise Gray" under every style.
+    void audioSettingsButtonInTurquoiseGray()
+    {
+        ProgramRig<> rig;
+        QPushButton* button = rig.main().Device->Bt_CP;
+        const QPalette turquoise = StylePalette("Turquoise Gray");
+        for (const QString& name : StyleNames()) {
+            QVERIFY(ApplyStyle(name));
+            button->ensurePolished();
+            QCOMPARE(button->palette().color(QPalette::Button), turquoise.color(QPalette::Button));
+            QCOMPARE(button->palette().color(QPalette::ButtonText), turquoise.color(QPalette::ButtonText));
+        }
+        QVERIFY(ApplyStyle("Silver"));
+    }
+
     // Under a German locale the shipped file translates every tagged caption
     // of the main window; untagged ones and the status bar stay.
     void germanInterface()
@@ -426,15 +517,15 @@ private slots:
         QVERIFY(LoadUserLanguage(QStringLiteral(DURADIR_PROGRAM_DIR), german));
         TFMAnalyzer w(oneSimulator());
         TranslateForm(&w);
-        QCOMPARE(w.mnFile->title(), QStringLiteral("Datei"));
+        QCOMPARE(WithoutMnemonics(w.mnFile->title()), QStringLiteral("Datei"));
         QCOMPARE(w.Device->Bt_CP->text(), LookupUIText(124));
         QVERIFY(w.Device->Bt_CP->text() != QStringLiteral("Audio settings..."));
-        QVERIFY(w.Clear1->text() != QStringLiteral("Reset"));
-        QCOMPARE(w.mnMath->title(), QStringLiteral("Mathe"));
-        QCOMPARE(w.ZoomOut->text(), QStringLiteral("Zoom zurück"));
-        QCOMPARE(w.mnRefresh->title(), QStringLiteral("Aktualisierung"));
-        QCOMPARE(w.acRefreshFast->text(), QStringLiteral("Schnell"));
-        QCOMPARE(w.mnStyle->title(), QStringLiteral("Stil"));
+        QVERIFY(WithoutMnemonics(w.Clear1->text()) != QStringLiteral("Reset"));
+        QCOMPARE(WithoutMnemonics(w.mnMath->title()), QStringLiteral("Mathe"));
+        QCOMPARE(WithoutMnemonics(w.ZoomOut->text()), QStringLiteral("Zoom zurück"));
+        QCOMPARE(WithoutMnemonics(w.mnRefresh->title()), QStringLiteral("Aktualisierung"));
+        QCOMPARE(WithoutMnemonics(w.acRefreshFast->text()), QStringLiteral("Schnell"));
+        QCOMPARE(WithoutMnemonics(w.mnStyle->title()), QStringLiteral("Stil"));
         QCOMPARE(w.Device->lbASIOBufferSize->text(), QStringLiteral("Puffer"));
         QCOMPARE(w.Status->StatusPanel[0]->text(), QStringLiteral("Ok"));
         // Qt's own texts (file dialogs, standard buttons) in German too.
