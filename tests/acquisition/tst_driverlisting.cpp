@@ -108,7 +108,7 @@ private slots:
         // The drivers work: the first opens.
         host.SetDriverIndex(1);
         host.OpenDriver();
-        QCOMPARE(host.InputChannelCount(), 2);
+        QCOMPARE(host.InputChannelCount(), 4); // the simulator's four inputs
         host.CloseDriver();
     }
 

@@ -10,6 +10,7 @@
 #include "modules/generatorcontrols.h"
 #include "modules/sine_f.h"
 #include "programrig.h"
+#include "shell/mainsettings.h"
 #include "shell/startup.h"
 #include "testmain.h"
 #include "tonefigures.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -79,6 +81,11 @@ struct GeneratorRig : ProgramRig<> {
 class TestGenerator : public QObject {
     Q_OBJECT
 private slots:
+    // Every case starts from the program's defaults: a case that shows the
+    // main window has its settings written after the first picture, with
+    // what the case changed meanwhile.
+    void init() { QFile::remove(CurrentSettingsFileName()); }
+
     // Made hidden at start-up; the stored level is on the track bar from the
     // start, so the first capture preparation (driver just selected: the
     // level handler runs) keeps it instead of the track bar's -6.

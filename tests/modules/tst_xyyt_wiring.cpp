@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QStatusBar>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
@@ -228,14 +229,16 @@ private slots:
             QCOMPARE(WithoutMnemonics(rig.xy->Close1->text()), QStringLiteral("Schließen"));
             QCOMPARE(rig.xy->sbStop->text(), QStringLiteral("Pause"));
             rig.xy->ExportClipboard1->trigger();
-            QCOMPARE(rig.dialogs.texts(), QStringList{"In die Zwischenablage kopiert"});
+            // A confirmation that needs no answer: the status bar, no box.
+            QCOMPARE(rig.xy->statusBar()->currentMessage(), QStringLiteral("In die Zwischenablage kopiert"));
+            QVERIFY(rig.dialogs.texts().isEmpty());
             rig.windows->acYT->trigger();
             QCOMPARE(rig.yt->lbTimeBase->text(), QStringLiteral("Takt (s) 1"));
             QCOMPARE(rig.yt->Export1->text(), QStringLiteral("Speichern (yt)"));
             QCOMPARE(rig.yt->Clear1->text(), QStringLiteral("Löschen"));
             QCOMPARE(WithoutMnemonics(rig.yt->Quit1->text()), QStringLiteral("Schließen"));
             rig.yt->sbYTStart->click();
-            QCOMPARE(rig.yt->sbYTStart->text(), QStringLiteral("Stop"));
+            QCOMPARE(rig.yt->sbYTStart->text(), QStringLiteral("Stopp"));
             rig.yt->close();
             QVERIFY(rig.yt->isVisible());
             QVERIFY(rig.dialogs.texts().last().startsWith("yt-Logger l\u00e4uft noch!"));

@@ -189,7 +189,7 @@ private slots:
         rig.start();
         QVERIFY(rig.capture());
         // -6 dBFS: Up 50.1 %Fs, Urms 35.4 %Fs.
-        QVERIFY2(QRegularExpression(R"(^CH1 Urms\(dBFS\)=-6\.0 Up=-6\.0 f=1000Hz$)").match(w.StatusText(4)).hasMatch(),
+        QVERIFY2(QRegularExpression(R"(^CH1 Urms\(dBFS\)=-6\.0 Up=-6\.0 CF=1\.41 f=1000Hz$)").match(w.StatusText(4)).hasMatch(),
                  qPrintable(w.StatusText(4)));
         QVERIFY(w.StatusText(5).startsWith(QStringLiteral("CH2 Urms(%Fs)=17.")));
         TChartModel& m = w.AnalyserChart->Model();

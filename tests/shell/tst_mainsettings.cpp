@@ -124,6 +124,10 @@ private slots:
             w.FormActivate();
             QTRY_VERIFY(!windows.Styles->TimerStyleChange->isActive());
             QCOMPARE(w.AutosetOnFirstSignal, !withFile);
+            // PumpCapture drives the capture cycle: "Standard", not the
+            // "Live" a file without a refresh starts in (both hand their
+            // screens to the same ShowFrame).
+            w.SetRefresh(TRefreshMode::Standard);
             w.Device->rzBtStartScope->click();
             QVERIFY(w.Engine.asiohost->Active());
             w.TimerParameterTimer();
