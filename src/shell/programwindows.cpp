@@ -42,6 +42,19 @@ void GiveShortcutPrecedence(QWidget* window, QAction* action)
             w->installEventFilter(filter);
 }
 
+TModuleWindow* TModuleShelf::Build(TModuleSlot& slot)
+{
+    if (slot.Built || !slot.Make)
+        return slot.Built;
+    // Taken out first: a second call during the building finds none.
+    const auto make = std::move(slot.Make);
+    slot.Make = nullptr;
+    std::unique_ptr<TModuleWindow> window = make();
+    slot.Built = window.get();
+    Owner->Modules.push_back(std::move(window));
+    return slot.Built;
+}
+
 void TProgramWindows::StorePlacements()
 {
     for (const auto& w : Modules)
@@ -51,8 +64,8 @@ void TProgramWindows::StorePlacements()
 
 void WireModuleWindows(TProgramWindows& windows)
 {
-    // The windows come here as they are built, each through its own
-    // function: Wire...(windows);
+    // Each window through its own function: Wire...(windows). The order is
+    // the order of the scope's frame sinks.
     WireGenerator(windows);
     WireFiles(windows);
     // The FFT window takes each capture before the XY window, as the

@@ -1,5 +1,5 @@
-// The XY window: fed with each processed capture while it is visible,
-// opened from the main menu.
+// The XY window: built when it is first opened, then fed with each processed
+// capture while it is visible; opened from the main menu.
 
 #include "modules/phase_f.h"
 #include "shell/programwindows.h"
@@ -8,9 +8,13 @@
 
 void WireXY(TProgramWindows& windows)
 {
-    Tphase* xy = windows.Add(std::make_unique<Tphase>(windows->State));
-    windows->AddFrameSink(xy);
-    QObject::connect(windows->acXY, &QAction::triggered, xy, [xy] { xy->OpenWindow(); });
-    windows->acXY->setEnabled(true);
-    GiveShortcutPrecedence(windows.Main.get(), windows->acXY);
+    TFMAnalyzer& main = *windows;
+    const TModuleHandle<Tphase> xy = windows.Offer<Tphase>([&main] { return std::make_unique<Tphase>(main.State); });
+    main.AddFrameSink(windows.DeferredSink([xy]() -> TFrameSink* { return xy.Built(); }));
+    QObject::connect(main.acXY, &QAction::triggered, &main, [xy] {
+        if (Tphase* window = xy.Get())
+            window->OpenWindow();
+    });
+    main.acXY->setEnabled(true);
+    GiveShortcutPrecedence(&main, main.acXY);
 }

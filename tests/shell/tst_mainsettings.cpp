@@ -15,6 +15,13 @@
 #include "shell/startup.h"
 #include "shell/styles.h"
 #include "simulators.h"
+#include "acquisition/generatortone.h"
+#include "modules/fft_f.h"
+#include "modules/generatorcontrols.h"
+#include "modules/phase_f.h"
+#include "modules/sine_f.h"
+#include "modules/sweep_f.h"
+#include "modules/yt_f.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -429,6 +436,85 @@ private slots:
     // A stored place off every screen (a monitor gone) moves onto the
     // nearest screen, for the main window and the windows beside it; a
     // place on a screen stays.
+    // A start builds no module window; each is built by its menu item, once,
+    // and opens. The windows' stored settings count from the start.
+    void moduleWindowsBuiltWhenOpened()
+    {
+        QTemporaryDir config; // no yt journal left from a run
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        WriteFile(file_, "[Sine]\r\nf=0150\r\ntr=-20\r\n");
+        DialogRecorder dialogs;
+        {
+            TProgramWindows windows = CreateProgramWindows(Simulators());
+            TFMAnalyzer& w = *windows;
+            auto built = [&windows] {
+                return QList<bool>{windows.Built<TSine1>() != nullptr, windows.Built<Tfftt>() != nullptr,
+                                   windows.Built<Tphase>() != nullptr, windows.Built<Tyt>() != nullptr,
+                                   windows.Built<TSweepWindow>() != nullptr};
+            };
+            QCOMPARE(built(), (QList<bool>{false, false, false, false, false}));
+            QCOMPARE(windows.Modules.size(), size_t(1)); // the viewer
+            // The stored level is the tone's gain without the window.
+            QCOMPARE(w.Engine.Capture.GeneratorGain.load(), GeneratorGainFor(-20));
+            QCOMPARE(w.Engine.Generator.DisplayText(), QStringLiteral("0150"));
+            QVERIFY(!w.Engine.Generator.ButtonDown());
+            QAction* acSweep = w.findChild<QAction*>(QStringLiteral("acSweep"));
+            QVERIFY(acSweep);
+            const QList<QAction*> items{w.acGenerator, w.acFFT, w.acXY, w.acYT, acSweep};
+            QList<bool> expected{false, false, false, false, false};
+            for (int i = 0; i < items.size(); ++i) {
+                items[i]->trigger();
+                expected[i] = true;
+                QCOMPARE(built(), expected);
+                QVERIFY2(windows.Modules.back()->isVisible(), qPrintable(windows.Modules.back()->objectName()));
+            }
+            QCOMPARE(windows.Modules.size(), size_t(6));
+            // Once built, the same window again.
+            w.acFFT->trigger();
+            QCOMPARE(windows.Modules.size(), size_t(6));
+            TSine1* sine = windows.Find<TSine1>();
+            QCOMPARE(sine->rzLEDFrequenz->Text(), QStringLiteral("0150"));
+            QCOMPARE(sine->tbNoiseVol->value(), -20);
+            EndProgram(windows);
+        }
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
+
+    // The settings of windows never opened leave a start and an end as they
+    // were; an out-of-range level is brought into range as the track bar
+    // always did.
+    void neverOpenedWindowsKeepTheirSettings()
+    {
+        QTemporaryDir config;
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        for (const int level : {-20, -6, -75}) {
+            WriteFile(file_, QStringLiteral("[Sine]\r\nf=0150\r\ntr=%1\r\n[FFT]\r\nleft=31\r\ntop=32\r\n"
+                                            "height=333\r\nwidth=644\r\n[YT]\r\nleft=41\r\ntop=42\r\n"
+                                            "height=343\r\nwidth=654\r\n[XY]\r\nleft=51\r\ntop=52\r\n")
+                                 .arg(level)
+                                 .toUtf8());
+            DialogRecorder dialogs;
+            {
+                TProgramWindows windows = CreateProgramWindows(Simulators());
+                EndProgram(windows);
+                QCOMPARE(windows.Modules.size(), size_t(1));
+            }
+            const TProfileFile written(file_);
+            QCOMPARE(written.ReadString("Sine", "f", {}), QStringLiteral("0150"));
+            QCOMPARE(written.ReadInteger("Sine", "tr", 1), std::max(level, -60));
+            const QList<int> placements{
+                written.ReadInteger("FFT", "left", 0),  written.ReadInteger("FFT", "top", 0),
+                written.ReadInteger("FFT", "height", 0), written.ReadInteger("FFT", "width", 0),
+                written.ReadInteger("YT", "left", 0),   written.ReadInteger("YT", "top", 0),
+                written.ReadInteger("YT", "height", 0),  written.ReadInteger("YT", "width", 0),
+                written.ReadInteger("XY", "left", 0),   written.ReadInteger("XY", "top", 0)};
+            QCOMPARE(placements, (QList<int>{31, 32, 333, 644, 41, 42, 343, 654, 51, 52}));
+        }
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
+
     void placesOffEveryScreenComeBack()
     {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
