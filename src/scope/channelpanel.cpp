@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -30,10 +31,11 @@ TChannelPanel::TChannelPanel(QWidget* parent)
         inputs[ch]->setToolTip(ch == 0 ? GetUIText(QStringLiteral("Input of CH1"), 703)
                                        : GetUIText(QStringLiteral("Input of CH2"), 704));
         inputs[ch]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        inputs[ch]->setMinimumContentsLength(4);
+        inputs[ch]->setMinimumContentsLength(2);
         QFont small = inputs[ch]->font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
         inputs[ch]->setFont(small);
+        inputs[ch]->lineEdit()->setFont(small);
         inputs[ch]->setObjectName(ch == 0 ? QStringLiteral("lbCH1AudioInterfaceEingang")
                                           : QStringLiteral("lbCH2AudioInterfaceEingang"));
     }

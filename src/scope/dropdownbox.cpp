@@ -16,6 +16,8 @@ TDropDownBox::TDropDownBox(QWidget* parent)
     setCompleter(nullptr);
     lineEdit()->setReadOnly(true);
     lineEdit()->installEventFilter(this);
+    // A name wider than the box shows its beginning, not a cut first letter.
+    connect(this, &QComboBox::editTextChanged, this, [this] { lineEdit()->setCursorPosition(0); });
 }
 
 void TDropDownBox::showPopup()
