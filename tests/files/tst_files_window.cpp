@@ -16,6 +16,7 @@
 #include "files/viewer_f.h"
 #include "programrig.h"
 #include "shell/filehandover.h"
+#include "shell/mainsettings.h"
 #include "shell/startup.h"
 #include "testmain.h"
 #include "ui/cursorreadout.h"
@@ -200,6 +201,11 @@ private:
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
+    // Every case starts from the program's defaults: a case that shows the
+    // main window has its settings written after the first picture, with
+    // what the case changed meanwhile.
+    void init() { QFile::remove(CurrentSettingsFileName()); }
+
     void initTestCase() { QVERIFY(dir_.isValid()); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
