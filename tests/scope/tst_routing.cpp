@@ -194,7 +194,9 @@ private slots:
     // kept for the driver.
     void windowChoice()
     {
-        auto w = Window(TSimulatorShape{.Threaded = false});
+        TSimulatorShape shape;
+        shape.Threaded = false;
+        auto w = Window(shape);
         w->DriverComboChange();
         QComboBox* ch1 = w->Channels->lbCH1AudioInterfaceEingang();
         QCOMPARE(ch1->count(), 4);
