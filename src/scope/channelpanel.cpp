@@ -24,10 +24,9 @@ TChannelPanel::TChannelPanel(QWidget* parent)
     setObjectName(QStringLiteral("paRightColumn"));
     setFixedWidth(186);
 
-    TDropDownBox* inputs[2] = {};
+    TElidedNameBox* inputs[2] = {};
     for (int ch = 0; ch < 2; ++ch) {
-        inputs[ch] = new TDropDownBox;
-        inputs[ch]->setEditText(QStringLiteral("??"));
+        inputs[ch] = new TElidedNameBox;
         inputs[ch]->setToolTip(ch == 0 ? GetUIText(QStringLiteral("Input of CH1"), 703)
                                        : GetUIText(QStringLiteral("Input of CH2"), 704));
         inputs[ch]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -35,7 +34,6 @@ TChannelPanel::TChannelPanel(QWidget* parent)
         QFont small = inputs[ch]->font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
         inputs[ch]->setFont(small);
-        inputs[ch]->lineEdit()->setFont(small);
         inputs[ch]->setObjectName(ch == 0 ? QStringLiteral("lbCH1AudioInterfaceEingang")
                                           : QStringLiteral("lbCH2AudioInterfaceEingang"));
     }
@@ -121,9 +119,7 @@ void TChannelPanel::ShowRouting(const TRouting& routing)
             box->addItem(name);
             position = box->count() - 1;
         }
-        box->setCurrentIndex(position);
-        if (position < 0)
-            box->setEditText(QStringLiteral("??"));
+        box->setCurrentIndex(position); // none: "??"
     }
     ListTriggerChannels();
 }

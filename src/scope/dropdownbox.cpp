@@ -7,6 +7,10 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
 
 TDropDownBox::TDropDownBox(QWidget* parent)
     : QComboBox(parent)
@@ -16,8 +20,6 @@ TDropDownBox::TDropDownBox(QWidget* parent)
     setCompleter(nullptr);
     lineEdit()->setReadOnly(true);
     lineEdit()->installEventFilter(this);
-    // A name wider than the box shows its beginning, not a cut first letter.
-    connect(this, &QComboBox::editTextChanged, this, [this] { lineEdit()->setCursorPosition(0); });
 }
 
 void TDropDownBox::showPopup()
@@ -34,6 +36,32 @@ bool TDropDownBox::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     return QComboBox::eventFilter(watched, e);
+}
+
+TElidedNameBox::TElidedNameBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    setPlaceholderText(QStringLiteral("??"));
+}
+
+QString TElidedNameBox::ShownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QString text = currentIndex() < 0 ? placeholderText() : currentText();
+    return fontMetrics().elidedText(text, Qt::ElideLeft, std::max(0, field.width() - 2));
+}
+
+void TElidedNameBox::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = ShownText();
+    option.currentIcon = QIcon();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 TEditableDropDownBox::TEditableDropDownBox(QWidget* parent)

@@ -19,6 +19,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 };
 
+// A box of names that may be wider than the box (a channel's input, such as
+// a JACK port "system:capture_5"): it shows the end of the name, elided at
+// the front ("…capture_5"), never a cut letter; its list shows the whole
+// names. Without a current entry it shows "??". A click anywhere opens it.
+class TElidedNameBox final : public QComboBox {
+public:
+    explicit TElidedNameBox(QWidget* parent = nullptr);
+    // The text shown in the box (what paintEvent draws).
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A box that takes typed text and still opens its list on a click anywhere
 // on it: a click into the text opens the list; a key typed while the list is
 // open closes it and goes into the text, in place of the text there. No

@@ -229,7 +229,9 @@ public:
     // each channel's range and offset and the trigger. False when neither
     // channel has a signal (nothing changes); a silent channel stays as it
     // is, and the status bar says so.
-    bool AutosetClick();
+    // quiet: no status-bar note when no channel has a signal (the first
+    // start's Autoset waits for one without saying so each capture).
+    bool AutosetClick(bool quiet = false);
     float ApplyUnitScale(int UnitIndex, std::uint8_t Channel);
     void FillRangeList(QListWidget* list, float FullScale);
 

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool TFMAnalyzer::AutosetClick()
+bool TFMAnalyzer::AutosetClick(bool quiet)
 {
     std::array<TAutosetChannel, 2> in;
     for (int ch = 0; ch < 2; ++ch) {
@@ -38,7 +38,8 @@ bool TFMAnalyzer::AutosetClick()
     }
     const TAutosetResult a = DecideAutoset(in);
     if (!a.Any) {
-        statusBar()->showMessage(GetUIText(QStringLiteral("Autoset: no signal on CH1 or CH2, nothing changed."), 603),
+        if (!quiet)
+            statusBar()->showMessage(GetUIText(QStringLiteral("Autoset: no signal on CH1 or CH2, nothing changed."), 603),
                                  5000);
         return false;
     }

@@ -93,7 +93,7 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         }
 
     // A first start without a settings file shows the signal whole.
-    if (AutosetOnFirstSignal && AutosetClick())
+    if (AutosetOnFirstSignal && AutosetClick(true))
         AutosetOnFirstSignal = false;
 }
 

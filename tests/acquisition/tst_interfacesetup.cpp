@@ -121,7 +121,8 @@ private slots:
                  QStringList({QStringLiteral("Mono Sim"), QStringLiteral("Signal Simulator")}));
         QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
         QCOMPARE(w->Channels->lbCH1AudioInterfaceEingang()->currentText(), QStringLiteral("Mono"));
-        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->currentText(), QStringLiteral("??"));
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->currentIndex(), -1); // shown as "??"
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->placeholderText(), QStringLiteral("??"));
 
         // Typed, in other letter case.
         w->Engine.SampleRatePending = false;
@@ -145,7 +146,8 @@ private slots:
         QCOMPARE(w->Device->DriverCombo->currentText(), QStringLiteral("Mono Sim"));
         QCOMPARE(w->Engine.asiohost->DriverIndex(), 0);
         QCOMPARE(Items(w->Channels->CHannelbox), QStringList({QStringLiteral("CH1 (Mono)")}));
-        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->currentText(), QStringLiteral("??"));
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->currentIndex(), -1); // shown as "??"
+        QCOMPARE(w->Channels->lbCH2AudioInterfaceEingang()->placeholderText(), QStringLiteral("??"));
         QVERIFY(dialogs.notices.isEmpty());
     }
 

@@ -4,6 +4,7 @@
 
 #include "chart/tchart.h"
 #include "scope/channelcolumn.h"
+#include "scope/dropdownbox.h"
 #include "scope/measurementtable.h"
 #include "scope/timebase.h"
 #include "chart/chartpainter.h"
@@ -39,6 +40,24 @@ void fillSine(TFloatArray& v, double cyclesPerSample, double amplitude)
 class TestScopeWindow : public QObject {
     Q_OBJECT
 private slots:
+    // An input's name wider than its box shows its end elided at the front
+    // (the number of a JACK port), never a cut letter; a short one whole;
+    // none chosen "??".
+    void inputNamesElided()
+    {
+        TElidedNameBox box;
+        box.addItems({QStringLiteral("Sim In 1"), QStringLiteral("system:capture_5")});
+        box.resize(400, box.sizeHint().height());
+        QCOMPARE(box.ShownText(), QStringLiteral("??"));
+        box.setCurrentIndex(0);
+        QCOMPARE(box.ShownText(), QStringLiteral("Sim In 1"));
+        box.setCurrentIndex(1);
+        QCOMPARE(box.ShownText(), QStringLiteral("system:capture_5"));
+        box.resize(box.fontMetrics().horizontalAdvance(QStringLiteral("capture_5")) + 60, box.height());
+        const QString shown = box.ShownText();
+        QVERIFY2(shown.startsWith(QChar(0x2026)) && shown.endsWith(QStringLiteral("_5")), qPrintable(shown));
+    }
+
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void captureShowsTracesAndReadouts_data()

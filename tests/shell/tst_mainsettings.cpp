@@ -24,6 +24,7 @@
 #include "modules/yt_f.h"
 #include "testmain.h"
 
+#include <QStatusBar>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +145,9 @@ private slots:
             };
             QVERIFY(PumpCapture(*sim, w.Engine, silence));
             QCOMPARE(w.AutosetOnFirstSignal, !withFile); // silence: still waiting
+            // ... without a note of an Autoset the user did not ask for.
+            QVERIFY2(!w.statusBar()->currentMessage().startsWith(QStringLiteral("Autoset")),
+                     qPrintable(w.statusBar()->currentMessage()));
             QCOMPARE(w.Timebase->cbTimeBase->currentText(), QStringLiteral("50us/div"));
             QVERIFY(PumpCapture(*sim, w.Engine));
             QVERIFY(!w.AutosetOnFirstSignal);
