@@ -474,6 +474,11 @@ void TScopeEngine::ProcessCapture()
     TFloatArray* capture[2] = {&Capture.InputCapture[0].ArrInputSingleChannel,
                                &Capture.InputCapture[1].ArrInputSingleChannel};
     frame.Result = Frames.Process(frame.Input, {capture[0], capture[1]}, state_.ChannelReadout);
+    HandOnFrame(frame, capture, false);
+}
+
+void TScopeEngine::HandOnFrame(TScopeFrame& frame, TFloatArray* const capture[2], bool liveSpectra)
+{
     hiResOffered_ = frame.Result.hiResEnabled;
     if (++HeartbeatCounter > 100)
         HeartbeatCounter = 0;
@@ -492,7 +497,8 @@ void TScopeEngine::ProcessCapture()
     emit FrameReady(frame);
 
     // Hand the frame on to whoever wants it; the spectra only to a sink
-    // that asks for them.
+    // that asks for them, in "Live" those of the size it asks for when the
+    // tick made them.
     TFrame plain;
     plain.SampleRate = float(frame.Input.sampleRate);
     plain.Capture[0] = capture[0];
@@ -502,9 +508,20 @@ void TScopeEngine::ProcessCapture()
     withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
     withSpectra.Spectrum[0] = &Frames.Spectrum[0];
     withSpectra.Spectrum[1] = &Frames.Spectrum[1];
-    for (TFrameSink* sink : frameSinks_)
-        if (sink->WantsFrames())
-            sink->TakeFrame(sink->WantsSpectra() ? withSpectra : plain);
+    TFrame withLiveSpectra = plain;
+    withLiveSpectra.SpectrumSize = int(LiveSpectrum[0].size());
+    withLiveSpectra.Spectrum[0] = &LiveSpectrum[0];
+    withLiveSpectra.Spectrum[1] = &LiveSpectrum[1];
+    for (TFrameSink* sink : frameSinks_) {
+        if (!sink->WantsFrames())
+            continue;
+        if (!sink->WantsSpectra())
+            sink->TakeFrame(plain);
+        else if (liveSpectra && 2 * withLiveSpectra.SpectrumSize == sink->SpectrumSizeWanted())
+            sink->TakeFrame(withLiveSpectra);
+        else
+            sink->TakeFrame(withSpectra);
+    }
     if (singleShot)
         emit SingleCaptured();
 }
@@ -625,42 +642,6 @@ void TScopeEngine::ProcessLiveScreen(std::size_t length)
     frame.Input.latestScreen = true;
     TFloatArray* capture[2] = {&LiveCapture[0], &LiveCapture[1]};
     frame.Result = Frames.Process(frame.Input, {capture[0], capture[1]}, state_.ChannelReadout);
-    hiResOffered_ = frame.Result.hiResEnabled;
-    if (++HeartbeatCounter > 100)
-        HeartbeatCounter = 0;
-    frame.Heartbeat = HeartbeatCounter;
-    frame.Readout = state_.ChannelReadout;
-    const bool singleShot = settings_.Trigger.Mode == TriggerMode::Single && frame.Result.tracesBuilt
-                            && frame.Result.traces.found;
-    if (singleShot)
-        singleHeld_ = true;
-    emit FrameReady(frame);
-
-    TFrame plain;
-    plain.SampleRate = float(frame.Input.sampleRate);
-    plain.Capture[0] = capture[0];
-    plain.Capture[1] = capture[1];
-    plain.CaptureLength = frame.Result.length;
-    TFrame withSpectra = plain;
-    withSpectra.SpectrumSize = int(Frames.Spectrum[0].size());
-    withSpectra.Spectrum[0] = &Frames.Spectrum[0];
-    withSpectra.Spectrum[1] = &Frames.Spectrum[1];
-    // The spectra of the chosen size, when the tick made them.
-    TFrame withLiveSpectra = plain;
-    withLiveSpectra.SpectrumSize = int(LiveSpectrum[0].size());
-    withLiveSpectra.Spectrum[0] = &LiveSpectrum[0];
-    withLiveSpectra.Spectrum[1] = &LiveSpectrum[1];
     const bool liveSpectra = !LiveSpectrum[0].empty() && LiveSpectrum[0].size() == LiveSpectrum[1].size();
-    for (TFrameSink* sink : frameSinks_) {
-        if (!sink->WantsFrames())
-            continue;
-        if (!sink->WantsSpectra())
-            sink->TakeFrame(plain);
-        else if (liveSpectra && 2 * withLiveSpectra.SpectrumSize == sink->SpectrumSizeWanted())
-            sink->TakeFrame(withLiveSpectra);
-        else
-            sink->TakeFrame(withSpectra);
-    }
-    if (singleShot)
-        emit SingleCaptured();
+    HandOnFrame(frame, capture, liveSpectra);
 }

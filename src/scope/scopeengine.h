@@ -242,6 +242,10 @@ private:
     // The ring written, and TimerLive running, exactly while streaming in
     // "Live"; a change away from it lets the capture cycle run again.
     void ApplyRefreshMode(bool wasLive);
+    // The end of processing a capture or a Live screen: the heartbeat, the
+    // Single hold, the routing followed, the frame emitted and handed to the
+    // sinks (liveSpectra: LiveSpectrum holds this tick's spectra).
+    void HandOnFrame(TScopeFrame& frame, TFloatArray* const capture[2], bool liveSpectra);
     bool cycleHeld_ = false;
     int CycleIntervalMs() const
     {
