@@ -648,3 +648,105 @@ void StampMask(const TCoverageMask& centres, const std::vector<TStampRun>& runs,
         }
     }
 }
+
+namespace {
+
+// The columns of one run of neighbouring columns, edge by edge: `up` picks
+// the top edge (rows growing downwards, so its peaks are the lowest rows).
+void bandEdge(TColumnEdges* c, std::size_t n, bool up)
+{
+    auto height = [up](double row) { return up ? -row : row; };
+    auto edge = [&](std::size_t i) { return height(up ? c[i].top : c[i].bottom); };
+    auto other = [&](std::size_t i) { return height(up ? c[i].bottom : c[i].top); };
+    std::size_t last = SIZE_MAX; // the previous peak
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (!(edge(i) > edge(i - 1) && edge(i) >= edge(i + 1)))
+            continue;
+        if (last != SIZE_MAX) {
+            const std::size_t d = i - last;
+            const double weight = d <= 5 ? 1.0 : d == 6 ? 0.5 : 0.0;
+            const double a = edge(last), b = edge(i);
+            double deepest = std::min(a, b);
+            for (std::size_t k = last; k <= i; ++k)
+                deepest = std::min(deepest, other(k));
+            const double swing = std::max(a, b) - deepest;
+            if (weight > 0 && swing >= 2 && std::abs(a - b) <= 0.25 * swing) {
+                for (std::size_t k = last + 1; k < i; ++k) {
+                    const double line = a + (b - a) * double(k - last) / double(d);
+                    const double e = edge(k);
+                    if (line > e) {
+                        const double row = height(e + weight * (line - e));
+                        (up ? c[k].newTop : c[k].newBottom) = row;
+                    }
+                }
+            }
+        }
+        last = i;
+    }
+}
+
+} // namespace
+
+void BandFastSwings(TPixelPolylines& lines, std::vector<TColumnEdges>& scratch)
+{
+    auto bandRun = [&lines](TColumnEdges* c, std::size_t n) {
+        if (n < 3)
+            return;
+        bandEdge(c, n, true);
+        bandEdge(c, n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double raise = c[i].top - c[i].newTop, lower = c[i].newBottom - c[i].bottom;
+            if (raise <= 0 && lower <= 0)
+                continue;
+            // A column of one point cannot move both ways: it takes the larger move.
+            if (c[i].topAt == c[i].bottomAt) {
+                lines.points[c[i].topAt].setY(raise >= lower ? c[i].newTop : c[i].newBottom);
+                continue;
+            }
+            if (raise > 0)
+                lines.points[c[i].topAt].setY(c[i].newTop);
+            if (lower > 0)
+                lines.points[c[i].bottomAt].setY(c[i].newBottom);
+        }
+    };
+    const std::size_t count = lines.starts.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t begin = std::size_t(lines.starts[k]);
+        const std::size_t end = k + 1 < count ? std::size_t(lines.starts[k + 1]) : lines.points.size();
+        // Only a trace in time order: a figure that turns back (an XY plot)
+        // is drawn as it runs.
+        bool ordered = true;
+        for (std::size_t i = begin + 1; i < end && ordered; ++i)
+            ordered = lines.points[i - 1].x() <= lines.points[i].x();
+        if (!ordered)
+            continue;
+        scratch.clear();
+        double stepIn = 0; // the last row of the column before
+        for (std::size_t i = begin; i < end; ++i) {
+            const QPointF& p = lines.points[i];
+            const long long col = PixelFloor(p.x());
+            if (!scratch.empty() && scratch.back().column == col) {
+                TColumnEdges& c = scratch.back();
+                if (p.y() < lines.points[c.topAt].y())
+                    c.topAt = i;
+                if (p.y() > lines.points[c.bottomAt].y())
+                    c.bottomAt = i;
+                c.top = c.newTop = std::min(c.top, p.y());
+                c.bottom = c.newBottom = std::max(c.bottom, p.y());
+            } else {
+                if (!scratch.empty() && scratch.back().column + 1 != col) {
+                    bandRun(scratch.data(), scratch.size());
+                    scratch.clear();
+                }
+                double top = p.y(), bottom = p.y();
+                if (!scratch.empty()) {
+                    top = std::min(top, stepIn);
+                    bottom = std::max(bottom, stepIn);
+                }
+                scratch.push_back({col, i, i, top, bottom, top, bottom});
+            }
+            stepIn = p.y();
+        }
+        bandRun(scratch.data(), scratch.size());
+    }
+}

@@ -239,3 +239,26 @@ struct TStampRun {
 // marks there are.
 void StampMask(const TCoverageMask& centres, const std::vector<TStampRun>& runs, TCoverageMask& out,
                std::vector<int>& scratch);
+
+// One pixel column of a decimated polyline, as BandFastSwings reads it.
+struct TColumnEdges {
+    long long column;
+    std::size_t topAt, bottomAt; // the column's own highest and lowest point
+    double top, bottom;          // drawn rows, the step in from the column before included
+    double newTop, newBottom;
+};
+
+// A trace that swings faster than the pixel grid (a period of a few
+// columns) has no column holding both of its peaks: each column's top and
+// bottom depend on where the peaks fall in it, and the outline beats with
+// the grid in triangular bulges that read as amplitude modulation. Between
+// two neighbouring peaks of the outline of a run of columns, a few columns
+// apart and of about the same height against the swing between them, the
+// columns are drawn up to the line joining the peaks (and down to the line
+// joining the troughs) by moving their own highest (lowest) point: a fast
+// sine becomes a clean band as high as its peaks. Peaks up to five columns
+// apart are joined fully, six apart half way, further apart not at all, so
+// that a slower signal keeps its shape; a lone spike beside low noise is not
+// of the same height and stays as it is. Polylines that turn back in x (an
+// XY figure) are left alone.
+void BandFastSwings(TPixelPolylines& lines, std::vector<TColumnEdges>& scratch);

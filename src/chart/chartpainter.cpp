@@ -460,6 +460,10 @@ void TChartPainter::drawLineSeries(QPainter& p, const TChartSeries& s, const TAx
     const QRectF& plot = layout_.plot;
     DecimateToPixels(s.XValues().data(), s.YValues().data(), s.XValues().size(), sx, sy, plot.left(), plot.right(),
                      polylines_);
+    // A sampled trace (the scope's) is drawn as a band where it swings
+    // faster than the pixel grid.
+    if (s.Kind() == TSeriesKind::FastLine)
+        BandFastSwings(polylines_, edges_);
     // Points in x order leave at most four per pixel column. More segments
     // than that (points out of order: a hostile file, an XY scribble) are
     // drawn through a coverage mask, at a cost that does not grow with the

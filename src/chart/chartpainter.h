@@ -109,6 +109,7 @@ private:
     TPixelPolylines polylines_;
     TPixelPolylines links_;
     std::vector<TColumnSpan> spans_;
+    std::vector<TColumnEdges> edges_;
     std::vector<QLineF> segments_;
     std::vector<QLineF> shifted_;
     TCoverageMask mask_;

@@ -4,6 +4,7 @@
 // clipboard export.
 
 #include "chart/chartfactory.h"
+#include "chart/chartgeometry.h"
 #include "chart/chartpainter.h"
 #include "chart/tchart.h"
 #include "chartsamples.h"
@@ -114,6 +115,97 @@ public:
 class TestChartRender : public QObject {
     Q_OBJECT
 private slots:
+    // A sine sampled 48 times a period, decimated to pixel columns and
+    // banded: faster than about six columns a period every column between
+    // the first and the last period reaches both peaks' rows (the band);
+    // slower, or traced there and back (a figure, not a trace in time), the
+    // decimated points stay as they were.
+    void fastSwingsDrawnAsABand_data()
+    {
+        QTest::addColumn<double>("period"); // in pixel columns
+        QTest::addColumn<bool>("thereAndBack");
+        QTest::addColumn<bool>("band");
+        QTest::newRow("2.5 columns") << 2.5 << false << true;
+        QTest::newRow("3.8 columns") << 3.8 << false << true;
+        QTest::newRow("5 columns") << 5.0 << false << true;
+        QTest::newRow("7.5 columns") << 7.5 << false << false;
+        QTest::newRow("12 columns") << 12.0 << false << false;
+        QTest::newRow("3.8 columns there and back") << 3.8 << true << false;
+    }
+    void fastSwingsDrawnAsABand()
+    {
+        QFETCH(double, period);
+        QFETCH(bool, thereAndBack);
+        QFETCH(bool, band);
+        const int width = 400;
+        const TAxisScale sx(TAxisSpan{0, double(width)}, false, 0, width);
+        const TAxisScale sy(TAxisSpan{-1, 1}, false, 300, 100); // peaks at rows 120 and 280
+        std::vector<double> x, y;
+        for (double t = 0; t < width; t += period / 48) {
+            x.push_back(t);
+            y.push_back(0.8 * std::sin(2 * M_PI * t / period));
+        }
+        if (thereAndBack)
+            for (std::size_t i = x.size(); i-- > 0;) {
+                x.push_back(x[i]);
+                y.push_back(-y[i]);
+            }
+        TPixelPolylines lines;
+        DecimateToPixels(x.data(), y.data(), x.size(), sx, sy, 0, width - 1, lines);
+        const std::vector<QPointF> before = lines.points;
+        std::vector<TColumnEdges> scratch;
+        BandFastSwings(lines, scratch);
+        if (!band) {
+            QVERIFY(lines.points == before);
+            return;
+        }
+        // Each column's rows, the step in from the column before included.
+        std::vector<double> top(width, 1e9), bottom(width, -1e9);
+        for (std::size_t i = 0; i < lines.points.size(); ++i) {
+            const QPointF& p = lines.points[i];
+            const int c = int(std::floor(p.x()));
+            top[c] = std::min(top[c], p.y());
+            bottom[c] = std::max(bottom[c], p.y());
+            if (i > 0 && int(std::floor(lines.points[i - 1].x())) == c - 1) {
+                top[c] = std::min(top[c], lines.points[i - 1].y());
+                bottom[c] = std::max(bottom[c], lines.points[i - 1].y());
+            }
+        }
+        for (int c = int(std::ceil(period)) + 1; c < width - int(std::ceil(period)) - 1; ++c)
+            QVERIFY2(top[c] < 120.5 && bottom[c] > 279.5,
+                     qPrintable(QStringLiteral("column %1: %2..%3").arg(c).arg(top[c]).arg(bottom[c])));
+    }
+
+    // A lone spike over low noise is not taken for a fast swing: the columns
+    // beside it keep the noise's height.
+    void spikeOverNoiseNotBanded()
+    {
+        const int width = 300;
+        const TAxisScale sx(TAxisSpan{0, double(width)}, false, 0, width);
+        const TAxisScale sy(TAxisSpan{-1, 1}, false, 300, 100);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> noise(-0.02, 0.02);
+        std::vector<double> x, y;
+        for (int i = 0; i < width * 10; ++i) {
+            x.push_back(i / 10.0);
+            y.push_back(i == 1505 ? 0.9 : noise(random));
+        }
+        TPixelPolylines lines;
+        DecimateToPixels(x.data(), y.data(), x.size(), sx, sy, 0, width - 1, lines);
+        std::vector<TColumnEdges> scratch;
+        BandFastSwings(lines, scratch);
+        double spike = 1e9, beside = 1e9;
+        for (const QPointF& p : lines.points) {
+            const int c = int(std::floor(p.x()));
+            if (c == 150)
+                spike = std::min(spike, p.y());
+            else if (c >= 147 && c <= 153)
+                beside = std::min(beside, p.y());
+        }
+        QCOMPARE(spike, sy.Map(0.9));
+        QVERIFY2(beside >= sy.Map(0.03), qPrintable(QString::number(beside)));
+    }
+
     void seriesDrawnWhereItsPointsAre()
     {
         TChartModel chart;

@@ -269,9 +269,10 @@ private slots:
     // A 1 kHz sine at "10ms/div" (a hundred periods on the screen) through
     // the real pipeline, drawn at the window's real sizes: each pixel column
     // of the trace covers every sample that falls into it, lowest to
-    // highest, with the step from the column before. (At about four pixels
-    // a period no column holds both peaks, so the trace is a dense sine, not
-    // a solid band; its outline beats with the pixel grid.)
+    // highest, with the step from the column before, and the trace is a
+    // clean band as high as the peaks. (At about four pixels a period no
+    // column holds both peaks; drawn column by column the outline would beat
+    // with the pixel grid.)
     void fastSineDrawsEverySample_data()
     {
         QTest::addColumn<QSize>("size");
@@ -321,6 +322,7 @@ private slots:
             lastY = y;
             lastColumn = column;
         }
+        int bandTop = INT_MAX, bandBottom = INT_MIN, lowestTop = INT_MIN, highestBottom = INT_MAX;
         for (int x = left + 2; x <= right - 2; ++x) {
             int top = -1, bottom = -1;
             for (int y = 0; y < image.height(); ++y)
@@ -334,7 +336,19 @@ private slots:
             QVERIFY2(top <= int(std::lround(lo[x])) + 1 && bottom >= int(std::lround(hi[x])) - 1,
                      qPrintable(QStringLiteral("column %1: drawn %2..%3, samples %4..%5")
                                     .arg(x).arg(top).arg(bottom).arg(lo[x]).arg(hi[x])));
+            // The ends are the trace's own: it starts at the trigger point
+            // and stops where the screen does, within a period of the edge.
+            if (x < left + 8 || x > right - 8)
+                continue;
+            bandTop = std::min(bandTop, top);
+            lowestTop = std::max(lowestTop, top);
+            bandBottom = std::max(bandBottom, bottom);
+            highestBottom = std::min(highestBottom, bottom);
         }
+        // A clean band: every column reaches the rows of the peaks.
+        QVERIFY2(lowestTop - bandTop <= 1 && bandBottom - highestBottom <= 1,
+                 qPrintable(QStringLiteral("tops %1..%2, bottoms %3..%4")
+                                .arg(bandTop).arg(lowestTop).arg(highestBottom).arg(bandBottom)));
     }
 
     void timebaseControls()
