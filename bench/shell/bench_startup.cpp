@@ -13,6 +13,10 @@
 // the first driver listed. A Duradir.INI beside the program would be read
 // instead: there must be none.
 //
+// Beside the program it times a bare window of the same size
+// (bench_bare_window, built with this benchmark), one launch of each per
+// round, and prints that median and the ratio of the two medians.
+//
 // Usage: bench_startup [program] [runs] [stored driver]   (default: duradir
 // beside this benchmark's build tree, 10 runs, "JACK: system")
 //
@@ -72,6 +76,12 @@ namespace {
 
 struct Figures {
     std::vector<double> ms;
+    double Median() const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
     void Print(const char* what) const
     {
         std::vector<double> sorted = ms;
@@ -118,6 +128,37 @@ int Listing(int runs)
     return 0;
 }
 
+// Launches program and times the launch up to each line it says (splash
+// paint, first paint, driver selected; -1 for a line not said), waiting for
+// its end. False when it could not be started.
+bool Launch(const QString& program, const QProcessEnvironment& env, double ms[3])
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {});
+    if (!p.waitForStarted(10000)) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return false;
+    }
+    QByteArray out;
+    // Each line timed as it comes; the program ends once it has said
+    // all it will.
+    const char* lines[3] = {"splash paint", "first paint", "driver selected"};
+    for (int k = 0; k < 3; ++k)
+        ms[k] = -1.0;
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(50);
+        out += p.readAllStandardOutput();
+        for (int k = 0; k < 3; ++k)
+            if (ms[k] < 0.0 && out.contains(lines[k]))
+                ms[k] = double(t.nsecsElapsed()) / 1e6;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,8 +189,25 @@ int main(int argc, char** argv)
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    Figures splash, window, selected;
+    // The bare window beside this benchmark: launched before each run of
+    // the program, so that both see the same load of the machine.
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window");
+    const bool withBare = QFileInfo(bare).isExecutable();
+    if (!withBare)
+        std::fprintf(stderr, "no %s: the program is timed alone\n", qPrintable(bare));
+
+    Figures splash, window, selected, bareWindow;
     for (int i = 0; i < runs; ++i) {
+        if (withBare) {
+            double ms[3];
+            if (!Launch(bare, env, ms))
+                return 1;
+            if (ms[1] < 0.0) {
+                std::fprintf(stderr, "run %d: the bare window ended without drawing\n", i + 1);
+                return 1;
+            }
+            bareWindow.ms.push_back(ms[1]);
+        }
         QFile::remove(settings);
         QFile f(settings);
         if (!f.open(QIODevice::WriteOnly)) {
@@ -159,29 +217,9 @@ int main(int argc, char** argv)
         f.write("[Audio]\nASIO Driver=" + storedDriver.toUtf8() + "\n");
         f.close();
 
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        QElapsedTimer t;
-        t.start();
-        p.start(program, {});
-        if (!p.waitForStarted(10000)) {
-            std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        double ms[3];
+        if (!Launch(program, env, ms))
             return 1;
-        }
-        QByteArray out;
-        // Each line timed as it comes; the program ends once it has said
-        // all it will.
-        double ms[3] = {-1.0, -1.0, -1.0};
-        const char* lines[3] = {"splash paint", "first paint", "driver selected"};
-        while (p.state() != QProcess::NotRunning) {
-            p.waitForReadyRead(50);
-            out += p.readAllStandardOutput();
-            for (int k = 0; k < 3; ++k)
-                if (ms[k] < 0.0 && out.contains(lines[k]))
-                    ms[k] = double(t.nsecsElapsed()) / 1e6;
-        }
-        out += p.readAllStandardOutput();
         if (ms[1] < 0.0) {
             std::fprintf(stderr, "run %d: the program ended without drawing its window\n", i + 1);
             return 1;
@@ -196,5 +234,9 @@ int main(int argc, char** argv)
     window.Print("first drawn main window");
     if (!selected.ms.empty())
         selected.Print("stored driver selected");
+    if (withBare) {
+        bareWindow.Print("first drawn bare window (770x500)");
+        std::printf("main window / bare window (medians): %.2f\n", window.Median() / bareWindow.Median());
+    }
     return 0;
 }

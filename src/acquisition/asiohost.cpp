@@ -143,6 +143,12 @@ void TASIOHost::ListDriversFrom(std::unique_ptr<TDriverListing> listing)
         listing_->WhenReady(this, [this] { WaitForDriverList(); });
 }
 
+void TASIOHost::StartDriverListing()
+{
+    if (listing_)
+        listing_->Start();
+}
+
 void TASIOHost::WaitForDriverList()
 {
     if (!listing_)

@@ -113,6 +113,9 @@ public:
     void ListDriversFrom(std::unique_ptr<TDriverListing> listing);
     // A listing is under way: its list has not been taken yet.
     bool DriverListPending() const { return listing_ != nullptr; }
+    // Starts the listing under way if it waits for a start (nothing
+    // otherwise).
+    void StartDriverListing();
     // Waits for the listing under way and takes its list (nothing when none
     // is under way).
     void WaitForDriverList();

@@ -3,9 +3,18 @@
 #include <QMetaObject>
 #include <QObject>
 
-TDriverListing::TDriverListing(TSource source)
+TDriverListing::TDriverListing(TSource source, bool startNow)
+    : source_(std::move(source))
 {
-    worker_ = std::thread([this, source = std::move(source)] { Run(source); });
+    if (startNow)
+        Start();
+}
+
+void TDriverListing::Start()
+{
+    if (worker_.joinable())
+        return;
+    worker_ = std::thread([this, source = std::move(source_)] { Run(source); });
 }
 
 TDriverListing::~TDriverListing()
@@ -54,6 +63,7 @@ bool TDriverListing::Ready() const
 
 TDriverList TDriverListing::Take()
 {
+    Start();
     std::unique_lock<std::mutex> lock(lock_);
     ended_.wait(lock, [this] { return ready_; });
     if (taken_)

@@ -41,13 +41,17 @@ void TTSplashScreenForm::ShowNow()
         move(area.center() - rect().center());
     }
     show();
-    repaint();
+    // Drawn once: by the window system's first request when it has come
+    // (offscreen it has), else at once.
     QApplication::processEvents();
+    if (!painted_)
+        repaint();
 }
 
 void TTSplashScreenForm::paintEvent(QPaintEvent*)
 {
     // The picture: the program's name over two traces on a graticule.
+    painted_ = true;
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     const QRect screen(40, 70, 360, 180);

@@ -18,4 +18,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool painted_ = false;
 };

@@ -154,11 +154,16 @@ void InstallFirstPaintProbe(TFMAnalyzer& window)
 
 namespace {
 
+// The device listing waits for the main window's first picture, this long
+// at most after the window is shown.
+constexpr int ListingAtTheLatestMs = 500;
+
 // Holds work back until a window has been drawn for the first time: the
 // first activation applies the stored style (every widget polished again)
 // and writes the settings file, some tens of milliseconds that would
 // otherwise come before the first picture. A window that is not shown, or
-// was drawn already, runs the work at once.
+// was drawn already, runs the work at once. Of two on one window, the one
+// made last runs its work first.
 class TAfterFirstPicture : public QObject {
 public:
     explicit TAfterFirstPicture(QWidget& window)
@@ -245,9 +250,10 @@ TProgramWindows MakeProgramWindows(const std::function<std::unique_ptr<TFMAnalyz
     note("splash shown");
     // A top-level main window has its own task-bar entry; the module
     // windows follow it, hidden.
-    // The look every window starts in; the stored style follows at the
-    // first activation.
-    ApplyStyle(StyleNames().at(StyleSilver));
+    // The look every window starts in, without its style sheet; the stored
+    // style follows, sheet and all, at the first activation (once the main
+    // window has been drawn).
+    ApplyStyleWithoutSheet(StyleNames().at(StyleSilver));
     TProgramWindows windows;
     windows.Main = makeMain();
     note("main window created");
@@ -333,8 +339,8 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
     // The desktop entry that stands for the program (the windows' application
     // id on Wayland), and the program's icon on every window; the pictures
     // are built into the program file.
+    // The icon follows once the main window has been drawn.
     TApplication::setDesktopFileName(QStringLiteral(DURADIR_APP_ID));
-    TApplication::setWindowIcon(ProgramIcon());
     // What the first reading did not know may be Qt's own options
     // (-style, -platform), which the application object has taken out.
     if (!parsed && !ParseStartupOptions(TApplication::arguments(), options, error)) {
@@ -345,11 +351,12 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
         return 0;
     // Temporary files of settings writes that a kill cut short.
     RemoveStaleTempFiles(CurrentSettingsFileName());
-    // The devices are listed while the windows are made; the driver list and
-    // the stored driver's selection follow when the listing has ended. The
-    // drivers' own settings lie beside the settings file.
+    // The devices are listed once the main window has been drawn; the driver
+    // list and the stored driver's selection follow when the listing has
+    // ended. The drivers' own settings lie beside the settings file.
     const auto systemDrivers = [] { return CreateSystemDrivers(DriverSettingsFileName(CurrentSettingsFileName())); };
-    TProgramWindows windows = CreateProgramWindows(std::make_unique<TDriverListing>(systemDrivers));
+    TProgramWindows windows =
+        CreateProgramWindows(std::make_unique<TDriverListing>(systemDrivers, /*startNow=*/false));
     TFMAnalyzer& window = *windows;
     if (options.printMenus) {
         // Shows which interface language is in effect without a display:
@@ -361,13 +368,24 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
         std::fflush(stdout);
         return 0;
     }
-    InstallFirstPaintProbe(window);
     // Closing the main window ends the program, whatever else is open;
     // SIGTERM, SIGINT and SIGHUP end it the same way.
     EndWhenClosed(&window);
     EndOnSignals(&window);
     window.Engine.asiohost->DriverSource = systemDrivers;
+    // Once the window has been drawn (before the first activation's style
+    // step): the device listing, on its own thread, and the program's icon.
+    // A window that is not drawn soon (shown minimized) has its devices
+    // listed all the same.
+    auto* afterFirstPicture = new TAfterFirstPicture(window);
+    // Made last: it says when the picture is done before the work above runs.
+    InstallFirstPaintProbe(window);
     window.show();
+    afterFirstPicture->Run([&window] {
+        window.Engine.asiohost->StartDriverListing();
+        TApplication::setWindowIcon(ProgramIcon());
+    });
+    QTimer::singleShot(ListingAtTheLatestMs, &window, [&window] { window.Engine.asiohost->StartDriverListing(); });
     ShowEndNote(window, TakeEndNote());
     if (whenShown)
         whenShown(windows);

@@ -219,7 +219,9 @@ std::uint8_t NextStyleIndex(std::uint8_t styleIndex)
     return styleIndex >= StyleSterling ? std::uint8_t(StyleSilver) : std::uint8_t(styleIndex + 1);
 }
 
-bool ApplyStyle(const QString& name)
+namespace {
+
+bool applyLook(const QString& name, bool withSheet)
 {
     const TStyleLook* look = findLook(name);
     if (!look || !qApp)
@@ -230,9 +232,21 @@ bool ApplyStyle(const QString& name)
         return false;
     }
     QApplication::setPalette(paletteOf(*look));
-    qApp->setStyleSheet(QString::fromLatin1(look->sheet) + checkedButtonSheet(*look));
+    qApp->setStyleSheet(withSheet ? QString::fromLatin1(look->sheet) + checkedButtonSheet(*look) : QString());
     qApp->setProperty(CurrentStyleProperty, name);
     return true;
+}
+
+} // namespace
+
+bool ApplyStyle(const QString& name)
+{
+    return applyLook(name, true);
+}
+
+bool ApplyStyleWithoutSheet(const QString& name)
+{
+    return applyLook(name, false);
 }
 
 std::uint8_t SetStyleByIndex(std::uint8_t styleIndex, bool advance)

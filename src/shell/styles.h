@@ -39,6 +39,13 @@ std::uint8_t NextStyleIndex(std::uint8_t styleIndex);
 // cannot make the Fusion style, an error box says so.
 bool ApplyStyle(const QString& name);
 
+// The same without the style's sheet (none is left): Fusion and the
+// palette only. The
+// start-up's first look: a style sheet is matched against every widget as
+// it is made and drawn, which would slow the first picture down; the stored
+// style follows, sheet and all, once the main window has been drawn.
+bool ApplyStyleWithoutSheet(const QString& name);
+
 // The style step of the "Style" command: when advance is true the index
 // moves on (NextStyleIndex); then the style of the index is applied, where
 // an index outside 0..3 applies none and leaves the current one (3,

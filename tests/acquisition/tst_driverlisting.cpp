@@ -10,6 +10,7 @@
 
 #include <QScopeGuard>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -142,6 +143,51 @@ private slots:
         opener.join();
         QTest::qWait(50);
         QCOMPARE(ready, 0);
+    }
+
+    // A listing made to wait for its start (the start-up's, until the main
+    // window has been drawn) lists nothing before it; then the start, or a
+    // wait for the list, lists once; a host that goes first lists nothing.
+    void listingThatWaitsForItsStart_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("started") << 0;
+        QTest::newRow("waited for") << 1;
+        QTest::newRow("never started") << 2;
+    }
+    void listingThatWaitsForItsStart()
+    {
+        QFETCH(int, how);
+        std::atomic<int> listed{0};
+        int ready = 0;
+        {
+            TASIOHost host(TDriverList{});
+            host.OnDriverListReady = [&ready] { ++ready; };
+            host.ListDriversFrom(std::make_unique<TDriverListing>(
+                [&listed] {
+                    ++listed;
+                    return NamedSimulators({"Signal Simulator"});
+                },
+                false));
+            QTest::qWait(50);
+            QCOMPARE(listed.load(), 0);
+            QVERIFY(host.DriverListPending());
+            if (how == 0) {
+                host.StartDriverListing();
+                host.StartDriverListing(); // a second start: nothing more
+                QTRY_VERIFY(!host.DriverListPending());
+            } else if (how == 1) {
+                host.WaitForDriverList();
+                QVERIFY(!host.DriverListPending());
+            }
+            if (how != 2) {
+                QCOMPARE(host.DriverList(), QStringList{"Signal Simulator"});
+                QCOMPARE(ready, 1);
+            }
+        }
+        QTest::qWait(20);
+        QCOMPARE(listed.load(), how == 2 ? 0 : 1);
+        QCOMPARE(ready, how == 2 ? 0 : 1);
     }
 };
 

@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -553,11 +554,17 @@ private slots:
         QCOMPARE(open, 2);
     }
 
-    // The real program, ended by SIGTERM while the scope runs, writes its
-    // settings in the user's configuration folder.
+    // The real program, ended by SIGTERM, writes its settings in the user's
+    // configuration folder. The driver named on the command line is the
+    // stored one too: the end may come before the driver list (listed once
+    // the window has been drawn), when the stored driver is kept.
     void signalWritesSettings()
     {
         QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath("Duradir"));
+        const QString file = config.filePath("Duradir/Duradir.INI");
+        const QByteArray stored = "[Audio]\nASIO Driver=Signal Simulator\n";
+        WriteFile(file, stored);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", config.path());
@@ -565,9 +572,9 @@ private slots:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(DURADIR_PROGRAM_FILE), {"--driver", "Signal Simulator", "--start"});
         QVERIFY(p.waitForStarted());
-        // Written once at the first activation; then the end writes it again.
-        const QString file = config.filePath("Duradir/Duradir.INI");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 10000);
+        // Written once at the first activation (whole, longer than what was
+        // stored); then the end writes it again.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > stored.size(), 10000);
         QFile::remove(file);
         ::kill(pid_t(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(10000));
