@@ -92,11 +92,16 @@ void TScopeEngine::SetSettings(const TScopeSettings& settings)
     if (settings.Trigger.Mode != settings_.Trigger.Mode)
         singleHeld_ = false;
     const bool rerouted = !(settings.Routing == settings_.Routing);
+    const bool hiResToggled = settings.Timebase.HiRes != settings_.Timebase.HiRes;
     const bool wasLive = LiveMode();
     settings_ = settings;
     settings_.Trigger.Channel = settings.Trigger.Channel == 1 ? 1 : 0;
     if (rerouted && asiohost->Active())
         ApplyRouting();
+    // Hi-Res needs longer captures at the fast timebases: the next capture
+    // is sized for it at once, not at the next change of the timebase.
+    if (hiResToggled && asiohost->Active())
+        TimerParameterTimer();
     Timer1->setInterval(CycleIntervalMs());
     ApplyRefreshMode(wasLive);
 }
