@@ -417,8 +417,17 @@ bool TScopeEngine::PrepareCapture()
     std::optional<float> f = WholeFrequency(Generator.DisplayText ? Generator.DisplayText() : QString());
     if (!f)
         f = WholeFrequency(state_.GeneratorFrequencyText);
-    if (f)
+    if (f) {
+        // A frequency kept from a faster rate plays as the generator's own
+        // entry plays it at this rate: below half of it, on a spin step.
+        const std::optional<int> highest = HighestToneFrequencyAt(std::llround(rate));
+        const bool limited = highest && *f > float(*highest);
+        if (limited)
+            f = float(*highest);
         tone.SetFrequency(*f);
+        if (limited && Generator.FrequencyLimited)
+            Generator.FrequencyLimited(*highest);
+    }
 
     if (SampleRatePending) {
         asiohost->SetSampleRate(rate);

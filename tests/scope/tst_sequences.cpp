@@ -24,6 +24,7 @@
 
 #include "chart/tchart.h"
 #include "dialogrecorder.h"
+#include "modules/tonesettings.h"
 #include "enginerig.h"
 #include "scope/channelcolumn.h"
 #include "scope/main_f.h"
@@ -420,6 +421,73 @@ private slots:
                 differences << "after:    " + after[i] << "expected: " + expected[i];
         QVERIFY2(differences.isEmpty(), qPrintable("\n" + differences.join('\n')));
         QCOMPARE(after.size(), expected.size());
+    }
+
+    // The generator's frequency kept from a faster rate plays, after a
+    // change to a slower rate, as the generator's own entry would play it
+    // there: at the highest frequency below half the rate that its spin
+    // steps reach. CH1 hears the tone alone (its input's own signal off,
+    // the loop-back on).
+    void generatorToneBelowHalfTheRate_data()
+    {
+        QTest::addColumn<QString>("rates"); // rate box positions, one start each
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("reading");
+        QTest::newRow("30 kHz, 192 kHz then 48 kHz") << "3,1"
+                                                     << "30000"
+                                                     << "f=23000Hz";
+        QTest::newRow("22050 Hz at 44.1 kHz") << "2,0"
+                                              << "22050"
+                                              << "f=22000Hz";
+        QTest::newRow("23999 Hz at 48 kHz") << "1"
+                                            << "23999"
+                                            << "f=23000Hz";
+        QTest::newRow("20 kHz stays at 44.1 kHz") << "3,0"
+                                                  << "20000"
+                                                  << "f=20000Hz";
+    }
+    void generatorToneBelowHalfTheRate()
+    {
+        QFETCH(QString, rates);
+        QFETCH(QString, stored);
+        QFETCH(QString, reading);
+        auto toneOnly = [](TSequenceRig& rig, const QString& text) {
+            TFMAnalyzer& w = *rig.w;
+            TSimulatorSettings s = rig.sims[0]->Settings();
+            s.Inputs[0].Wave = TSimWave::Off;
+            rig.sims[0]->SetSettings(s);
+            w.State.GeneratorFrequencyText = text;
+            w.Engine.Generator.ButtonDown = [] { return true; };
+            w.Engine.Generator.DisplayText = [&w] { return w.State.GeneratorFrequencyText; };
+            w.Timebase->tbTimeBase->setValue(7);
+        };
+        auto frequency = [](TSequenceRig& rig) {
+            rig.settle();
+            if (!rig.capture() || !rig.capture())
+                return QStringLiteral("no capture");
+            return rig.w->StatusText(4).section(' ', -1);
+        };
+        TSequenceRig changed(RateAt(1));
+        toneOnly(changed, stored);
+        QString last;
+        for (const QString& position : rates.split(',')) {
+            changed.stop();
+            changed.w->Device->cbSampletate->setCurrentIndex(position.toInt());
+            QVERIFY(changed.start());
+            last = frequency(changed);
+        }
+        QCOMPARE(last, reading);
+        QCOMPARE(changed.w->Engine.Capture.FSine.Frequency(), reading.mid(2, reading.size() - 4).toFloat());
+
+        // A fresh start at the last rate with the frequency typed there.
+        const int rate = rates.section(',', -1).toInt();
+        TSequenceRig fresh(RateAt(1));
+        toneOnly(fresh, stored);
+        fresh.w->Device->cbSampletate->setCurrentIndex(rate);
+        fresh.w->State.GeneratorFrequencyText =
+            AcceptFrequencyEntry(stored, fresh.w->Device->cbSampletate->currentText()).text;
+        QVERIFY(fresh.start());
+        QCOMPARE(frequency(fresh), last);
     }
 };
 
