@@ -134,7 +134,20 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
     trace.holdoffSeconds = in.holdoffSeconds;
     trace.latestScreen = in.latestScreen;
 
+    // The level stretch ends before the two zeros behind the capture.
+    const int last = int(std::min<std::size_t>(L + 1, copyLength - 1));
     if (in.hiRes) {
+        // The other channel, when shown, reads its own capture as without
+        // Hi-Res: its readings never stay those of an earlier capture (in
+        // another unit, or of another input).
+        const int other = 1 - t;
+        if (in.channelOn[other]) {
+            try {
+                MeasureInto(readout[other], ScopeSignal[other], last);
+            } catch (...) {
+                // Keep the previous readouts.
+            }
+        }
         // Seven periods of the trigger channel at 128 points each. Without a
         // frequency there is nothing to resample: the screen stays.
         try {
@@ -150,8 +163,6 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         return r;
     }
 
-    // The level stretch ends before the two zeros behind the capture.
-    const int last = int(std::min<std::size_t>(L + 1, copyLength - 1));
     for (int ch = 0; ch < 2; ++ch) {
         if (!in.channelOn[ch]) {
             readout[ch].siPeak = 0;

@@ -345,6 +345,22 @@ private slots:
         QTest::newRow("rate down with Hi-Res off, units, ranges")
             << "sr=3,tb=0,hr=1,u1=1,r1=4,hr=0,sr=0,u2=2 r2=3"
             << "drv=0 sr=0 tb=0 u=1,2 r=4,3 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("Hi-Res, other channel on, its unit")
+            << "hr=1,on2=1,u2=1" << "drv=0 sr=1 tb=0 u=0,1 r=-1,1 on=1,1 hr=1 in=0,1 trig=1 ref=S";
+        QTest::newRow("Hi-Res, other channel on, its input")
+            << "hr=1,on2=1,in2=2" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,2 trig=1 ref=S";
+        QTest::newRow("Hi-Res, trigger moved to CH2")
+            << "hr=1,trig=2" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=0,1 hr=1 in=0,1 trig=2 ref=S";
+        QTest::newRow("Hi-Res, trigger channel's unit")
+            << "hr=1,u1=2,tb=4" << "drv=0 sr=1 tb=4 u=2,0 r=1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
+        QTest::newRow("unit changed while off") << "on1=0,u1=1,on1=1"
+                                                << "drv=0 sr=1 tb=0 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("input changed while off") << "on2=0,in2=3,on2=1"
+                                                 << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,3 trig=1 ref=S";
+        QTest::newRow("input 4 on the first driver, then the second")
+            << "in1=3,drv=1" << "drv=1 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("Live: Hi-Res, other channel's unit")
+            << "ref=L,hr=1,on2=1,u2=2" << "drv=0 sr=1 tb=0 u=0,2 r=-1,1 on=1,1 hr=1 in=0,1 trig=1 ref=L";
         QTest::newRow("stopped, changed, started") << "stop,tb=9 u1=1 in2=2,start"
                                                    << "drv=0 sr=1 tb=9 u=1,0 r=1,-1 on=1,1 hr=0 in=0,2 trig=1 ref=S";
     }
