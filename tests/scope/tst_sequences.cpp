@@ -361,6 +361,16 @@ private slots:
             << "in1=3,drv=1" << "drv=1 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Live: Hi-Res, other channel's unit")
             << "ref=L,hr=1,on2=1,u2=2" << "drv=0 sr=1 tb=0 u=0,2 r=-1,1 on=1,1 hr=1 in=0,1 trig=1 ref=L";
+        QTest::newRow("Live while stopped, rate up")
+            << "stop,ref=L,sr=3,start,tb=9" << "drv=0 sr=3 tb=9 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=L";
+        QTest::newRow("Hi-Res in Live, then Standard, off")
+            << "ref=L,hr=1,u1=1,ref=S,hr=0" << "drv=0 sr=1 tb=0 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("Hi-Res on CH2 of the second driver")
+            << "drv=1,in1=1,trig=2,hr=1,tb=5,on1=1"
+            << "drv=1 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=1 in=1,1 trig=2 ref=S";
+        QTest::newRow("driver and rate with a stop between")
+            << "stop,drv=1,sr=2,start,u2=1,stop,drv=0,start"
+            << "drv=0 sr=2 tb=0 u=0,1 r=-1,1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("stopped, changed, started") << "stop,tb=9 u1=1 in2=2,start"
                                                    << "drv=0 sr=1 tb=9 u=1,0 r=1,-1 on=1,1 hr=0 in=0,2 trig=1 ref=S";
     }
