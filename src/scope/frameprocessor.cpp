@@ -153,7 +153,14 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         try {
             if (!std::isfinite(ft))
                 return r;
-            Oversample(ScopeSignal[t], 7, 128, ft, in.sampleRate, ScopeSignal[t]);
+            // From the second sample on: the first stretch between samples
+            // then has its neighbour on either side, where from the first
+            // one the interpolation would take a zero before the capture and
+            // overshoot (a sine starting near its crest read 5 % high).
+            TFloatArray& v = ScopeSignal[t];
+            if (!v.empty())
+                v.erase(v.begin());
+            Oversample(v, 7, 128, ft, in.sampleRate, v);
             MeasureInto(readout[t], ScopeSignal[t], int(ScopeSignal[t].size()) - 1);
             r.traces = BuildScopeTraces(trace);
             r.tracesBuilt = true;

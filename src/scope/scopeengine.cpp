@@ -333,9 +333,14 @@ void TScopeEngine::TimerDeviceRetryTimer()
 void TScopeEngine::AsioHostBufferSwitch32(TASIOHost&, const TASIOBufferSwitch& buffers) noexcept
 {
     Capture.BufferSwitch(buffers);
-    if (liveWriting_.load(std::memory_order_relaxed))
-        Ring.Write(buffers.InputCount > 0 && buffers.Inputs ? buffers.Inputs[0] : nullptr,
-                   buffers.InputCount > 1 && buffers.Inputs ? buffers.Inputs[1] : nullptr, buffers.Frames);
+    if (liveWriting_.load(std::memory_order_relaxed)) {
+        // The inputs chosen for CH1 and CH2, as the capture cycle reads them.
+        auto routed = [&buffers, this](int ch) -> const float* {
+            const int in = Capture.InputChannel[static_cast<std::size_t>(ch)].load(std::memory_order_relaxed);
+            return in >= 0 && in < buffers.InputCount && buffers.Inputs ? buffers.Inputs[in] : nullptr;
+        };
+        Ring.Write(routed(0), routed(1), buffers.Frames);
+    }
 }
 
 void TScopeEngine::Timer1Timer()

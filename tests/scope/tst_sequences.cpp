@@ -80,8 +80,8 @@ TDriverList Simulators(double rate, std::array<TSignalSimulator*, 2>& sims)
     other.OutputCount = 2;
     drivers.push_back(PumpedSimulator(
         [rate](TSimulatorSettings& s) {
-            s.Inputs[0] = {TSimWave::Sine, PerBuffer(22, rate), -10.0, 0.0, true};
-            s.Inputs[1] = {TSimWave::Square, PerBuffer(48, rate), -8.0, 0.0, true};
+            s.Inputs[0] = {TSimWave::Sine, PerBuffer(48, rate), -10.0, 30.0, true};
+            s.Inputs[1] = {TSimWave::Square, PerBuffer(22, rate), -8.0, 0.0, true};
         },
         other));
     for (int i = 0; i < 2; ++i)
@@ -217,6 +217,41 @@ struct TSequenceRig {
             return "unknown action " + action;
         }
         return {};
+    }
+
+    // Where the readings of a shown channel do not match the signal of the
+    // input its box shows (peak and frequency, to a part in a hundred).
+    QStringList mismatches() const
+    {
+        const TFMAnalyzer& m = *w;
+        QStringList r;
+        const TSimulatorSettings& sim = sims[std::size_t(std::max(0, m.Device->DriverCombo->currentIndex()))]->Settings();
+        for (int ch = 0; ch < 2; ++ch) {
+            const TChannelColumn& c = *m.Channels->Columns[ch];
+            if (!c.On->isChecked())
+                continue;
+            const TSimulatorInput& in = sim.Inputs[std::size_t(c.InputName->currentIndex())];
+            const QString text = m.StatusText(4 + ch);
+            const QRegularExpressionMatch found =
+                QRegularExpression(R"(Up=(-?[\d.]+) CF=\S+ f=(\d+)Hz$)").match(text);
+            if (!found.hasMatch()) {
+                r << text;
+                continue;
+            }
+            const double peak = std::pow(10.0, in.LevelDb / 20.0);
+            const double fullScale = c.Unit->currentIndex() == 1 ? m.State.ChannelReadout[ch].siKalmVMaxY : 100.0;
+            const double up = found.captured(1).toDouble();
+            const bool upOk = c.Unit->currentIndex() == 2 ? std::abs(up - in.LevelDb) < 0.15
+                                                           : std::abs(up - fullScale * peak) < 0.01 * fullScale * peak;
+            const bool fOk = std::abs(found.captured(2).toDouble() - in.Frequency) < 0.01 * in.Frequency;
+            if (!upOk || !fOk)
+                r << QStringLiteral("%1 (input %2: peak %3 dBFS, %4 Hz)")
+                         .arg(text)
+                         .arg(c.InputName->currentIndex() + 1)
+                         .arg(in.LevelDb)
+                         .arg(in.Frequency);
+        }
+        return r;
     }
 
     TShown shown() const
@@ -366,11 +401,13 @@ private slots:
         QTest::newRow("Hi-Res in Live, then Standard, off")
             << "ref=L,hr=1,u1=1,ref=S,hr=0" << "drv=0 sr=1 tb=0 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res on CH2 of the second driver")
-            << "drv=1,in1=1,trig=2,hr=1,tb=5,on1=1"
-            << "drv=1 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=1 in=1,1 trig=2 ref=S";
+            << "drv=1,in1=1 in2=0,trig=2,hr=1,tb=5,on1=1"
+            << "drv=1 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=1 in=1,0 trig=2 ref=S";
         QTest::newRow("driver and rate with a stop between")
             << "stop,drv=1,sr=2,start,u2=1,stop,drv=0,start"
             << "drv=0 sr=2 tb=0 u=0,1 r=-1,1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("Live: inputs chosen while running")
+            << "ref=L,in2=2,tb=7,in1=3" << "drv=0 sr=1 tb=7 u=0,0 r=-1,-1 on=1,1 hr=0 in=3,2 trig=1 ref=L";
         QTest::newRow("stopped, changed, started") << "stop,tb=9 u1=1 in2=2,start"
                                                    << "drv=0 sr=1 tb=9 u=1,0 r=1,-1 on=1,1 hr=0 in=0,2 trig=1 ref=S";
     }
@@ -406,6 +443,9 @@ private slots:
         const TShown end = changed.shown();
         QCOMPARE(end.Text(), shown);
         const QStringList after = changed.readings();
+        // The readings are those of the signal on the inputs shown.
+        const QStringList wrong = changed.mismatches();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 
         // A fresh start set directly to the same settings: what the settings
         // file keeps before the start, the rest after the first capture.
