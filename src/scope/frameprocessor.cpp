@@ -157,10 +157,17 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
             // then has its neighbour on either side, where from the first
             // one the interpolation would take a zero before the capture and
             // overshoot (a sine starting near its crest read 5 % high).
-            TFloatArray& v = ScopeSignal[t];
-            if (!v.empty())
-                v.erase(v.begin());
-            Oversample(v, 7, 128, ft, in.sampleRate, v);
+            // The other channel, when drawn (itself or in the math trace),
+            // on the same points in time, so that the traces line up.
+            const bool otherDrawn = in.channelOn[other] || in.math != MathTrace::None;
+            for (int ch : {t, other}) {
+                if (ch != t && !otherDrawn)
+                    continue;
+                TFloatArray& v = ScopeSignal[ch];
+                if (!v.empty())
+                    v.erase(v.begin());
+                Oversample(v, 7, 128, ft, in.sampleRate, v);
+            }
             MeasureInto(readout[t], ScopeSignal[t], int(ScopeSignal[t].size()) - 1);
             r.traces = BuildScopeTraces(trace);
             r.tracesBuilt = true;

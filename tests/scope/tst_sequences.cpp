@@ -250,6 +250,24 @@ struct TSequenceRig {
                          .arg(c.InputName->currentIndex() + 1)
                          .arg(in.LevelDb)
                          .arg(in.Frequency);
+            // The trace holds as many periods as the signal has in the time
+            // the axis spans (rising crossings of the middle between its
+            // extremes, one either way).
+            TChartModel& chart = m.AnalyserChart->Model();
+            const TChartSeries& trace = chart.Series(ch == 0 ? 0 : 2);
+            const TChartAxis& time = chart.BottomAxis();
+            const double seconds = time.Maximum() * (time.Title() == "ms" ? 1e-3 : 1e-6);
+            const double middle = (trace.MinYValue() + trace.MaxYValue()) / 2;
+            int crossings = 0;
+            for (int i = 1; i < trace.Count(); ++i)
+                crossings += trace.XValue(i) <= time.Maximum() && trace.YValue(i - 1) < middle
+                             && trace.YValue(i) >= middle;
+            if (std::abs(crossings - seconds * in.Frequency) > 1.5)
+                r << QStringLiteral("CH%1 trace: %2 periods in %3 s of a %4 Hz signal")
+                         .arg(ch + 1)
+                         .arg(crossings)
+                         .arg(seconds)
+                         .arg(in.Frequency);
         }
         return r;
     }
