@@ -92,10 +92,10 @@ TDriverList Simulators(double rate, std::array<TSignalSimulator*, 2>& sims)
 // The settings a window shows, as text (the row's expected end).
 struct TShown {
     int driver, rate, timebase, unit[2], range[2], on[2], hiRes, input[2], trigger, offset[2], level;
-    QString refresh;
+    QString refresh, slope;
     QString Text() const
     {
-        return QStringLiteral("drv=%1 sr=%2 tb=%3 u=%4,%5 r=%6,%7 on=%8,%9 hr=%10 in=%11,%12 trig=%13 ref=%14")
+        return QStringLiteral("drv=%1 sr=%2 tb=%3 u=%4,%5 r=%6,%7 on=%8,%9 hr=%10 in=%11,%12 trig=%13%15 ref=%14")
             .arg(driver)
             .arg(rate)
             .arg(timebase)
@@ -109,7 +109,8 @@ struct TShown {
             .arg(input[0])
             .arg(input[1])
             .arg(trigger)
-            .arg(refresh);
+            .arg(refresh)
+            .arg(slope);
     }
 };
 
@@ -192,6 +193,10 @@ struct TSequenceRig {
             if (n != 0 && !box->isEnabled())
                 return QStringLiteral("Hi-Res not offered");
             box->setChecked(n != 0);
+        } else if (key == "slope") {
+            QToolButton* button = value == "-" ? m.Trigger->sbTriggerMinus : m.Trigger->sbTriggerPlus;
+            if (!button->isChecked())
+                button->click();
         } else if (key == "trig") {
             (n == 2 ? m.Channels->BBTriggerCH2() : m.Channels->BBTriggerCH1())->click();
         } else if (key == "in1" || key == "in2") {
@@ -289,6 +294,7 @@ struct TSequenceRig {
         }
         s.hiRes = m.Channels->cbOversamplingMode->isChecked();
         s.trigger = m.Channels->CHannelbox->currentIndex() + 1;
+        s.slope = m.Trigger->sbTriggerPlus->isChecked() ? "+" : m.Trigger->sbTriggerMinus->isChecked() ? "-" : "";
         s.level = m.Trigger->tbTriggerLEvel->value();
         s.refresh = m.Refresh() == TRefreshMode::Live ? "L" : m.Refresh() == TRefreshMode::Fast ? "F" : "S";
         return s;
@@ -323,12 +329,13 @@ struct TSequenceRig {
         axis("bottom", chart.BottomAxis());
         for (int s : {0, 2, 3}) {
             const TChartSeries& series = chart.Series(s);
-            r << QStringLiteral("series%1=%2 points %3..%4 offset %5")
+            r << QStringLiteral("series%1=%2 points from %6, %3..%4 offset %5")
                      .arg(s)
                      .arg(series.Count())
                      .arg(series.Count() ? series.MinYValue() : 0, 0, 'f', 2)
                      .arg(series.Count() ? series.MaxYValue() : 0, 0, 'f', 2)
-                     .arg(series.DisplayOffset());
+                     .arg(series.DisplayOffset())
+                     .arg(series.Count() ? series.YValue(0) : 0, 0, 'f', 2);
         }
         return r;
     }
@@ -368,7 +375,7 @@ private slots:
         QTest::newRow("Hi-Res, then rate and timebase")
             << "hr=1,sr=2,tb=3" << "drv=0 sr=2 tb=3 u=0,0 r=-1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res on CH2, CH1 back on")
-            << "trig=2,hr=1,on1=1" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,1 trig=2 ref=S";
+            << "trig=2,hr=1,on1=1" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,1 trig=2+ ref=S";
         QTest::newRow("rate up and down") << "sr=3,tb=6,sr=0"
                                           << "drv=0 sr=0 tb=6 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("inputs swapped and routed")
@@ -403,7 +410,7 @@ private slots:
         QTest::newRow("Hi-Res, other channel on, its input")
             << "hr=1,on2=1,in2=2" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,2 trig=1 ref=S";
         QTest::newRow("Hi-Res, trigger moved to CH2")
-            << "hr=1,trig=2" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=0,1 hr=1 in=0,1 trig=2 ref=S";
+            << "hr=1,trig=2" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=0,1 hr=1 in=0,1 trig=2+ ref=S";
         QTest::newRow("Hi-Res, trigger channel's unit")
             << "hr=1,u1=2,tb=4" << "drv=0 sr=1 tb=4 u=2,0 r=1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
         QTest::newRow("unit changed while off") << "on1=0,u1=1,on1=1"
@@ -420,12 +427,18 @@ private slots:
             << "ref=L,hr=1,u1=1,ref=S,hr=0" << "drv=0 sr=1 tb=0 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res on CH2 of the second driver")
             << "drv=1,in1=1 in2=0,trig=2,hr=1,tb=5,on1=1"
-            << "drv=1 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=1 in=1,0 trig=2 ref=S";
+            << "drv=1 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=1 in=1,0 trig=2+ ref=S";
         QTest::newRow("driver and rate with a stop between")
             << "stop,drv=1,sr=2,start,u2=1,stop,drv=0,start"
             << "drv=0 sr=2 tb=0 u=0,1 r=-1,1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Live: inputs chosen while running")
             << "ref=L,in2=2,tb=7,in1=3" << "drv=0 sr=1 tb=7 u=0,0 r=-1,-1 on=1,1 hr=0 in=3,2 trig=1 ref=L";
+        QTest::newRow("triggered, timebase and unit")
+            << "slope=+,tb=10,u1=1,tb=6" << "drv=0 sr=1 tb=6 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1+ ref=S";
+        QTest::newRow("triggered on CH2, falling, Live")
+            << "trig=2,slope=-,ref=L,tb=5,in2=3" << "drv=0 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,3 trig=2- ref=L";
+        QTest::newRow("triggered, Hi-Res, other channel on")
+            << "slope=+,hr=1,on2=1,tb=2" << "drv=0 sr=1 tb=2 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,1 trig=1+ ref=S";
         QTest::newRow("stopped, changed, started") << "stop,tb=9 u1=1 in2=2,start"
                                                    << "drv=0 sr=1 tb=9 u=1,0 r=1,-1 on=1,1 hr=0 in=0,2 trig=1 ref=S";
     }
@@ -482,6 +495,8 @@ private slots:
         w.Timebase->tbTimeBase->setValue(end.timebase);
         if (end.trigger == 2)
             QVERIFY(fresh.act("trig=2").isEmpty());
+        if (!end.slope.isEmpty())
+            QVERIFY(fresh.act("slope=" + end.slope).isEmpty());
         QVERIFY(fresh.start());
         fresh.settle();
         QVERIFY(fresh.capture());
