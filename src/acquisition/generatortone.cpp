@@ -1,6 +1,7 @@
 #include "acquisition/generatortone.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -75,4 +76,18 @@ float GeneratorGainFor(int levelDb)
     if (levelDb <= -144)
         return 0.0f;
     return static_cast<float>(std::exp(0.115129254 * levelDb));
+}
+
+std::optional<int> HighestToneFrequencyAt(long long sampleRate)
+{
+    if (sampleRate <= 0)
+        return std::nullopt;
+    // The largest multiple q * step with q * step < rate / 2, that is
+    // q = (rate - 1) div (2 step), on the coarsest step that has one.
+    for (const long long step : {1000LL, 100LL, 10LL}) {
+        const long long q = (sampleRate - 1) / (2 * step);
+        if (q >= 1)
+            return static_cast<int>(std::min(q * step, static_cast<long long>(INT_MAX)));
+    }
+    return std::nullopt;
 }

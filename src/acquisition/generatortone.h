@@ -6,6 +6,7 @@
 #include "core/types.h"
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 enum TToneFlavor { tfSine };
@@ -48,6 +49,13 @@ private:
     std::atomic<double> step_{0.0}; // radians per sample
     double phase_ = 0.0;            // driver thread only
 };
+
+// The highest frequency the generator plays at a sample rate: the highest
+// frequency below half the rate that the generator's spin steps reach (10 to
+// 90 Hz in tens, 100 to 900 Hz in hundreds, then whole kilohertz): 23000 Hz
+// at 48000 Hz, 22000 at 44100. None when no step value lies below half the
+// rate (a rate below 21 Hz or none).
+std::optional<int> HighestToneFrequencyAt(long long sampleRate);
 
 // The generator's linear gain for a level in dB: e^(0.115129254 L), that is
 // 10^(L/20) to nine digits; 0 at -144 dB and below.

@@ -203,6 +203,11 @@ QString MeasurementText(const std::optional<double>& value, int digits)
     int magnitude = int(std::floor(std::log10(std::fabs(v))));
     // 999.9996 with four digits rounds up to 1000: one decimal fewer.
     const double scale = std::pow(10.0, std::clamp(digits - 1 - magnitude, 0, 9));
+    // Below the last decimal shown (a mean of a symmetric signal, left at
+    // rounding noise): "0", never "-0.000000000" or "0.000000000", whose
+    // sign and digits would change with the noise.
+    if (std::round(v * scale) == 0.0)
+        return QStringLiteral("0");
     if (std::fabs(std::round(v * scale) / scale) >= std::pow(10.0, magnitude + 1))
         ++magnitude;
     return QString::number(v, 'f', std::clamp(digits - 1 - magnitude, 0, 9));

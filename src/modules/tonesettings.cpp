@@ -1,5 +1,6 @@
 #include "tonesettings.h"
 
+#include "acquisition/generatortone.h"
 #include "core/localenum.h"
 #include "core/uitext.h"
 
@@ -77,16 +78,9 @@ std::optional<int> PlayableFrequency(const QString& text)
 std::optional<int> HighestToneFrequency(const QString& sampleRateText)
 {
     const std::optional<long long> rate = ReadWholeNumber(sampleRateText);
-    if (!rate || *rate <= 0)
+    if (!rate)
         return std::nullopt;
-    // The largest multiple q * step with q * step < rate / 2, that is
-    // q = (rate - 1) div (2 step), on the coarsest step that has one.
-    for (const long long step : {1000LL, 100LL, 10LL}) {
-        const long long q = (*rate - 1) / (2 * step);
-        if (q >= 1)
-            return static_cast<int>(std::min(q * step, static_cast<long long>(INT_MAX)));
-    }
-    return std::nullopt;
+    return HighestToneFrequencyAt(*rate);
 }
 
 TFrequencyEntry AcceptFrequencyEntry(const QString& typed, const QString& sampleRateText)

@@ -134,13 +134,40 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
     trace.holdoffSeconds = in.holdoffSeconds;
     trace.latestScreen = in.latestScreen;
 
+    // The level stretch ends before the two zeros behind the capture.
+    const int last = int(std::min<std::size_t>(L + 1, copyLength - 1));
     if (in.hiRes) {
+        // The other channel, when shown, reads its own capture as without
+        // Hi-Res: its readings never stay those of an earlier capture (in
+        // another unit, or of another input).
+        const int other = 1 - t;
+        if (in.channelOn[other]) {
+            try {
+                MeasureInto(readout[other], ScopeSignal[other], last);
+            } catch (...) {
+                // Keep the previous readouts.
+            }
+        }
         // Seven periods of the trigger channel at 128 points each. Without a
         // frequency there is nothing to resample: the screen stays.
         try {
             if (!std::isfinite(ft))
                 return r;
-            Oversample(ScopeSignal[t], 7, 128, ft, in.sampleRate, ScopeSignal[t]);
+            // From the second sample on: the first stretch between samples
+            // then has its neighbour on either side, where from the first
+            // one the interpolation would take a zero before the capture and
+            // overshoot (a sine starting near its crest read 5 % high).
+            // The other channel, when drawn (itself or in the math trace),
+            // on the same points in time, so that the traces line up.
+            const bool otherDrawn = in.channelOn[other] || in.math != MathTrace::None;
+            for (int ch : {t, other}) {
+                if (ch != t && !otherDrawn)
+                    continue;
+                TFloatArray& v = ScopeSignal[ch];
+                if (!v.empty())
+                    v.erase(v.begin());
+                Oversample(v, 7, 128, ft, in.sampleRate, v);
+            }
             MeasureInto(readout[t], ScopeSignal[t], int(ScopeSignal[t].size()) - 1);
             r.traces = BuildScopeTraces(trace);
             r.tracesBuilt = true;
@@ -150,8 +177,6 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         return r;
     }
 
-    // The level stretch ends before the two zeros behind the capture.
-    const int last = int(std::min<std::size_t>(L + 1, copyLength - 1));
     for (int ch = 0; ch < 2; ++ch) {
         if (!in.channelOn[ch]) {
             readout[ch].siPeak = 0;

@@ -28,7 +28,8 @@ bool TFMAnalyzer::AutosetClick(bool quiet)
     for (int ch = 0; ch < 2; ++ch) {
         const TChannelColumn& c = *Channels->Columns[ch];
         const TFloatArray& samples = Engine.Frames.ScopeSignal[ch];
-        // In Hi-Res the trigger channel's copy is its resampled trace.
+        // In Hi-Res the copies of the channels drawn are their resampled
+        // traces (seven periods of the trigger channel).
         in[ch].Samples = std::span<const float>(samples.data(), std::min(shownCaptureLength_, samples.size()));
         in[ch].On = c.On->isChecked();
         in[ch].FullScale = 100.0f * State.ChannelReadout[ch].siYChartfaktor;

@@ -92,11 +92,16 @@ void TScopeEngine::SetSettings(const TScopeSettings& settings)
     if (settings.Trigger.Mode != settings_.Trigger.Mode)
         singleHeld_ = false;
     const bool rerouted = !(settings.Routing == settings_.Routing);
+    const bool hiResToggled = settings.Timebase.HiRes != settings_.Timebase.HiRes;
     const bool wasLive = LiveMode();
     settings_ = settings;
     settings_.Trigger.Channel = settings.Trigger.Channel == 1 ? 1 : 0;
     if (rerouted && asiohost->Active())
         ApplyRouting();
+    // Hi-Res needs longer captures at the fast timebases: the next capture
+    // is sized for it at once, not at the next change of the timebase.
+    if (hiResToggled && asiohost->Active())
+        TimerParameterTimer();
     Timer1->setInterval(CycleIntervalMs());
     ApplyRefreshMode(wasLive);
 }
@@ -328,9 +333,14 @@ void TScopeEngine::TimerDeviceRetryTimer()
 void TScopeEngine::AsioHostBufferSwitch32(TASIOHost&, const TASIOBufferSwitch& buffers) noexcept
 {
     Capture.BufferSwitch(buffers);
-    if (liveWriting_.load(std::memory_order_relaxed))
-        Ring.Write(buffers.InputCount > 0 && buffers.Inputs ? buffers.Inputs[0] : nullptr,
-                   buffers.InputCount > 1 && buffers.Inputs ? buffers.Inputs[1] : nullptr, buffers.Frames);
+    if (liveWriting_.load(std::memory_order_relaxed)) {
+        // The inputs chosen for CH1 and CH2, as the capture cycle reads them.
+        auto routed = [&buffers, this](int ch) -> const float* {
+            const int in = Capture.InputChannel[static_cast<std::size_t>(ch)].load(std::memory_order_relaxed);
+            return in >= 0 && in < buffers.InputCount && buffers.Inputs ? buffers.Inputs[in] : nullptr;
+        };
+        Ring.Write(routed(0), routed(1), buffers.Frames);
+    }
 }
 
 void TScopeEngine::Timer1Timer()
@@ -412,8 +422,17 @@ bool TScopeEngine::PrepareCapture()
     std::optional<float> f = WholeFrequency(Generator.DisplayText ? Generator.DisplayText() : QString());
     if (!f)
         f = WholeFrequency(state_.GeneratorFrequencyText);
-    if (f)
+    if (f) {
+        // A frequency kept from a faster rate plays as the generator's own
+        // entry plays it at this rate: below half of it, on a spin step.
+        const std::optional<int> highest = HighestToneFrequencyAt(std::llround(rate));
+        const bool limited = highest && *f > float(*highest);
+        if (limited)
+            f = float(*highest);
         tone.SetFrequency(*f);
+        if (limited && Generator.FrequencyLimited)
+            Generator.FrequencyLimited(*highest);
+    }
 
     if (SampleRatePending) {
         asiohost->SetSampleRate(rate);

@@ -73,6 +73,10 @@ public:
         std::function<bool()> ButtonDown = [] { return false; };                      // buSine is down
         std::function<QString()> DisplayText = [] { return QStringLiteral("1000"); }; // rzLEDFrequenz's text
         std::function<void()> LevelChange;                                            // tbNoiseVolChange
+        // The frequency read was above what the rate lets the tone play and
+        // plays at the highest one below half the rate: the display and the
+        // settings take it, as after the generator's own entry.
+        std::function<void(int hz)> FrequencyLimited;
     };
     TGeneratorHooks Generator;
 

@@ -55,6 +55,11 @@ void WireGenerator(TProgramWindows& windows)
             main.Engine.Capture.GeneratorGain.store(GeneratorGainFor(main.State.GeneratorLevel),
                                                     std::memory_order_relaxed);
     };
+    main.Engine.Generator.FrequencyLimited = [generator, &main](int hz) {
+        main.State.GeneratorFrequencyText = QString::number(hz);
+        if (TSine1* sine = generator.Built())
+            sine->rzLEDFrequenz->SetText(main.State.GeneratorFrequencyText);
+    };
     // The main window has read the settings by now. The level counts from
     // the start, as the window's track bar takes it: within its range.
     main.State.GeneratorLevel = std::clamp(main.State.GeneratorLevel, GeneratorLevelMinimum, GeneratorLevelMaximum);

@@ -242,6 +242,10 @@ void TMeasurementsTest::texts()
     QCOMPARE(MeasurementText(-0.25), QStringLiteral("-0.2500"));
     QCOMPARE(MeasurementText(12345.6), QStringLiteral("12346"));
     QCOMPARE(MeasurementText(0.0), QStringLiteral("0"));
+    // Below the last of nine decimals: no sign, no row of zeros.
+    QCOMPARE(MeasurementText(-3e-12), QStringLiteral("0"));
+    QCOMPARE(MeasurementText(4e-10), QStringLiteral("0"));
+    QCOMPARE(MeasurementText(6e-10), QStringLiteral("0.000000001"));
     QCOMPARE(MeasurementTimeText(2.9517e-4), QStringLiteral("295.2 us"));
     QCOMPARE(MeasurementTimeText(1e-3), QStringLiteral("1.000 ms"));
     QCOMPARE(MeasurementTimeText(0.99999996e-3), QStringLiteral("1.000 ms")); // not "1000 us"

@@ -9,6 +9,7 @@
 #include "dialogrecorder.h"
 #include "modules/generatorcontrols.h"
 #include "modules/sine_f.h"
+#include "modules/tonesettings.h"
 #include "programrig.h"
 #include "shell/mainsettings.h"
 #include "shell/startup.h"
@@ -433,6 +434,42 @@ private slots:
         QCOMPARE(s.rzLEDFrequenz->Text(), shown);
         QCOMPARE(rig.main().Engine.Capture.FSine.Frequency(), played);
         QCOMPARE(rig.main().State.GeneratorFrequencyText, played == 777.0f ? stored : shown);
+    }
+
+    // A frequency kept from a faster rate that lies above half the rate the
+    // scope starts at plays at the highest frequency below it that the spin
+    // steps reach, as Enter would have made it at this rate; the display
+    // and the settings show it. A frequency below stays as it is.
+    void startLimitsTheFrequency_data()
+    {
+        QTest::addColumn<int>("ratePosition");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("played");
+        QTest::newRow("30000 at 48 kHz") << 1 << "30000"
+                                         << "23000";
+        QTest::newRow("22050 at 44.1 kHz") << 0 << "22050"
+                                           << "22000";
+        QTest::newRow("20000 at 44.1 kHz") << 0 << "20000"
+                                           << "20000";
+        QTest::newRow("30000 at 96 kHz") << 2 << "30000"
+                                         << "30000";
+    }
+    void startLimitsTheFrequency()
+    {
+        QFETCH(int, ratePosition);
+        QFETCH(QString, stored);
+        QFETCH(QString, played);
+        GeneratorRig rig;
+        TSine1& s = *rig.sine;
+        rig.main().State.GeneratorFrequencyText = stored;
+        rig.open();
+        s.buSine->click();
+        QVERIFY(rig.start(ratePosition));
+        QCOMPARE(rig.main().Engine.Capture.FSine.Frequency(), played.toFloat());
+        QCOMPARE(s.rzLEDFrequenz->Text(), played);
+        QCOMPARE(rig.main().State.GeneratorFrequencyText, played);
+        QCOMPARE(AcceptFrequencyEntry(stored, rig.main().Device->cbSampletate->currentText()).text, played);
+        QVERIFY(rig.dialogs.notices.isEmpty());
     }
 
     // While the scope runs: the button switches the tone on every output;

@@ -211,13 +211,13 @@ private slots:
         QCOMPARE(rig.w->AnalyserChart->Model().Series(0).Count(), 449);
     }
 
-    void hiResOnCh2UpdatesOnlyCh2()
+    // Hi-Res on CH2 resamples CH2; CH1, shown again, reads its own capture
+    // as without Hi-Res (never the levels of an earlier capture).
+    void hiResOnCh2ReadsCh1Capture()
     {
         ScopeRig rig(3000, 3000);
         rig.start(1);
         QVERIFY(rig.capture());
-        const TmVCalData ch1 = rig.w->State.ChannelReadout[0];
-        const QString ch1Text = rig.w->StatusText(4);
         rig.w->Channels->BBTriggerCH2()->click();
         QCOMPARE(rig.w->Engine.Settings().Trigger.Channel, 1);
         rig.w->Channels->cbOversamplingMode->setChecked(true);
@@ -225,15 +225,15 @@ private slots:
         QVERIFY(rig.w->Channels->buX2On()->isChecked());
         QVERIFY(rig.w->Timebase->tbTimeBase->isHidden());
         QVERIFY(rig.w->Timebase->cbTimeBase->isHidden());
-        rig.w->Channels->buX1On()->setChecked(true); // CH1 still measured in normal mode only
+        rig.w->Channels->buX1On()->setChecked(true); // CH1 measured as without Hi-Res
         QVERIFY(rig.captureWith([](TFloatArray& a, TFloatArray& b) {
             fillSine(a, 3000.0 / 48000, 0.9);
             fillSine(b, 3000.0 / 48000, 0.1);
         }));
-        QCOMPARE(rig.w->State.ChannelReadout[0].siRMS, ch1.siRMS);
-        QCOMPARE(rig.w->State.ChannelReadout[0].siPeak, ch1.siPeak);
+        QVERIFY(std::abs(rig.w->State.ChannelReadout[0].siPeak - 90.0f) < 0.1f);
+        QVERIFY(std::abs(rig.w->State.ChannelReadout[0].siRMS - 63.6f) < 0.1f);
         QVERIFY(std::abs(rig.w->State.ChannelReadout[1].siPeak - 10.0f) < 0.2f);
-        QCOMPARE(rig.w->StatusText(4).section(' ', 0, 2), ch1Text.section(' ', 0, 2));
+        QVERIFY2(rig.w->StatusText(4).startsWith("CH1 Urms(%Fs)=63.6 Up=90.0 "), qPrintable(rig.w->StatusText(4)));
         QCOMPARE(rig.w->AnalyserChart->Model().BottomAxis().Maximum(), 3.5e6 / rig.w->State.ChannelReadout[1].sifr);
     }
 
