@@ -1,10 +1,14 @@
 // One capture at the heaviest setting (192000 Hz, "10ms/div", both channels
-// and a math trace, FFT size 16384), measured twice: the pure frame
+// and a math trace, FFT size 16384), measured three ways: the pure frame
 // processor alone, without a window (scaling, frequencies and spectra,
-// levels, trace points), and end to end: the engine's ProcessCapture with
-// the main window showing the frame, then the scope chart painted into a
-// 1200 x 700 image by a painter that stays (its frame image cached, as on
-// screen).
+// levels, trace points); the engine's ProcessCapture with the main window
+// taking the frame, then the scope chart painted into a 1200 x 700 image by
+// a painter that stays (its frame image cached, as on screen); and what the
+// live program's main thread does per capture: the window shown at
+// 1200 x 700, ProcessCapture, then the events the frame posted (a layout
+// pass, if one was asked for) and the repaint of every widget the frame
+// touched (the chart, the status bar's readouts, the level lights, the
+// heartbeat), as the window's next update paints them.
 //
 // Usage: bench_scope [captures]   (default 100; prints median, 90th
 // percentile and fastest, in milliseconds)
@@ -18,12 +22,58 @@
 
 #include <QAction>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
 
 using namespace benchrig;
+
+namespace {
+
+// Counts the paint events of the widgets a frame touches (the rest, such as
+// what shows through a label that is not opaque, as "other") and the
+// layout passes.
+class TRepaintCounter : public QObject {
+public:
+    explicit TRepaintCounter(const TFMAnalyzer& w)
+        : w_(w)
+    {
+    }
+    int Chart = 0, Readouts = 0, LevelLights = 0, Heartbeat = 0, Other = 0, Layouts = 0;
+    void Reset() { Chart = Readouts = LevelLights = Heartbeat = Other = Layouts = 0; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // A layout pass: a request to a widget that has a layout (a widget
+        // without one, such as a status bar cell, does nothing with it).
+        if (e->type() == QEvent::LayoutRequest && o->isWidgetType() && static_cast<QWidget*>(o)->layout())
+            ++Layouts;
+        if (e->type() != QEvent::Paint)
+            return false;
+        if (o == w_.AnalyserChart)
+            ++Chart;
+        else if (o == w_.Device->paLevelCH1 || o == w_.Device->paLevelCH2)
+            ++LevelLights;
+        else if (o == w_.Device->ProgressBar1)
+            ++Heartbeat;
+        else if (std::find(std::begin(w_.Status->StatusPanel), std::end(w_.Status->StatusPanel), o)
+                 != std::end(w_.Status->StatusPanel))
+            ++Readouts;
+        else
+            ++Other;
+        return false;
+    }
+
+private:
+    const TFMAnalyzer& w_;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -110,6 +160,50 @@ int main(int argc, char** argv)
             paintingCpu.push_back(cpu2 - cpu1);
         }
     }
+    // The live program's main thread per capture: the window on screen
+    // (offscreen), the frame shown, what it posted handled and the window's
+    // update painted at once (the update request the platform would send
+    // a few milliseconds later).
+    w.resize(1200, 700);
+    w.show();
+    {
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 200 || !(w.windowHandle() && w.windowHandle()->isExposed())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (shown.elapsed() > 5000) {
+                std::printf("the window was not exposed\n");
+                break;
+            }
+        }
+    }
+    // Every other capture 3 % quieter: new readings each time, as the noise
+    // of a real input gives them.
+    TRawCapture quieter = raw;
+    for (TFloatArray& v : quieter.Channel)
+        for (float& x : v)
+            x *= 0.97f;
+    TRepaintCounter counter(w);
+    app.installEventFilter(&counter);
+    std::vector<double> whole, wholeCpu;
+    for (int i = -5; i < captures; ++i) {
+        (i % 2 == 0 ? raw : quieter).Restore(e);
+        if (i == 0)
+            counter.Reset();
+        QElapsedTimer t;
+        const double cpu0 = ThreadCpuMs();
+        t.start();
+        e.ProcessCapture();
+        QCoreApplication::sendPostedEvents();
+        QEvent update(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&w, &update);
+        if (i >= 0) {
+            whole.push_back(double(t.nsecsElapsed()) / 1e6);
+            wholeCpu.push_back(ThreadCpuMs() - cpu0);
+        }
+    }
+    app.removeEventFilter(&counter);
+
     const TChartModel& m = w.AnalyserChart->Model();
     std::printf("points per series: CH1 %d, CH2 %d, math %d\n", m.Series(0).Count(), m.Series(2).Count(),
                 m.Series(3).Count());
@@ -124,5 +218,15 @@ int main(int argc, char** argv)
                 median(paintingCpu));
     std::printf("  capture to image:                                        %.2f / %.2f ms  (target 10 ms: %s)\n",
                 median(ms), median(msCpu), median(ms) <= 10 ? "met" : "MISSED");
+    const double n = captures;
+    std::printf("per capture on the main thread, the window shown 1200 x 700, new readings every capture (wall / thread CPU):\n");
+    std::printf("  the frame processor alone:                               %.2f / %.2f ms\n", median(pure),
+                median(pureCpu));
+    std::printf("  the whole: ProcessCapture, posted events, repaint:       %.2f / %.2f ms\n", median(whole),
+                median(wholeCpu));
+    std::printf("  repaints per capture: chart %.2f, readouts %.2f, level lights %.2f, heartbeat %.2f, other %.2f;"
+                " layout passes %.2f\n",
+                counter.Chart / n, counter.Readouts / n, counter.LevelLights / n, counter.Heartbeat / n,
+                counter.Other / n, counter.Layouts / n);
     return 0;
 }
