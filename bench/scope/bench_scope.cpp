@@ -219,7 +219,8 @@ int main(int argc, char** argv)
     std::printf("  capture to image:                                        %.2f / %.2f ms  (target 10 ms: %s)\n",
                 median(ms), median(msCpu), median(ms) <= 10 ? "met" : "MISSED");
     const double n = captures;
-    std::printf("per capture on the main thread, the window shown 1200 x 700, new readings every capture (wall / thread CPU):\n");
+    std::printf("per capture on the main thread, the window shown 1200 x 700, new readings every capture (wall / "
+                "thread CPU):\n");
     std::printf("  the frame processor alone:                               %.2f / %.2f ms\n", median(pure),
                 median(pureCpu));
     std::printf("  the whole: ProcessCapture, posted events, repaint:       %.2f / %.2f ms\n", median(whole),
