@@ -102,8 +102,10 @@ int main(int argc, char** argv)
     // (the noise estimate on the capture's start) and "Auto". A first pass
     // free-running warms up and is not counted (the first pass measured
     // two to three times slower, whichever setting it ran).
-    for (int pass = 0; pass < 3; ++pass) {
+    std::vector<double> inPlaceCpu;
+    for (int pass = 0; pass < 4; ++pass) {
         const bool triggered = pass == 2;
+        const bool inPlace = pass == 3;
         const bool counted = pass > 0;
         TFrameProcessor frames;
         std::array<TmVCalData, 2> readout{};
@@ -118,6 +120,7 @@ int main(int argc, char** argv)
             in.preTriggerPercent = 10;
             in.hysteresisFs = -1;
         }
+        in.captureStays = inPlace;
         TFloatArray a, b;
         for (int i = -5; i < captures; ++i) {
             a = raw.Channel[0];
@@ -126,7 +129,9 @@ int main(int argc, char** argv)
             const double cpu = ThreadCpuMs();
             t.start();
             const TFrameResult r = frames.Process(in, {&a, &b}, readout);
-            if (i >= 0 && counted && triggered) {
+            if (i >= 0 && inPlace) {
+                inPlaceCpu.push_back(ThreadCpuMs() - cpu);
+            } else if (i >= 0 && counted && triggered) {
                 triggeredCpu.push_back(ThreadCpuMs() - cpu);
             } else if (i >= 0 && counted) {
                 pure.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -185,23 +190,41 @@ int main(int argc, char** argv)
             x *= 0.97f;
     TRepaintCounter counter(w);
     app.installEventFilter(&counter);
-    std::vector<double> whole, wholeCpu;
-    for (int i = -5; i < captures; ++i) {
-        (i % 2 == 0 ? raw : quieter).Restore(e);
-        if (i == 0)
-            counter.Reset();
-        QElapsedTimer t;
-        const double cpu0 = ThreadCpuMs();
-        t.start();
-        e.ProcessCapture();
-        QCoreApplication::sendPostedEvents();
-        QEvent update(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(&w, &update);
-        if (i >= 0) {
-            whole.push_back(double(t.nsecsElapsed()) / 1e6);
-            wholeCpu.push_back(ThreadCpuMs() - cpu0);
+    const std::size_t length = e.Capture.CaptureLength(e.asiohost->BufferSize());
+    // live: as "Live" processes its screen (the engine's own screen
+    // buffers, worked on in place), else as the capture cycle's tick.
+    auto wholeCapture = [&](bool live, std::vector<double>& wall, std::vector<double>& cpu) {
+        for (int i = -5; i < captures; ++i) {
+            const TRawCapture& source = i % 2 == 0 ? raw : quieter;
+            if (live)
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy_n(source.Channel[ch].data(), length, e.LiveCapture[std::size_t(ch)].data());
+            else
+                source.Restore(e);
+            if (i == 0)
+                counter.Reset();
+            QElapsedTimer t;
+            const double cpu0 = ThreadCpuMs();
+            t.start();
+            if (live)
+                e.ProcessLiveScreen(length);
+            else
+                e.ProcessCapture();
+            QCoreApplication::sendPostedEvents();
+            QEvent update(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(&w, &update);
+            if (i >= 0) {
+                wall.push_back(double(t.nsecsElapsed()) / 1e6);
+                cpu.push_back(ThreadCpuMs() - cpu0);
+            }
         }
-    }
+    };
+    std::vector<double> whole, wholeCpu, wholeLive, wholeLiveCpu;
+    wholeCapture(false, whole, wholeCpu);
+    w.acRefreshLive->trigger();
+    const bool live = e.LiveMode() && e.LiveCapture[0].size() >= length;
+    if (live)
+        wholeCapture(true, wholeLive, wholeLiveCpu);
     app.removeEventFilter(&counter);
 
     const TChartModel& m = w.AnalyserChart->Model();
@@ -212,6 +235,7 @@ int main(int argc, char** argv)
     std::printf("  pure frame processing (no window, level lights included): %.2f / %.2f ms\n", median(pure),
                 median(pureCpu));
     std::printf("  the same, rising trigger, automatic hysteresis (CPU):    %.2f ms\n", median(triggeredCpu));
+    std::printf("  the same in place, as \"Live\" processes its screen (CPU): %.2f ms\n", median(inPlaceCpu));
     std::printf("  ProcessCapture (processing, chart model filled):         %.2f / %.2f ms\n", median(processing),
                 median(processingCpu));
     std::printf("  painting the chart into the image:                       %.2f / %.2f ms\n", median(painting),
@@ -223,11 +247,17 @@ int main(int argc, char** argv)
                 "thread CPU):\n");
     std::printf("  the frame processor alone:                               %.2f / %.2f ms\n", median(pure),
                 median(pureCpu));
-    std::printf("  the whole: ProcessCapture, posted events, repaint:       %.2f / %.2f ms\n", median(whole),
+    std::printf("  the whole, capture cycle: ProcessCapture, posted events, repaint: %.2f / %.2f ms\n", median(whole),
                 median(wholeCpu));
-    std::printf("  repaints per capture: chart %.2f, readouts %.2f, level lights %.2f, heartbeat %.2f, other %.2f;"
-                " layout passes %.2f\n",
-                counter.Chart / n, counter.Readouts / n, counter.LevelLights / n, counter.Heartbeat / n,
-                counter.Other / n, counter.Layouts / n);
+    if (live)
+        std::printf("  the whole, \"Live\": ProcessLiveScreen, posted events, repaint:   %.2f / %.2f ms\n",
+                    median(wholeLive), median(wholeLiveCpu));
+    else
+        std::printf("  \"Live\" did not start\n");
+    std::printf(
+        "  repaints per capture (\"Live\"): chart %.2f, readouts %.2f, level lights %.2f, heartbeat %.2f, other %.2f;"
+        " layout passes %.2f\n",
+        counter.Chart / n, counter.Readouts / n, counter.LevelLights / n, counter.Heartbeat / n, counter.Other / n,
+        counter.Layouts / n);
     return 0;
 }

@@ -62,15 +62,25 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
             v[i] *= f;
     }
 
-    // Working copies: this capture, then two zeros (where the level
-    // measurement ends). The transform reads the capture only.
+    // What the measurements and the traces read: the capture itself when
+    // it stays until the next capture, else a copy of it followed by two
+    // zeros (where the level measurement ends); Hi-Res resamples the copy.
+    // The transform reads the capture only.
     r.fftSize = FftSizeForCapture(in.screenSeconds, L);
-    const std::size_t copyLength = L + 2;
+    const bool inPlace = in.captureStays && !in.hiRes;
+    std::array<const TFloatArray*, 2> work{};
     for (int ch = 0; ch < 2; ++ch) {
-        TFloatArray& s = ScopeSignal[ch];
-        s.resize(copyLength);
+        if (inPlace) {
+            work[ch] = capture[ch];
+            ScopeSignal[ch] = std::span<const float>(capture[ch]->data(), L);
+            continue;
+        }
+        TFloatArray& s = copy_[ch];
+        s.resize(L + 2);
         std::copy_n(capture[ch]->data(), L, s.data());
         std::fill(s.begin() + std::ptrdiff_t(L), s.end(), 0.0f);
+        work[ch] = &s;
+        ScopeSignal[ch] = s;
     }
 
     // Frequencies and spectra, CH1 first. A failed estimate reads 1 Hz. A
@@ -85,7 +95,7 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         }
         try {
             readout[ch].sifr =
-                FrequencyReading(EstimateFrequency(ScopeSignal[ch], r.fftSize, Spectrum[ch], wholeRate), in.sampleRate);
+                FrequencyReading(EstimateFrequency(*work[ch], r.fftSize, Spectrum[ch], wholeRate), in.sampleRate);
         } catch (...) {
             readout[ch].sifr = 1;
         }
@@ -100,7 +110,7 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         scale.FullScale = 100.0 * double(in.unitFactor[ch]);
         scale.Millivolts = in.millivolts[ch];
         scale.Frequency = double(readout[ch].sifr);
-        r.measurements[ch] = MeasureCapture(ScopeSignal[ch].data(), L, in.sampleRate, scale);
+        r.measurements[ch] = MeasureCapture(work[ch]->data(), L, in.sampleRate, scale);
     }
 
     // The Hi-Res gate, on the trigger channel; no frequency counts as below.
@@ -113,8 +123,8 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         r.hiResEnabled = false;
 
     TraceInput trace;
-    trace.traces[0] = &ScopeSignal[0];
-    trace.traces[1] = &ScopeSignal[1];
+    trace.traces[0] = work[0];
+    trace.traces[1] = work[1];
     trace.hiRes = in.hiRes;
     trace.triggerChannel = t;
     trace.frequency = ft;
@@ -140,25 +150,30 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         try {
             if (!std::isfinite(ft))
                 return r;
-            Oversample(ScopeSignal[t], 7, 128, ft, in.sampleRate, ScopeSignal[t]);
-            MeasureInto(readout[t], ScopeSignal[t], int(ScopeSignal[t].size()) - 1);
+            Oversample(copy_[t], 7, 128, ft, in.sampleRate, copy_[t]);
+            ScopeSignal[t] = copy_[t];
+            MeasureInto(readout[t], copy_[t], int(copy_[t].size()) - 1);
             r.traces = BuildScopeTraces(trace);
             r.tracesBuilt = true;
         } catch (...) {
-            // The traces and the trigger channel's readouts stay as they were.
+            // The traces and the trigger channel's readouts stay as they were
+            // (the view follows the copy wherever the failure left it).
+            ScopeSignal[t] = copy_[t];
         }
         return r;
     }
 
     // The level stretch ends before the two zeros behind the capture.
-    const int last = int(std::min<std::size_t>(L + 1, copyLength - 1));
     for (int ch = 0; ch < 2; ++ch) {
         if (!in.channelOn[ch]) {
             readout[ch].siPeak = 0;
             continue;
         }
         try {
-            MeasureInto(readout[ch], ScopeSignal[ch], last);
+            if (inPlace)
+                MeasureLevels(capture[ch]->data(), L, readout[ch].siRMS, readout[ch].siPeak, readout[ch].siCrest);
+            else
+                MeasureInto(readout[ch], copy_[ch], int(L + 1));
         } catch (...) {
             // Keep the previous readouts.
         }

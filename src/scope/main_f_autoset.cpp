@@ -27,7 +27,7 @@ bool TFMAnalyzer::AutosetClick(bool quiet)
     std::array<TAutosetChannel, 2> in;
     for (int ch = 0; ch < 2; ++ch) {
         const TChannelColumn& c = *Channels->Columns[ch];
-        const TFloatArray& samples = Engine.Frames.ScopeSignal[ch];
+        const std::span<const float> samples = Engine.Frames.ScopeSignal[ch];
         // In Hi-Res the trigger channel's copy is its resampled trace.
         in[ch].Samples = std::span<const float>(samples.data(), std::min(shownCaptureLength_, samples.size()));
         in[ch].On = c.On->isChecked();
