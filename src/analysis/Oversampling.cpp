@@ -343,21 +343,25 @@ void MeasureLevels(const float* Samples, std::size_t Count, float& Rms, float& P
     if (Count > static_cast<std::size_t>(std::numeric_limits<int>::max() - 2))
         throw std::invalid_argument("MeasureLevels: more samples than an index counts");
     // As the scan above with the two zeros behind the samples: the stretch
-    // ends at the first pair of zeros or at the last sample.
+    // starts at the first sample that is not zero and ends before the first
+    // pair of zeros after it, at the last sample at the latest.
     const int n = static_cast<int>(Count);
-    int start = -1;
+    int start = 0;
+    while (start < n && Samples[start] == 0.0f)
+        ++start;
+    if (start == n)
+        start = -1;
     int end = -1;
-    for (int i = 0; i < n; ++i) {
-        const float next = i + 1 < n ? Samples[i + 1] : 0.0f;
-        if (start >= 0 && Samples[i] == 0.0f && next == 0.0f) {
-            end = i;
-            break;
-        }
-        if (start < 0 && Samples[i] != 0.0f)
-            start = i;
-    }
-    if (start >= 0 && end < 0)
+    if (start >= 0) {
         end = n;
+        for (int i = start + 1; i + 1 < n; ++i)
+            if (Samples[i] == 0.0f && Samples[i + 1] == 0.0f) {
+                end = i;
+                break;
+            }
+        if (end == n && n - 1 > start && Samples[n - 1] == 0.0f)
+            end = n - 1; // a zero, then the first zero behind the samples
+    }
     levelsOfStretch(Samples, start, end - 1, Rms, Peak, Crest);
 }
 
