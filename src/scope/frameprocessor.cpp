@@ -163,17 +163,15 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         return r;
     }
 
-    // The level stretch ends before the two zeros behind the capture.
+    // The level stretch ends at the capture's end at the latest (as before
+    // two zeros behind it).
     for (int ch = 0; ch < 2; ++ch) {
         if (!in.channelOn[ch]) {
             readout[ch].siPeak = 0;
             continue;
         }
         try {
-            if (inPlace)
-                MeasureLevels(capture[ch]->data(), L, readout[ch].siRMS, readout[ch].siPeak, readout[ch].siCrest);
-            else
-                MeasureInto(readout[ch], copy_[ch], int(L + 1));
+            MeasureLevels(work[ch]->data(), L, readout[ch].siRMS, readout[ch].siPeak, readout[ch].siCrest);
         } catch (...) {
             // Keep the previous readouts.
         }
