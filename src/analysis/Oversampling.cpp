@@ -275,6 +275,36 @@ double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spe
     return fitToneBin(bins, lo, hi, peak, n) * SampleRate / static_cast<double>(n);
 }
 
+namespace {
+
+// The levels of Samples[start .. end]; none (start or end below 0): no
+// signal.
+void levelsOfStretch(const float* Samples, int start, int end, float& Rms, float& Peak, float& Crest)
+{
+    if (start < 0 || end < 0) {
+        Rms = NoSignalRms;
+        Peak = 0.0f;
+        Crest = 0.0f;
+        return;
+    }
+
+    float peak = 0.0f;
+    double sum = 0.0;
+    for (int i = start; i <= end; ++i) {
+        const float magnitude = std::fabs(Samples[i]);
+        if (magnitude > peak)
+            peak = magnitude;
+        const double v = Samples[i];
+        sum += v * v;
+    }
+    const float rms = static_cast<float>(std::sqrt(sum / static_cast<double>(end - start + 1)));
+    Rms = rms;
+    Peak = peak;
+    Crest = rms > 0.0f ? static_cast<float>(static_cast<double>(peak) / rms) : 0.0f;
+}
+
+} // namespace
+
 void MeasureLevels(const TFloatArray& Samples, int H, float& Rms, float& Peak, float& Crest)
 {
     if (H < -1 || static_cast<std::int64_t>(H) >= static_cast<std::int64_t>(Samples.size()))
@@ -305,26 +335,34 @@ void MeasureLevels(const TFloatArray& Samples, int H, float& Rms, float& Peak, f
     }
     end -= 1;
 
-    if (start < 0 || end < 0) {
-        Rms = NoSignalRms;
-        Peak = 0.0f;
-        Crest = 0.0f;
-        return;
-    }
+    levelsOfStretch(Samples.data(), start, end, Rms, Peak, Crest);
+}
 
-    float peak = 0.0f;
-    double sum = 0.0;
-    for (int i = start; i <= end; ++i) {
-        const float magnitude = std::fabs(Samples[i]);
-        if (magnitude > peak)
-            peak = magnitude;
-        const double v = Samples[i];
-        sum += v * v;
+void MeasureLevels(const float* Samples, std::size_t Count, float& Rms, float& Peak, float& Crest)
+{
+    if (Count > static_cast<std::size_t>(std::numeric_limits<int>::max() - 2))
+        throw std::invalid_argument("MeasureLevels: more samples than an index counts");
+    // As the scan above with the two zeros behind the samples: the stretch
+    // starts at the first sample that is not zero and ends before the first
+    // pair of zeros after it, at the last sample at the latest.
+    const int n = static_cast<int>(Count);
+    int start = 0;
+    while (start < n && Samples[start] == 0.0f)
+        ++start;
+    if (start == n)
+        start = -1;
+    int end = -1;
+    if (start >= 0) {
+        end = n;
+        for (int i = start + 1; i + 1 < n; ++i)
+            if (Samples[i] == 0.0f && Samples[i + 1] == 0.0f) {
+                end = i;
+                break;
+            }
+        if (end == n && n - 1 > start && Samples[n - 1] == 0.0f)
+            end = n - 1; // a zero, then the first zero behind the samples
     }
-    const float rms = static_cast<float>(std::sqrt(sum / static_cast<double>(end - start + 1)));
-    Rms = rms;
-    Peak = peak;
-    Crest = rms > 0.0f ? static_cast<float>(static_cast<double>(peak) / rms) : 0.0f;
+    levelsOfStretch(Samples, start, end - 1, Rms, Peak, Crest);
 }
 
 double CubicInterpolate(const TFloatArray& Samples, double SampleRate, double Time)

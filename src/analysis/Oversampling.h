@@ -6,6 +6,8 @@
 
 #include "core/types.h"
 
+#include <cstddef>
+
 // Rms value MeasureLevels reports for a vector without signal.
 inline constexpr float NoSignalRms = -11.0f;
 
@@ -40,6 +42,12 @@ double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spe
 // H outside -1 .. Samples.size()-1 throws std::invalid_argument and writes
 // nothing.
 void MeasureLevels(const TFloatArray& Samples, int H, float& Rms, float& Peak, float& Crest);
+
+// The same for Count samples followed by two zeros (the vector form over such
+// a copy with H = Count + 1), without the copy: the stretch ends at the last
+// sample at the latest. More samples than an int indexes throw
+// std::invalid_argument.
+void MeasureLevels(const float* Samples, std::size_t Count, float& Rms, float& Peak, float& Crest);
 
 // Value of Samples at the fractional index SampleRate * Time by a four-point
 // cubic (Lagrange) through the samples k-1 .. k+2 around it. Positions outside

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <limits>
 
 TAxisScale::TAxisScale(TAxisSpan range, bool logarithmic, double p0, double p1)
     : log_(logarithmic)
@@ -330,30 +332,85 @@ void DecimateToPixels(const double* x, const double* y, std::size_t n, const TAx
         have = false;
     };
 
-    for (std::size_t i = 0; i < n; ++i) {
-        const double px = sx.Map(x[i]);
-        const double py = sy.Map(y[i]);
-        if (!std::isfinite(px) || !std::isfinite(py)) {
-            flush();
-            open = false;
-            continue;
-        }
-        const long long c = px < left ? kLeftOfPlot : px >= right + 1.0 ? kRightOfPlot : PixelFloor(px);
-        if (have && c == col) {
-            last = i;
-            if (py < loY) {
-                loY = py;
-                lo = i;
-            } else if (py > hiY) {
-                hiY = py;
-                hi = i;
+    // The points go in blocks: mapped to pixels in a loop of its own, which
+    // the compiler vectorises, then taken a column's run at a time: a plain
+    // scan for where the run ends and a two-lane min/max reduction over it
+    // (the compiler does not vectorise a floating-point reduction on its
+    // own; these lanes keep the exact values). The lowest and highest point
+    // of a run are its first points of the least and greatest value, as a
+    // point-by-point pass keeps them.
+    constexpr std::size_t kBlock = 512;
+    alignas(16) double pxs[kBlock];
+    alignas(16) double pys[kBlock];
+    // The current column's run: the pixels x with runFrom <= x < runTo.
+    double runFrom = 0, runTo = 0;
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    for (std::size_t base = 0; base < n; base += kBlock) {
+        const std::size_t m = std::min(kBlock, n - base);
+        sx.MapAll(x + base, pxs, m);
+        sy.MapAll(y + base, pys, m);
+
+        std::size_t j = 0;
+        while (j < m) {
+            const double px = pxs[j], py = pys[j];
+            if (!(std::abs(px) <= kLargest) || !(std::abs(py) <= kLargest)) {
+                flush();
+                open = false;
+                ++j;
+                continue;
             }
-        } else {
-            flush();
-            have = true;
-            col = c;
-            first = last = lo = hi = i;
-            loY = hiY = py;
+            std::size_t from = j; // the points of this block that join the run
+            if (!have || !(px >= runFrom && px < runTo)) {
+                flush();
+                have = true;
+                const std::size_t i = base + j;
+                first = last = lo = hi = i;
+                loY = hiY = py;
+                if (px < left) {
+                    col = kLeftOfPlot;
+                    runFrom = -kLargest;
+                    runTo = left;
+                } else if (px >= right + 1.0) {
+                    col = kRightOfPlot;
+                    runFrom = right + 1.0;
+                    runTo = std::numeric_limits<double>::infinity();
+                } else {
+                    col = PixelFloor(px);
+                    runFrom = std::max(double(col), left);
+                    runTo = std::min(double(col) + 1.0, right + 1.0);
+                }
+                from = j + 1;
+            }
+            std::size_t end = j + 1;
+            while (end < m && pxs[end] >= runFrom && pxs[end] < runTo && std::abs(pys[end]) <= kLargest)
+                ++end;
+            if (from < end) {
+                using TLanes = double __attribute__((vector_size(16)));
+                TLanes low = {loY, loY}, high = {hiY, hiY};
+                std::size_t k = from;
+                for (; k + 2 <= end; k += 2) {
+                    TLanes v;
+                    std::memcpy(&v, pys + k, sizeof v);
+                    low = v < low ? v : low;
+                    high = v > high ? v : high;
+                }
+                double runLow = low[1] < low[0] ? low[1] : low[0];
+                double runHigh = high[1] > high[0] ? high[1] : high[0];
+                for (; k < end; ++k) {
+                    runLow = pys[k] < runLow ? pys[k] : runLow;
+                    runHigh = pys[k] > runHigh ? pys[k] : runHigh;
+                }
+                if (runLow < loY) {
+                    loY = runLow;
+                    lo = base + std::size_t(std::find(pys + from, pys + end, runLow) - pys);
+                }
+                if (runHigh > hiY) {
+                    hiY = runHigh;
+                    hi = base + std::size_t(std::find(pys + from, pys + end, runHigh) - pys);
+                }
+            }
+            last = base + end - 1;
+            j = end;
         }
     }
     flush();

@@ -92,6 +92,23 @@ public:
             return v < 0 ? p0_ - kInfinityBeyond * length_ : p0_ + (1.0 + kInfinityBeyond) * length_;
         return p;
     }
+    // out[i] = Map(v[i]) for n values. On a linear axis the finite values
+    // go through a loop without branches, which the compiler vectorises,
+    // and only what it leaves not finite (infinities, NaN) through Map.
+    void MapAll(const double* v, double* out, std::size_t n) const
+    {
+        if (log_) {
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = Map(v[i]);
+            return;
+        }
+        const double offset = offset_, lo = lo_, p0 = p0_, k = k_; // out may not alias them
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = p0 + ((v[i] + offset) - lo) * k;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(std::abs(out[i]) <= std::numeric_limits<double>::max()))
+                out[i] = Map(v[i]);
+    }
     // The value at a pixel (the offset left out).
     double Unmap(double pixel) const;
 

@@ -62,15 +62,25 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
             v[i] *= f;
     }
 
-    // Working copies: this capture, then two zeros (where the level
-    // measurement ends). The transform reads the capture only.
+    // What the measurements and the traces read: the capture itself when
+    // it stays until the next capture, else a copy of it followed by two
+    // zeros (where the level measurement ends); Hi-Res resamples the copy.
+    // The transform reads the capture only.
     r.fftSize = FftSizeForCapture(in.screenSeconds, L);
-    const std::size_t copyLength = L + 2;
+    const bool inPlace = in.captureStays && !in.hiRes;
+    std::array<const TFloatArray*, 2> work{};
     for (int ch = 0; ch < 2; ++ch) {
-        TFloatArray& s = ScopeSignal[ch];
-        s.resize(copyLength);
+        if (inPlace) {
+            work[ch] = capture[ch];
+            ScopeSignal[ch] = std::span<const float>(capture[ch]->data(), L);
+            continue;
+        }
+        TFloatArray& s = copy_[ch];
+        s.resize(L + 2);
         std::copy_n(capture[ch]->data(), L, s.data());
         std::fill(s.begin() + std::ptrdiff_t(L), s.end(), 0.0f);
+        work[ch] = &s;
+        ScopeSignal[ch] = s;
     }
 
     // Frequencies and spectra, CH1 first. A failed estimate reads 1 Hz. A
@@ -85,7 +95,7 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         }
         try {
             readout[ch].sifr =
-                FrequencyReading(EstimateFrequency(ScopeSignal[ch], r.fftSize, Spectrum[ch], wholeRate), in.sampleRate);
+                FrequencyReading(EstimateFrequency(*work[ch], r.fftSize, Spectrum[ch], wholeRate), in.sampleRate);
         } catch (...) {
             readout[ch].sifr = 1;
         }
@@ -100,7 +110,7 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         scale.FullScale = 100.0 * double(in.unitFactor[ch]);
         scale.Millivolts = in.millivolts[ch];
         scale.Frequency = double(readout[ch].sifr);
-        r.measurements[ch] = MeasureCapture(ScopeSignal[ch].data(), L, in.sampleRate, scale);
+        r.measurements[ch] = MeasureCapture(work[ch]->data(), L, in.sampleRate, scale);
     }
 
     // The Hi-Res gate, on the trigger channel; no frequency counts as below.
@@ -113,8 +123,8 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         r.hiResEnabled = false;
 
     TraceInput trace;
-    trace.traces[0] = &ScopeSignal[0];
-    trace.traces[1] = &ScopeSignal[1];
+    trace.traces[0] = work[0];
+    trace.traces[1] = work[1];
     trace.hiRes = in.hiRes;
     trace.triggerChannel = t;
     trace.frequency = ft;
@@ -134,8 +144,6 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
     trace.holdoffSeconds = in.holdoffSeconds;
     trace.latestScreen = in.latestScreen;
 
-    // The level stretch ends before the two zeros behind the capture.
-    const int last = int(std::min<std::size_t>(L + 1, copyLength - 1));
     if (in.hiRes) {
         // The other channel, when shown, reads its own capture as without
         // Hi-Res: its readings never stay those of an earlier capture (in
@@ -143,7 +151,8 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
         const int other = 1 - t;
         if (in.channelOn[other]) {
             try {
-                MeasureInto(readout[other], ScopeSignal[other], last);
+                MeasureLevels(work[other]->data(), L, readout[other].siRMS, readout[other].siPeak,
+                              readout[other].siCrest);
             } catch (...) {
                 // Keep the previous readouts.
             }
@@ -163,27 +172,33 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
             for (int ch : {t, other}) {
                 if (ch != t && !otherDrawn)
                     continue;
-                TFloatArray& v = ScopeSignal[ch];
+                TFloatArray& v = copy_[ch];
                 if (!v.empty())
                     v.erase(v.begin());
                 Oversample(v, 7, 128, ft, in.sampleRate, v);
+                ScopeSignal[ch] = v;
             }
-            MeasureInto(readout[t], ScopeSignal[t], int(ScopeSignal[t].size()) - 1);
+            MeasureInto(readout[t], copy_[t], int(copy_[t].size()) - 1);
             r.traces = BuildScopeTraces(trace);
             r.tracesBuilt = true;
         } catch (...) {
-            // The traces and the trigger channel's readouts stay as they were.
+            // The traces and the trigger channel's readouts stay as they were
+            // (the views follow the copies wherever the failure left them).
+            ScopeSignal[0] = copy_[0];
+            ScopeSignal[1] = copy_[1];
         }
         return r;
     }
 
+    // The level stretch ends at the capture's end at the latest (as before
+    // two zeros behind it).
     for (int ch = 0; ch < 2; ++ch) {
         if (!in.channelOn[ch]) {
             readout[ch].siPeak = 0;
             continue;
         }
         try {
-            MeasureInto(readout[ch], ScopeSignal[ch], last);
+            MeasureLevels(work[ch]->data(), L, readout[ch].siRMS, readout[ch].siPeak, readout[ch].siCrest);
         } catch (...) {
             // Keep the previous readouts.
         }

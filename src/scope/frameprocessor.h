@@ -4,9 +4,9 @@
 // the screen of trace points. The scope engine fills a TFrameInput from its
 // settings record, calls Process, and hands the result on.
 //
-// Every reading comes from the samples of the capture it belongs to: the
-// working copies hold the current capture followed by silence, never what an
-// earlier, longer capture left in the capture vectors.
+// Every reading comes from the samples of the capture it belongs to (its
+// first `length` samples), never what an earlier, longer capture left in the
+// capture vectors behind them.
 
 #include "analysis/measurements.h"
 #include "core/programstate.h"
@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 struct TFrameInput {
     std::size_t length = 0;              // samples of the current capture (L)
@@ -38,6 +39,11 @@ struct TFrameInput {
     double holdoffSeconds = 0;
     // "Live": the screen of the latest trigger event (TraceInput).
     bool latestScreen = false;
+    // The capture vectors stay as they are until the next Process (the
+    // engine's own "Live" screen): the processing works on them in place,
+    // without a copy (not in Hi-Res). Otherwise the driver may write into
+    // them once the frame is handed on, and the processor keeps a copy.
+    bool captureStays = false;
 };
 
 struct TFrameResult {
@@ -58,9 +64,12 @@ struct TFrameResult {
 
 class TFrameProcessor {
 public:
-    // The working copies in display units (CH1, CH2). In Hi-Res the trigger
-    // channel's copy is its resampled trace of 896 points.
-    std::array<TFloatArray, 2> ScopeSignal;
+    // The samples of the last capture in display units (CH1, CH2), valid
+    // until the next Process: views of the capture vectors (captureStays),
+    // else of the processor's copy, which holds the capture followed by two
+    // zeros. In Hi-Res the trigger channel's are its resampled trace of 896
+    // points.
+    std::array<std::span<const float>, 2> ScopeSignal;
     // The magnitude spectra of the last capture, FFT size / 2 each (sine
     // RMS values in display units; empty after a capture too short for one).
     std::array<TFloatArray, 2> Spectrum;
@@ -71,6 +80,11 @@ public:
     // the trigger channel's levels change.
     TFrameResult Process(const TFrameInput& in, std::array<TFloatArray*, 2> capture,
                          std::array<TmVCalData, 2>& readout);
+
+private:
+    // The copy of the capture (and the Hi-Res trace) where the capture may
+    // change after Process.
+    std::array<TFloatArray, 2> copy_;
 };
 
 // The smallest transform the frequency estimate takes.

@@ -27,7 +27,7 @@ bool TFMAnalyzer::AutosetClick(bool quiet)
     std::array<TAutosetChannel, 2> in;
     for (int ch = 0; ch < 2; ++ch) {
         const TChannelColumn& c = *Channels->Columns[ch];
-        const TFloatArray& samples = Engine.Frames.ScopeSignal[ch];
+        const std::span<const float> samples = Engine.Frames.ScopeSignal[ch];
         // In Hi-Res the copies of the channels drawn are their resampled
         // traces (seven periods of the trigger channel).
         in[ch].Samples = std::span<const float>(samples.data(), std::min(shownCaptureLength_, samples.size()));

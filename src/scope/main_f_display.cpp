@@ -122,9 +122,7 @@ void TFMAnalyzer::DrawScopeTraces(TraceResult& r, int triggerChannel)
         m.Series(2).SetDisplayOffset(double(r.offset[1]));
         assign(m.Series(3), r.math);
     }
-    Status->ShowFound(r.found);
-    if (r.freeRun)
-        Status->StatusPanel[0]->setText(QStringLiteral("Auto"));
+    Status->ShowFound(r.found, r.freeRun);
     Trigger->ShowFound(r.found, r.freeRun);
     AnalyserChart->Invalidate();
 }

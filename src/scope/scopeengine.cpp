@@ -558,8 +558,10 @@ void TScopeEngine::PrepareLive(double rate)
     liveWriting_.store(false, std::memory_order_relaxed);
     if (LiveMode()) {
         Ring.Allocate(std::size_t(std::max(0.0, std::ceil(LiveRingSeconds * rate))));
-        for (TFloatArray& v : LiveCapture)
-            v.assign(CaptureVectorLength(rate), 0.0f);
+        for (int ch = 0; ch < 2; ++ch) {
+            LiveCapture[std::size_t(ch)].assign(CaptureVectorLength(rate), 0.0f);
+            liveSpare_[std::size_t(ch)].assign(CaptureVectorLength(rate), 0.0f);
+        }
     }
     Ring.Reset();
     liveFrom_ = liveDrawnEnd_ = 0;
@@ -577,9 +579,10 @@ void TScopeEngine::ApplyRefreshMode(bool wasLive)
         const double rate = asiohost->SampleRate();
         if (double(Ring.Capacity()) < LiveRingSeconds * rate)
             Ring.Allocate(std::size_t(std::ceil(LiveRingSeconds * rate)));
-        for (TFloatArray& v : LiveCapture)
-            if (v.size() < CaptureVectorLength(rate))
-                v.assign(CaptureVectorLength(rate), 0.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (TFloatArray* v : {&LiveCapture[std::size_t(ch)], &liveSpare_[std::size_t(ch)]})
+                if (v->size() < CaptureVectorLength(rate))
+                    v->assign(CaptureVectorLength(rate), 0.0f);
         liveWriting_.store(true, std::memory_order_relaxed);
         // The samples from here on are one unbroken stretch.
         liveFrom_ = liveDrawnEnd_ = Ring.Written();
@@ -610,13 +613,15 @@ void TScopeEngine::TimerLiveTimer()
         return;
     // As many samples as a capture of "Standard" holds, so that the
     // readings come from the same number of samples.
-    const std::size_t length = std::min(Capture.CaptureLength(asiohost->BufferSize()), LiveCapture[0].size());
+    const std::size_t length =
+        std::min({Capture.CaptureLength(asiohost->BufferSize()), LiveCapture[0].size(), liveSpare_[0].size()});
     if (length == 0 || end < liveFrom_ + length)
         return;
     // A read refused (the writer came round meanwhile) waits for the next
-    // tick, which takes newer samples.
-    if (!Ring.Read(end, length, LiveCapture[0].data(), LiveCapture[1].data()))
+    // tick, which takes newer samples; the screen shown stays whole.
+    if (!Ring.Read(end, length, liveSpare_[0].data(), liveSpare_[1].data()))
         return;
+    std::swap(LiveCapture, liveSpare_);
     liveDrawnEnd_ = end;
     // The spectra of the size a sink chose, from the same newest samples.
     int spectrumSize = 0;
@@ -659,6 +664,9 @@ void TScopeEngine::ProcessLiveScreen(std::size_t length)
     frame.Input = FrameInput();
     frame.Input.length = length;
     frame.Input.latestScreen = true;
+    // LiveCapture stays as it is until the next screen: the processing
+    // works on it in place.
+    frame.Input.captureStays = true;
     TFloatArray* capture[2] = {&LiveCapture[0], &LiveCapture[1]};
     frame.Result = Frames.Process(frame.Input, {capture[0], capture[1]}, state_.ChannelReadout);
     const bool liveSpectra = !LiveSpectrum[0].empty() && LiveSpectrum[0].size() == LiveSpectrum[1].size();

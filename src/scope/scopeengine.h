@@ -263,6 +263,10 @@ private:
     std::uint64_t liveDrawnEnd_ = 0;
     // The block the live spectra are made from.
     std::array<TFloatArray, 2> liveBlock_;
+    // What the next Live screen is read into, swapped with LiveCapture once
+    // the read succeeded: a read the writer overtook leaves the screen shown
+    // (which the frame processor's views keep) as it was.
+    std::array<TFloatArray, 2> liveSpare_;
 
     TProgramState& state_;
     TScopeSettings settings_;

@@ -99,9 +99,13 @@ QString TStatusReadouts::Text(int panel) const
     return StatusPanel[panel]->text();
 }
 
-void TStatusReadouts::ShowFound(bool found)
+void TStatusReadouts::ShowFound(bool found, bool freeRun)
 {
-    StatusPanel[0]->setText(found ? QStringLiteral("Ok") : QStringLiteral("Signal/Trigger!"));
+    // One text per capture: setting another first would repaint the panel
+    // every capture even though its text stays.
+    StatusPanel[0]->setText(found     ? QStringLiteral("Ok")
+                            : freeRun ? QStringLiteral("Auto")
+                                      : QStringLiteral("Signal/Trigger!"));
 }
 
 void TStatusReadouts::ShowReadout(int channel, const QString& text)

@@ -21,8 +21,9 @@ public:
     // A panel's text (0 .. 5), whole even where the panel shows it
     // shortened.
     QString Text(int panel) const;
-    // Panel 0 for a capture.
-    void ShowFound(bool found);
+    // Panel 0 for a capture: "Ok", "Auto" (free-running) or
+    // "Signal/Trigger!". A panel keeps a text it already shows unpainted.
+    void ShowFound(bool found, bool freeRun = false);
     // Panel 4 + channel.
     void ShowReadout(int channel, const QString& text);
     // No stale figures: the readouts say what happened until the scope runs

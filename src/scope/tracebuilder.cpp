@@ -5,6 +5,7 @@
 #include "timebase.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr std::int64_t AutoHysteresisSpan = 16384;
@@ -50,11 +51,9 @@ TraceResult BuildScopeTraces(const TraceInput& in)
         last = std::min<std::int64_t>(last, std::int64_t(s1.size()) - 2);
 
     const std::int64_t half = in.captureLength / 2;
-    std::int64_t count = 0;
     // Hi-Res traces span 3.5 periods over c steps; the math trace follows the
     // channels there so that the three line up.
     const double hiResScale = in.hiRes ? 3.5e6 / (double(r.c) * double(in.frequency)) : 0;
-    const auto points = std::size_t(std::max<std::int64_t>(0, std::min(r.c + 1, last)));
 
     // The event: searched in the first half of the capture, shifted by the
     // pre-trigger span so that the screen after it still has the samples.
@@ -98,27 +97,56 @@ TraceResult BuildScopeTraces(const TraceInput& in)
     }
     if (start < 0)
         return r;
+    // The screen: up to c + 1 samples from start, each series filled in a
+    // loop of its own without branches, which the compiler vectorises (an
+    // int counter: its conversion to double has vector instructions; no
+    // capture holds more samples than it counts).
+    const std::int64_t wanted = std::max<std::int64_t>(0, std::min(last - start + 1, r.c + 1));
+    if (wanted > std::numeric_limits<int>::max() || !(in.channelOn[0] || in.channelOn[1] || math))
+        return r;
+    const int n = int(wanted);
+    // The x values once, in the first series drawn; the others copy them.
+    std::vector<double>& xs = in.channelOn[0] ? r.ch1.x : in.channelOn[1] ? r.ch2.x : r.math.x;
+    xs.resize(std::size_t(n));
+    if (in.hiRes) {
+        for (int k = 0; k < n; ++k)
+            xs[std::size_t(k)] = double(k) * hiResScale;
+    } else {
+        const double rate = in.sampleRate;
+        for (int k = 0; k < n; ++k)
+            xs[std::size_t(k)] = double(k) / rate * factor;
+    }
+    const float* a = s0.data() + start;
+    const float* b = s1.data() + start;
+    auto fill = [&](TracePoints& p, const float* samples) {
+        if (&p.x != &xs)
+            p.x.assign(xs.begin(), xs.end());
+        p.y.assign(samples, samples + n);
+    };
     if (in.channelOn[0])
-        r.ch1.reserve(points);
+        fill(r.ch1, a);
     if (in.channelOn[1])
-        r.ch2.reserve(points);
-    if (math)
-        r.math.reserve(points);
-    for (std::int64_t i = start; i <= last; ++i) {
-        const double x = in.hiRes ? double(count) * hiResScale : double(count) / in.sampleRate * factor;
-        if (in.channelOn[0])
-            r.ch1.add(x, double(s0[i]));
-        if (in.channelOn[1])
-            r.ch2.add(x, double(s1[i]));
+        fill(r.ch2, b);
+    if (math) {
+        if (&r.math.x != &xs)
+            r.math.x.assign(xs.begin(), xs.end());
+        std::vector<double>& y = r.math.y;
+        y.resize(std::size_t(n));
         switch (in.math) {
-        case MathTrace::Ch1MinusCh2: r.math.add(x, double(s0[i] - s1[i])); break;
-        case MathTrace::Ch2MinusCh1: r.math.add(x, double(s1[i] - s0[i])); break;
-        case MathTrace::Ch1PlusCh2: r.math.add(x, double(s0[i] + s1[i])); break;
+        case MathTrace::Ch1MinusCh2:
+            for (int k = 0; k < n; ++k)
+                y[std::size_t(k)] = double(a[k] - b[k]);
+            break;
+        case MathTrace::Ch2MinusCh1:
+            for (int k = 0; k < n; ++k)
+                y[std::size_t(k)] = double(b[k] - a[k]);
+            break;
+        case MathTrace::Ch1PlusCh2:
+            for (int k = 0; k < n; ++k)
+                y[std::size_t(k)] = double(a[k] + b[k]);
+            break;
         case MathTrace::None: break;
         }
-        ++count;
-        if (count > r.c)
-            break;
     }
     return r;
 }

@@ -454,6 +454,38 @@ private slots:
         QCOMPARE(c, 1.0f);
     }
 
+    // The form over Count samples reads those alone and gives what the vector
+    // form gives over a copy with two zeros behind them, to the bit.
+    void measureLevelsCountedSamples()
+    {
+        std::vector<TFloatArray> cases = {{},
+                                          {0.5f},
+                                          {0, 0, 0},
+                                          {0, 0, 0.7f},
+                                          {0, 0, 3, 4, 0, 0, 5},
+                                          {1, 2, 3, 4},
+                                          {0, -3, 0, 4, 0, 0},
+                                          {-0.5f, 0, 0, 9},
+                                          {0, 0, 0.5f, 0.25f, 1},
+                                          {3, 0}};
+        TFloatArray noisy = sine(1000.0, 48000.0, 4000);
+        noisy[1500] = noisy[1501] = 0.0f; // a pair of zeros inside
+        cases.push_back(noisy);
+        cases.push_back(sine(997.0, 48000.0, 4801));
+        for (const TFloatArray& v : cases) {
+            TFloatArray copy = v;
+            copy.insert(copy.end(), {0.0f, 0.0f});
+            float r0, p0, c0;
+            MeasureLevels(copy, int(v.size()) + 1, r0, p0, c0);
+            // Garbage behind the counted samples stays unread.
+            const TFloatArray guarded = withSentinel(withSentinel(v, kSentinel), kSentinel);
+            float r = 99, p = 99, c = 99;
+            MeasureLevels(guarded.data(), v.size(), r, p, c);
+            const QByteArray row = QByteArray::number(qulonglong(v.size())) + " samples";
+            QVERIFY2(r == r0 && p == p0 && c == c0, row.constData());
+        }
+    }
+
     void measureLevelsRejectsBadIndex()
     {
         const TFloatArray samples{1, 2, 3};

@@ -95,6 +95,80 @@ private slots:
         QCOMPARE(p.ScopeSignal[0][L], 0.0f);
     }
 
+    // A capture that stays until the next one ("Live") is worked on in place:
+    // the readings, the table, the spectra and the traces are those of the
+    // copy, to the bit, whatever lies behind the capture; the samples shown
+    // are the capture itself.
+    void inPlaceReadsAsTheCopy_data()
+    {
+        QTest::addColumn<float>("stale");
+        QTest::addColumn<int>("slope");
+        QTest::addColumn<bool>("zeroPair"); // a pair of exact zeros inside
+        QTest::newRow("zeros behind, free") << 0.0f << int(TriggerSlope::Free) << false;
+        QTest::newRow("full scale behind, rising") << 1.0f << int(TriggerSlope::Rising) << false;
+        QTest::newRow("not a number behind, falling, zero pair")
+            << std::numeric_limits<float>::quiet_NaN() << int(TriggerSlope::Falling) << true;
+        QTest::newRow("full scale behind, zero pair") << 1.0f << int(TriggerSlope::Free) << true;
+    }
+    void inPlaceReadsAsTheCopy()
+    {
+        QFETCH(float, stale);
+        QFETCH(int, slope);
+        QFETCH(bool, zeroPair);
+        const std::size_t L = 19200;
+        TFloatArray rawA(57600, stale), rawB(57600, stale);
+        FillTone(rawA, L, 1000, Rate, 0.5, 0.01);
+        FillTone(rawB, L, 3100, Rate, 0.25);
+        if (zeroPair)
+            rawA[9000] = rawA[9001] = 0.0f;
+        TFrameInput in = Input(L, 10);
+        in.slope = TriggerSlope(slope);
+        in.level = 10;
+        in.mode = TriggerMode::Auto;
+        in.preTriggerPercent = 10;
+        in.hysteresisFs = -1;
+        in.math = MathTrace::Ch1MinusCh2;
+        in.unitFactor[1] = 0.5f;
+
+        TFloatArray a = rawA, b = rawB;
+        TFrameProcessor copying;
+        std::array<TmVCalData, 2> readCopy{};
+        const TFrameResult rc = copying.Process(in, {&a, &b}, readCopy);
+
+        TFloatArray a2 = rawA, b2 = rawB;
+        in.captureStays = true;
+        TFrameProcessor inPlace;
+        std::array<TmVCalData, 2> readInPlace{};
+        const TFrameResult ri = inPlace.Process(in, {&a2, &b2}, readInPlace);
+
+        QVERIFY(rc.tracesBuilt && ri.tracesBuilt);
+        QVERIFY(rc.traces.drawn());
+        for (int ch = 0; ch < 2; ++ch) {
+            const TmVCalData &c = readCopy[ch], &i = readInPlace[ch];
+            QCOMPARE(i.siRMS, c.siRMS);
+            QCOMPARE(i.siPeak, c.siPeak);
+            QCOMPARE(i.siCrest, c.siCrest);
+            QCOMPARE(i.sifr, c.sifr);
+            QCOMPARE(ri.levelPeak[ch], rc.levelPeak[ch]);
+            QCOMPARE(ri.measurements[ch].UrmsAcDc, rc.measurements[ch].UrmsAcDc);
+            QCOMPARE(ri.measurements[ch].PeakToPeak, rc.measurements[ch].PeakToPeak);
+            QCOMPARE(ri.measurements[ch].RiseTime, rc.measurements[ch].RiseTime);
+            QCOMPARE(inPlace.Spectrum[ch], copying.Spectrum[ch]);
+            QCOMPARE(inPlace.ScopeSignal[ch].data(), (ch == 0 ? a2 : b2).data()); // no copy
+            QCOMPARE(inPlace.ScopeSignal[ch].size(), L);
+            QVERIFY(std::equal(inPlace.ScopeSignal[ch].begin(), inPlace.ScopeSignal[ch].end(),
+                               copying.ScopeSignal[ch].begin()));
+        }
+        QCOMPARE(ri.traces.found, rc.traces.found);
+        QCOMPARE(ri.traces.triggerIndex, rc.traces.triggerIndex);
+        for (auto [i, c] : {std::pair{&ri.traces.ch1, &rc.traces.ch1}, std::pair{&ri.traces.ch2, &rc.traces.ch2},
+                            std::pair{&ri.traces.math, &rc.traces.math}}) {
+            QVERIFY(!c->empty());
+            QCOMPARE(i->x, c->x);
+            QCOMPARE(i->y, c->y);
+        }
+    }
+
     // The frame carries the table of measurements of this capture alone, in
     // the channel's unit, agreeing with the status bar where both show a
     // figure; a channel that is off has none, and a calibrated one has dBV.

@@ -132,7 +132,7 @@ private slots:
             QVERIFY(t.triggerIndex - t.preTrigger >= 1);
             QVERIFY(t.triggerIndex - t.preTrigger + t.c <= last);
             QCOMPARE(std::int64_t(t.ch1.size()), t.c + 1);
-            const TFloatArray& s = rig.engine->Frames.ScopeSignal[0];
+            const std::span<const float> s = rig.engine->Frames.ScopeSignal[0];
             QCOMPARE(t.ch1.y.front(), double(s[std::size_t(t.triggerIndex - t.preTrigger)]));
             QVERIFY(s[std::size_t(t.triggerIndex)] < 10.0f && s[std::size_t(t.triggerIndex) + 1] >= 10.0f);
             // No later rising crossing has a whole screen after it: the

@@ -5,7 +5,10 @@
 #include "chart/tchart.h"
 #include "scope/channelcolumn.h"
 #include "scope/dropdownbox.h"
+#include "scope/devicestrip.h"
 #include "scope/measurementtable.h"
+#include "scope/statusreadouts.h"
+#include "scope/triggercolumn.h"
 #include "scope/timebase.h"
 #include "chart/chartpainter.h"
 #include "scoperig.h"
@@ -995,6 +998,58 @@ private slots:
         }
         QCOMPARE(seen.removeDuplicates(), 0); // a new text every time
         QCOMPARE(counter.requests, 0);
+    }
+
+    // The status bar's panels and the level lights are set every capture;
+    // one whose text or colour stays is not repainted ("Auto" over silence
+    // twice: the found panel goes through no other text on the way), one
+    // that changes is.
+    void unchangedReadoutsNotRepainted()
+    {
+        struct PaintCounter : QObject {
+            QHash<QObject*, int> paints;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++paints[o];
+                return QObject::eventFilter(o, e);
+            }
+        };
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.Trigger->cbTriggerMode->setCurrentIndex(int(TriggerMode::Auto));
+        w.Trigger->sbTriggerPlus->click();
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        rig.start();
+        auto silence = [](TFloatArray& a, TFloatArray& b) {
+            std::fill(a.begin(), a.end(), 0.0f);
+            std::fill(b.begin(), b.end(), 0.0f);
+        };
+        QVERIFY(rig.captureWith(silence));
+        QCOMPARE(w.StatusText(0), QStringLiteral("Auto"));
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+
+        const std::pair<QWidget*, const char*> watched[] = {
+            {w.Status->StatusPanel[0], "found"},       {w.Status->StatusPanel[4], "CH1 readout"},
+            {w.Status->StatusPanel[5], "CH2 readout"}, {w.Device->paLevelCH1, "CH1 level light"},
+            {w.Device->paLevelCH2, "CH2 level light"}};
+        PaintCounter counter;
+        for (const auto& [widget, name] : watched)
+            widget->installEventFilter(&counter);
+        QVERIFY(rig.captureWith(silence));
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        for (const auto& [widget, name] : watched)
+            QVERIFY2(counter.paints.value(widget) == 0, name);
+
+        // A signal: triggered, new readings, the lights' colour.
+        QVERIFY(rig.capture());
+        QCOMPARE(w.StatusText(0), QStringLiteral("Ok"));
+        for (const auto& [widget, name] : watched)
+            QTRY_VERIFY2(counter.paints.value(widget) > 0, name);
     }
 
     void zoomOutRestoresAxes()

@@ -25,6 +25,17 @@
 
 namespace {
 
+// Counts the paint events a widget receives.
+struct TPaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(o, e);
+    }
+};
+
 QRgb centrePixel(QWidget& w)
 {
     const QImage image = w.grab().toImage();
@@ -257,6 +268,35 @@ private slots:
 
         qApp->setStyleSheet(QString());
         QApplication::setPalette(oldPalette);
+    }
+
+    // The lights are set every capture: a level that keeps the colour asks
+    // for no repaint, a new colour for one.
+    void showLevelRepaintsOnlyANewColour()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* label = new QLabel(QStringLiteral("1"));
+        layout->addWidget(label);
+        window.resize(60, 40);
+        ShowLevel(label, 0.5);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+        TPaintCounter counter;
+        label->installEventFilter(&counter);
+        // (level, repainted): lime twice more, then green, yellow, yellow.
+        for (auto [value, repainted] : {std::pair{0.5, false}, std::pair{0.3, false}, std::pair{0.03, true},
+                                        std::pair{0.9, true}, std::pair{0.85, false}}) {
+            counter.paints = 0;
+            ShowLevel(label, value);
+            if (repainted) {
+                QTRY_VERIFY2(counter.paints > 0, qPrintable(QString::number(value)));
+            } else {
+                QTest::qWait(50);
+                QVERIFY2(counter.paints == 0, qPrintable(QString::number(value)));
+            }
+        }
     }
 };
 
