@@ -40,8 +40,8 @@ bool TFMAnalyzer::AutosetClick(bool quiet)
     const TAutosetResult a = DecideAutoset(in);
     if (!a.Any) {
         if (!quiet)
-            statusBar()->showMessage(GetUIText(QStringLiteral("Autoset: no signal on CH1 or CH2, nothing changed."), 603),
-                                 5000);
+            statusBar()->showMessage(
+                GetUIText(QStringLiteral("Autoset: no signal on CH1 or CH2, nothing changed."), 603), 5000);
         return false;
     }
 

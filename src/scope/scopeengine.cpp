@@ -218,9 +218,10 @@ bool TScopeEngine::Start()
     }
     const int bufferSize = asiohost->BufferSize();
     if (bufferSize < MinimumBufferSize) {
-        emit Notify({GetUIText(QStringLiteral("Buffer size too small! Set at least 1024 under \"Audio settings...\""), 125)
-                         + QStringLiteral(", Buffer=") + FormatLocaleInteger(bufferSize),
-                     TMsgDlgType::Warning, mbAbort});
+        emit Notify(
+            {GetUIText(QStringLiteral("Buffer size too small! Set at least 1024 under \"Audio settings...\""), 125)
+                 + QStringLiteral(", Buffer=") + FormatLocaleInteger(bufferSize),
+             TMsgDlgType::Warning, mbAbort});
         emit StartRefused();
         return false;
     }

@@ -128,8 +128,7 @@ void TStatusReadouts::ShowDeviceFailed(const QString& cause)
                  GetUIText(QStringLiteral("The scope is stopped."), 149));
 }
 
-void TStatusReadouts::showNoDevice(const QString& state, const QString& what, const QString& cause,
-                                   const QString& next)
+void TStatusReadouts::showNoDevice(const QString& state, const QString& what, const QString& cause, const QString& next)
 {
     deviceLostShown_ = true;
     StatusPanel[0]->setText(state);

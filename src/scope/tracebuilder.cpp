@@ -82,8 +82,7 @@ TraceResult BuildScopeTraces(const TraceInput& in)
         const bool latest = in.latestScreen && !in.hiRes;
         if (latest)
             search.To = last - r.c + search.PreTrigger + 1;
-        const std::int64_t event =
-            latest ? FindLatestTriggerEvent(span, search, r.c) : FindTriggerEvent(span, search);
+        const std::int64_t event = latest ? FindLatestTriggerEvent(span, search, r.c) : FindTriggerEvent(span, search);
         if (event >= 0) {
             r.found = true;
             r.triggerIndex = event;

@@ -355,8 +355,7 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
     // list and the stored driver's selection follow when the listing has
     // ended. The drivers' own settings lie beside the settings file.
     const auto systemDrivers = [] { return CreateSystemDrivers(DriverSettingsFileName(CurrentSettingsFileName())); };
-    TProgramWindows windows =
-        CreateProgramWindows(std::make_unique<TDriverListing>(systemDrivers, /*startNow=*/false));
+    TProgramWindows windows = CreateProgramWindows(std::make_unique<TDriverListing>(systemDrivers, /*startNow=*/false));
     TFMAnalyzer& window = *windows;
     if (options.printMenus) {
         // Shows which interface language is in effect without a display:

@@ -2,15 +2,15 @@
 // per-capture processing, the trace on the chart, the controls of timebase,
 // trigger and channels, units and calibration.
 
+#include "chart/chartpainter.h"
 #include "chart/tchart.h"
 #include "scope/channelcolumn.h"
-#include "scope/dropdownbox.h"
 #include "scope/devicestrip.h"
+#include "scope/dropdownbox.h"
 #include "scope/measurementtable.h"
 #include "scope/statusreadouts.h"
-#include "scope/triggercolumn.h"
 #include "scope/timebase.h"
-#include "chart/chartpainter.h"
+#include "scope/triggercolumn.h"
 #include "scoperig.h"
 #include "testmain.h"
 #include "ui/cursorreadout.h"
@@ -338,7 +338,11 @@ private slots:
             // Every sample of the column is drawn.
             QVERIFY2(top <= int(std::lround(lo[x])) + 1 && bottom >= int(std::lround(hi[x])) - 1,
                      qPrintable(QStringLiteral("column %1: drawn %2..%3, samples %4..%5")
-                                    .arg(x).arg(top).arg(bottom).arg(lo[x]).arg(hi[x])));
+                                    .arg(x)
+                                    .arg(top)
+                                    .arg(bottom)
+                                    .arg(lo[x])
+                                    .arg(hi[x])));
             // The ends are the trace's own: it starts at the trigger point
             // and stops where the screen does, within a period of the edge.
             if (x < left + 8 || x > right - 8)
@@ -351,7 +355,10 @@ private slots:
         // A clean band: every column reaches the rows of the peaks.
         QVERIFY2(lowestTop - bandTop <= 1 && bandBottom - highestBottom <= 1,
                  qPrintable(QStringLiteral("tops %1..%2, bottoms %3..%4")
-                                .arg(bandTop).arg(lowestTop).arg(highestBottom).arg(bandBottom)));
+                                .arg(bandTop)
+                                .arg(lowestTop)
+                                .arg(highestBottom)
+                                .arg(bandBottom)));
     }
 
     void timebaseControls()
@@ -593,12 +600,16 @@ private slots:
                                   << int(TMsgDlgType::Warning) << unsigned(mbOK) << 100.0f;
         QTest::newRow("CH2 mVac") << 1 << 1 << "100" << 50.0f << "CH2: Select first unit \"Fs\" to calibrate!"
                                   << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("CH1 bad voltage") << 0 << 0 << "1OO" << 50.0f << "CH1: Voltage input format wrong! Enter the RMS voltage of the sine fed in, in mV, as a number "
-                                            "(for example 707.1)."
-                                         << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("CH2 bad voltage") << 1 << 0 << "" << 50.0f << "CH2: Voltage input format wrong! Enter the RMS voltage of the sine fed in, in mV, as a number "
-                                            "(for example 707.1)."
-                                         << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("CH1 bad voltage")
+            << 0 << 0 << "1OO" << 50.0f
+            << "CH1: Voltage input format wrong! Enter the RMS voltage of the sine fed in, in mV, as a number "
+               "(for example 707.1)."
+            << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
+        QTest::newRow("CH2 bad voltage")
+            << 1 << 0 << "" << 50.0f
+            << "CH2: Voltage input format wrong! Enter the RMS voltage of the sine fed in, in mV, as a number "
+               "(for example 707.1)."
+            << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
         QTest::newRow("no capture")
             << 0 << 0 << "100" << 0.0f
             << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal"
@@ -619,8 +630,9 @@ private slots:
                                   << "CH1: The calibration voltage must lie above 0 and at most 35355.3 mV for this "
                                      "signal (full scale at most 100000 mV)."
                                   << int(TMsgDlgType::Error) << unsigned(mbOK) << 100.0f;
-        QTest::newRow("largest full scale") << 0 << 0 << "25000" << 50.0f << "CH1: Calibration done: full scale 70710.7 mV"
-                                            << int(TMsgDlgType::Information) << unsigned(mbOK) << 70710.6797f;
+        QTest::newRow("largest full scale")
+            << 0 << 0 << "25000" << 50.0f << "CH1: Calibration done: full scale 70710.7 mV"
+            << int(TMsgDlgType::Information) << unsigned(mbOK) << 70710.6797f;
         QTest::newRow("silent input")
             << 0 << 0 << "100" << 0.05f
             << "CH1: No measurement data to calibrate! Start first a scope view of the calibration signal"
@@ -1032,10 +1044,11 @@ private slots:
         QTest::qWait(50);
         QCoreApplication::processEvents();
 
-        const std::pair<QWidget*, const char*> watched[] = {
-            {w.Status->StatusPanel[0], "found"},       {w.Status->StatusPanel[4], "CH1 readout"},
-            {w.Status->StatusPanel[5], "CH2 readout"}, {w.Device->paLevelCH1, "CH1 level light"},
-            {w.Device->paLevelCH2, "CH2 level light"}};
+        const std::pair<QWidget*, const char*> watched[] = {{w.Status->StatusPanel[0], "found"},
+                                                            {w.Status->StatusPanel[4], "CH1 readout"},
+                                                            {w.Status->StatusPanel[5], "CH2 readout"},
+                                                            {w.Device->paLevelCH1, "CH1 level light"},
+                                                            {w.Device->paLevelCH2, "CH2 level light"}};
         PaintCounter counter;
         for (const auto& [widget, name] : watched)
             widget->installEventFilter(&counter);

@@ -24,8 +24,8 @@
 
 #include "chart/tchart.h"
 #include "dialogrecorder.h"
-#include "modules/tonesettings.h"
 #include "enginerig.h"
+#include "modules/tonesettings.h"
 #include "scope/channelcolumn.h"
 #include "scope/main_f.h"
 #include "scope/measurementtable.h"
@@ -38,8 +38,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
@@ -230,15 +230,15 @@ struct TSequenceRig {
     {
         const TFMAnalyzer& m = *w;
         QStringList r;
-        const TSimulatorSettings& sim = sims[std::size_t(std::max(0, m.Device->DriverCombo->currentIndex()))]->Settings();
+        const TSimulatorSettings& sim =
+            sims[std::size_t(std::max(0, m.Device->DriverCombo->currentIndex()))]->Settings();
         for (int ch = 0; ch < 2; ++ch) {
             const TChannelColumn& c = *m.Channels->Columns[ch];
             if (!c.On->isChecked())
                 continue;
             const TSimulatorInput& in = sim.Inputs[std::size_t(c.InputName->currentIndex())];
             const QString text = m.StatusText(4 + ch);
-            const QRegularExpressionMatch found =
-                QRegularExpression(R"(Up=(-?[\d.]+) CF=\S+ f=(\d+)Hz$)").match(text);
+            const QRegularExpressionMatch found = QRegularExpression(R"(Up=(-?[\d.]+) CF=\S+ f=(\d+)Hz$)").match(text);
             if (!found.hasMatch()) {
                 r << text;
                 continue;
@@ -247,7 +247,7 @@ struct TSequenceRig {
             const double fullScale = c.Unit->currentIndex() == 1 ? m.State.ChannelReadout[ch].siKalmVMaxY : 100.0;
             const double up = found.captured(1).toDouble();
             const bool upOk = c.Unit->currentIndex() == 2 ? std::abs(up - in.LevelDb) < 0.15
-                                                           : std::abs(up - fullScale * peak) < 0.01 * fullScale * peak;
+                                                          : std::abs(up - fullScale * peak) < 0.01 * fullScale * peak;
             const bool fOk = std::abs(found.captured(2).toDouble() - in.Frequency) < 0.01 * in.Frequency;
             if (!upOk || !fOk)
                 r << QStringLiteral("%1 (input %2: peak %3 dBFS, %4 Hz)")
@@ -265,8 +265,8 @@ struct TSequenceRig {
             const double middle = (trace.MinYValue() + trace.MaxYValue()) / 2;
             int crossings = 0;
             for (int i = 1; i < trace.Count(); ++i)
-                crossings += trace.XValue(i) <= time.Maximum() && trace.YValue(i - 1) < middle
-                             && trace.YValue(i) >= middle;
+                crossings +=
+                    trace.XValue(i) <= time.Maximum() && trace.YValue(i - 1) < middle && trace.YValue(i) >= middle;
             if (std::abs(crossings - seconds * in.Frequency) > 1.5)
                 r << QStringLiteral("CH%1 trace: %2 periods in %3 s of a %4 Hz signal")
                          .arg(ch + 1)
@@ -312,7 +312,10 @@ struct TSequenceRig {
             r << QStringLiteral("status%1=%2").arg(panel).arg(m.StatusText(panel));
         for (int row = 0; row < 2; ++row)
             for (int col = 0; col < m.Measurements->columnCount(); ++col)
-                r << QStringLiteral("table%1.%2=%3").arg(row).arg(col).arg(m.Measurements->CellText(row, TMeasurementTable::TColumn(col)));
+                r << QStringLiteral("table%1.%2=%3")
+                         .arg(row)
+                         .arg(col)
+                         .arg(m.Measurements->CellText(row, TMeasurementTable::TColumn(col)));
         r << "light1=" + m.Device->paLevelCH1->styleSheet() << "light2=" + m.Device->paLevelCH2->styleSheet();
         TChartModel& chart = m.AnalyserChart->Model();
         auto axis = [&r](const char* name, const TChartAxis& a) {
@@ -351,36 +354,34 @@ private slots:
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("shown");
         // The settings each sequence ends with, as the window shows them.
-        QTest::newRow("timebase down and up")
-            << "tb=10,tb=0,tb=7"
-            << "drv=0 sr=1 tb=7 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
-        QTest::newRow("units round")
-            << "u1=1 u2=2,u1=2,u2=0 u1=0,tb=9"
-            << "drv=0 sr=1 tb=9 u=0,0 r=1,1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("timebase down and up") << "tb=10,tb=0,tb=7"
+                                              << "drv=0 sr=1 tb=7 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("units round") << "u1=1 u2=2,u1=2,u2=0 u1=0,tb=9"
+                                     << "drv=0 sr=1 tb=9 u=0,0 r=1,1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("mVac and ranges") << "u1=1,r1=2,u2=1 r2=4,tb=4"
                                          << "drv=0 sr=1 tb=4 u=1,1 r=2,4 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("dBFS after a range") << "r1=3,u1=2,tb=2"
                                             << "drv=0 sr=1 tb=2 u=2,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
-        QTest::newRow("channels off and on")
-            << "on1=0,on2=0,tb=8,on1=1"
-            << "drv=0 sr=1 tb=8 u=0,0 r=-1,-1 on=1,0 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("channels off and on") << "on1=0,on2=0,tb=8,on1=1"
+                                             << "drv=0 sr=1 tb=8 u=0,0 r=-1,-1 on=1,0 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res on at 5us") << "tb=0,hr=1"
                                           << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res on at 10ms") << "tb=10,hr=1"
                                            << "drv=0 sr=1 tb=10 u=0,0 r=-1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
-        QTest::newRow("Hi-Res on then off at 5us")
-            << "tb=0,hr=1,hr=0" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+        QTest::newRow("Hi-Res on then off at 5us") << "tb=0,hr=1,hr=0"
+                                                   << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res off after a timebase step")
-            << "tb=0,hr=1,tb=1,hr=0" << "drv=0 sr=1 tb=1 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+            << "tb=0,hr=1,tb=1,hr=0"
+            << "drv=0 sr=1 tb=1 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res, then rate and timebase")
-            << "hr=1,sr=2,tb=3" << "drv=0 sr=2 tb=3 u=0,0 r=-1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
-        QTest::newRow("Hi-Res on CH2, CH1 back on")
-            << "trig=2,hr=1,on1=1" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,1 trig=2+ ref=S";
+            << "hr=1,sr=2,tb=3"
+            << "drv=0 sr=2 tb=3 u=0,0 r=-1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
+        QTest::newRow("Hi-Res on CH2, CH1 back on") << "trig=2,hr=1,on1=1"
+                                                    << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,1 trig=2+ ref=S";
         QTest::newRow("rate up and down") << "sr=3,tb=6,sr=0"
                                           << "drv=0 sr=0 tb=6 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
-        QTest::newRow("inputs swapped and routed")
-            << "in1=2,in2=3,tb=9,in1=1 in2=0"
-            << "drv=0 sr=1 tb=9 u=0,0 r=-1,-1 on=1,1 hr=0 in=1,0 trig=1 ref=S";
+        QTest::newRow("inputs swapped and routed") << "in1=2,in2=3,tb=9,in1=1 in2=0"
+                                                   << "drv=0 sr=1 tb=9 u=0,0 r=-1,-1 on=1,1 hr=0 in=1,0 trig=1 ref=S";
         QTest::newRow("input 4 then a unit") << "in2=3,u2=1,r2=1"
                                              << "drv=0 sr=1 tb=0 u=0,1 r=-1,1 on=1,1 hr=0 in=0,3 trig=1 ref=S";
         QTest::newRow("other driver") << "tb=8,drv=1"
@@ -396,9 +397,8 @@ private slots:
                                             << "drv=0 sr=1 tb=9 u=0,2 r=-1,1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Live, Hi-Res") << "ref=L,tb=1,hr=1"
                                       << "drv=0 sr=1 tb=1 u=0,0 r=-1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=L";
-        QTest::newRow("Live: rate, driver, routing")
-            << "ref=L,sr=2,tb=8,drv=1,in1=1 in2=0,u1=2"
-            << "drv=1 sr=2 tb=8 u=2,0 r=1,-1 on=1,1 hr=0 in=1,0 trig=1 ref=L";
+        QTest::newRow("Live: rate, driver, routing") << "ref=L,sr=2,tb=8,drv=1,in1=1 in2=0,u1=2"
+                                                     << "drv=1 sr=2 tb=8 u=2,0 r=1,-1 on=1,1 hr=0 in=1,0 trig=1 ref=L";
         QTest::newRow("Live: channel off, stop, Fast, start")
             << "ref=L,on2=0,tb=10,stop,ref=F,start,tb=6"
             << "drv=0 sr=1 tb=6 u=0,0 r=-1,-1 on=1,0 hr=0 in=0,1 trig=1 ref=F";
@@ -406,25 +406,32 @@ private slots:
             << "sr=3,tb=0,hr=1,u1=1,r1=4,hr=0,sr=0,u2=2 r2=3"
             << "drv=0 sr=0 tb=0 u=1,2 r=4,3 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res, other channel on, its unit")
-            << "hr=1,on2=1,u2=1" << "drv=0 sr=1 tb=0 u=0,1 r=-1,1 on=1,1 hr=1 in=0,1 trig=1 ref=S";
+            << "hr=1,on2=1,u2=1"
+            << "drv=0 sr=1 tb=0 u=0,1 r=-1,1 on=1,1 hr=1 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res, other channel on, its input")
-            << "hr=1,on2=1,in2=2" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,2 trig=1 ref=S";
+            << "hr=1,on2=1,in2=2"
+            << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,2 trig=1 ref=S";
         QTest::newRow("Hi-Res, trigger moved to CH2")
-            << "hr=1,trig=2" << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=0,1 hr=1 in=0,1 trig=2+ ref=S";
+            << "hr=1,trig=2"
+            << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=0,1 hr=1 in=0,1 trig=2+ ref=S";
         QTest::newRow("Hi-Res, trigger channel's unit")
-            << "hr=1,u1=2,tb=4" << "drv=0 sr=1 tb=4 u=2,0 r=1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
+            << "hr=1,u1=2,tb=4"
+            << "drv=0 sr=1 tb=4 u=2,0 r=1,-1 on=1,0 hr=1 in=0,1 trig=1 ref=S";
         QTest::newRow("unit changed while off") << "on1=0,u1=1,on1=1"
                                                 << "drv=0 sr=1 tb=0 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("input changed while off") << "on2=0,in2=3,on2=1"
                                                  << "drv=0 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,3 trig=1 ref=S";
         QTest::newRow("input 4 on the first driver, then the second")
-            << "in1=3,drv=1" << "drv=1 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+            << "in1=3,drv=1"
+            << "drv=1 sr=1 tb=0 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Live: Hi-Res, other channel's unit")
-            << "ref=L,hr=1,on2=1,u2=2" << "drv=0 sr=1 tb=0 u=0,2 r=-1,1 on=1,1 hr=1 in=0,1 trig=1 ref=L";
-        QTest::newRow("Live while stopped, rate up")
-            << "stop,ref=L,sr=3,start,tb=9" << "drv=0 sr=3 tb=9 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=L";
+            << "ref=L,hr=1,on2=1,u2=2"
+            << "drv=0 sr=1 tb=0 u=0,2 r=-1,1 on=1,1 hr=1 in=0,1 trig=1 ref=L";
+        QTest::newRow("Live while stopped, rate up") << "stop,ref=L,sr=3,start,tb=9"
+                                                     << "drv=0 sr=3 tb=9 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=L";
         QTest::newRow("Hi-Res in Live, then Standard, off")
-            << "ref=L,hr=1,u1=1,ref=S,hr=0" << "drv=0 sr=1 tb=0 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
+            << "ref=L,hr=1,u1=1,ref=S,hr=0"
+            << "drv=0 sr=1 tb=0 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Hi-Res on CH2 of the second driver")
             << "drv=1,in1=1 in2=0,trig=2,hr=1,tb=5,on1=1"
             << "drv=1 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=1 in=1,0 trig=2+ ref=S";
@@ -432,13 +439,17 @@ private slots:
             << "stop,drv=1,sr=2,start,u2=1,stop,drv=0,start"
             << "drv=0 sr=2 tb=0 u=0,1 r=-1,1 on=1,1 hr=0 in=0,1 trig=1 ref=S";
         QTest::newRow("Live: inputs chosen while running")
-            << "ref=L,in2=2,tb=7,in1=3" << "drv=0 sr=1 tb=7 u=0,0 r=-1,-1 on=1,1 hr=0 in=3,2 trig=1 ref=L";
+            << "ref=L,in2=2,tb=7,in1=3"
+            << "drv=0 sr=1 tb=7 u=0,0 r=-1,-1 on=1,1 hr=0 in=3,2 trig=1 ref=L";
         QTest::newRow("triggered, timebase and unit")
-            << "slope=+,tb=10,u1=1,tb=6" << "drv=0 sr=1 tb=6 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1+ ref=S";
+            << "slope=+,tb=10,u1=1,tb=6"
+            << "drv=0 sr=1 tb=6 u=1,0 r=1,-1 on=1,1 hr=0 in=0,1 trig=1+ ref=S";
         QTest::newRow("triggered on CH2, falling, Live")
-            << "trig=2,slope=-,ref=L,tb=5,in2=3" << "drv=0 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,3 trig=2- ref=L";
+            << "trig=2,slope=-,ref=L,tb=5,in2=3"
+            << "drv=0 sr=1 tb=5 u=0,0 r=-1,-1 on=1,1 hr=0 in=0,3 trig=2- ref=L";
         QTest::newRow("triggered, Hi-Res, other channel on")
-            << "slope=+,hr=1,on2=1,tb=2" << "drv=0 sr=1 tb=2 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,1 trig=1+ ref=S";
+            << "slope=+,hr=1,on2=1,tb=2"
+            << "drv=0 sr=1 tb=2 u=0,0 r=-1,-1 on=1,1 hr=1 in=0,1 trig=1+ ref=S";
         QTest::newRow("stopped, changed, started") << "stop,tb=9 u1=1 in2=2,start"
                                                    << "drv=0 sr=1 tb=9 u=1,0 r=1,-1 on=1,1 hr=0 in=0,2 trig=1 ref=S";
     }

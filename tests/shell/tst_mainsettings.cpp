@@ -3,11 +3,18 @@
 // and re-read it, a stored driver that is absent today, a failed write, and
 // the program's end (from File > Close and from SIGTERM) writing the file.
 
+#include "acquisition/generatortone.h"
 #include "acquisition/signalsimulator.h"
 #include "chart/tchart.h"
 #include "core/uitext.h"
 #include "dialogrecorder.h"
 #include "enginerig.h"
+#include "modules/fft_f.h"
+#include "modules/generatorcontrols.h"
+#include "modules/phase_f.h"
+#include "modules/sine_f.h"
+#include "modules/sweep_f.h"
+#include "modules/yt_f.h"
 #include "scope/main_f.h"
 #include "shell/mainsettings.h"
 #include "shell/profilefile.h"
@@ -15,16 +22,8 @@
 #include "shell/startup.h"
 #include "shell/styles.h"
 #include "simulators.h"
-#include "acquisition/generatortone.h"
-#include "modules/fft_f.h"
-#include "modules/generatorcontrols.h"
-#include "modules/phase_f.h"
-#include "modules/sine_f.h"
-#include "modules/sweep_f.h"
-#include "modules/yt_f.h"
 #include "testmain.h"
 
-#include <QStatusBar>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -164,15 +164,15 @@ private slots:
     // A file written by hand, in other letter case, is what the window shows.
     void handEditedFile()
     {
-        WriteFile(file_,
-                  "[audio]\r\nasio driver=signal simulator\r\nSR=1\r\n"
-                  "[Layout]\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nheight=600\r\n"
-                  "[Trigger]\r\nChannel=1\r\nPlus=1\r\nMinus=0\r\nLevel=-7\r\n"
-                  "[Sine]\r\nf=440\r\ntr=-20\r\n"
-                  "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset=-4\r\nRefresh=1\r\n"
-                  "Measurements=1\r\n"
-                  "[Cal]\r\nCH1=250.5\r\nCH2=100\r\nCH1mV=177\r\nCH2mV=100\r\n"
-                  "[xy]\r\nleft=70\r\ntop=80\r\n");
+        WriteFile(file_, "[audio]\r\nasio driver=signal simulator\r\nSR=1\r\n"
+                         "[Layout]\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nheight=600\r\n"
+                         "[Trigger]\r\nChannel=1\r\nPlus=1\r\nMinus=0\r\nLevel=-7\r\n"
+                         "[Sine]\r\nf=440\r\ntr=-20\r\n"
+                         "[Scope]\r\nTime=0x7\r\nUnit1=1\r\nUnit2=0\r\nlvx1=4\r\nlvx2=5\r\nlvx1offset=12\r\nlvx2offset="
+                         "-4\r\nRefresh=1\r\n"
+                         "Measurements=1\r\n"
+                         "[Cal]\r\nCH1=250.5\r\nCH2=100\r\nCH1mV=177\r\nCH2mV=100\r\n"
+                         "[xy]\r\nleft=70\r\ntop=80\r\n");
         DialogRecorder dialogs;
         TProgramWindows windows = CreateProgramWindows(Simulators());
         TFMAnalyzer& w = *windows;
@@ -243,8 +243,8 @@ private slots:
         }
         w.Channels->trX2Offset()->setValue(w.Channels->trX2Offset()->maximum() / 5);
         auto measurement = [&w] {
-            return QList<double>{w.AnalyserChart->LeftAxis().Minimum(),  w.AnalyserChart->LeftAxis().Maximum(),
-                                 w.AnalyserChart->RightAxis().Minimum(), w.AnalyserChart->RightAxis().Maximum(),
+            return QList<double>{w.AnalyserChart->LeftAxis().Minimum(),     w.AnalyserChart->LeftAxis().Maximum(),
+                                 w.AnalyserChart->RightAxis().Minimum(),    w.AnalyserChart->RightAxis().Maximum(),
                                  double(w.Channels->trX1Offset()->value()), double(w.Channels->trX2Offset()->value()),
                                  double(w.Channels->lvX1()->currentRow()),  double(w.Channels->lvX2()->currentRow())};
         };
@@ -509,12 +509,11 @@ private slots:
             const TProfileFile written(file_);
             QCOMPARE(written.ReadString("Sine", "f", {}), QStringLiteral("0150"));
             QCOMPARE(written.ReadInteger("Sine", "tr", 1), std::max(level, -60));
-            const QList<int> placements{
-                written.ReadInteger("FFT", "left", 0),  written.ReadInteger("FFT", "top", 0),
-                written.ReadInteger("FFT", "height", 0), written.ReadInteger("FFT", "width", 0),
-                written.ReadInteger("YT", "left", 0),   written.ReadInteger("YT", "top", 0),
-                written.ReadInteger("YT", "height", 0),  written.ReadInteger("YT", "width", 0),
-                written.ReadInteger("XY", "left", 0),   written.ReadInteger("XY", "top", 0)};
+            const QList<int> placements{written.ReadInteger("FFT", "left", 0),   written.ReadInteger("FFT", "top", 0),
+                                        written.ReadInteger("FFT", "height", 0), written.ReadInteger("FFT", "width", 0),
+                                        written.ReadInteger("YT", "left", 0),    written.ReadInteger("YT", "top", 0),
+                                        written.ReadInteger("YT", "height", 0),  written.ReadInteger("YT", "width", 0),
+                                        written.ReadInteger("XY", "left", 0),    written.ReadInteger("XY", "top", 0)};
             QCOMPARE(placements, (QList<int>{31, 32, 333, 644, 41, 42, 343, 654, 51, 52}));
         }
         qputenv("XDG_CONFIG_HOME", savedConfig);
