@@ -2,6 +2,7 @@
 
 #include "core/uitext.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
@@ -9,8 +10,8 @@
 namespace {
 
 // A status bar panel that shares the bar's width with its neighbours and
-// shortens a text that does not fit with an ellipsis, never drawing over the
-// next panel. text() stays the whole text.
+// fits a long text into it (FitStatusText), never drawing over the next
+// panel. text() stays the whole text.
 class TStatusPanel : public QLabel {
 public:
     TStatusPanel(const QString& text, QWidget* parent)
@@ -34,7 +35,9 @@ protected:
                             (colour.blue() + back.blue()) / 2);
         }
         p.setPen(colour);
-        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+        const TFittedText fitted = FitStatusText(text(), font(), r.width());
+        p.setFont(fitted.font);
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fitted.text);
     }
 };
 
@@ -70,6 +73,44 @@ private:
 };
 
 } // namespace
+
+TFittedText FitStatusText(const QString& text, const QFont& font, int width)
+{
+    TFittedText r{font, text};
+    if (QFontMetrics(font).horizontalAdvance(text) <= width)
+        return r;
+    // A smaller font, in steps of half a point (or a pixel), down to four
+    // fifths of the panel's.
+    const bool points = font.pointSizeF() > 0;
+    const double size = points ? font.pointSizeF() : double(font.pixelSize());
+    const double step = points ? 0.5 : 1.0;
+    for (double s = size - step; s >= size * 0.8 - 1e-9; s -= step) {
+        if (points)
+            r.font.setPointSizeF(s);
+        else
+            r.font.setPixelSize(int(s));
+        if (QFontMetrics(r.font).horizontalAdvance(text) <= width) {
+            r.text = text;
+            return r;
+        }
+    }
+    // Whole words, then the ellipsis.
+    const QFontMetrics m(r.font);
+    const QString ellipsis(QChar(0x2026));
+    QString shown = text;
+    for (;;) {
+        const int cut = shown.lastIndexOf(QLatin1Char(' '));
+        if (cut <= 0) {
+            shown.clear();
+            break;
+        }
+        shown.truncate(cut);
+        if (m.horizontalAdvance(shown + QLatin1Char(' ') + ellipsis) <= width)
+            break;
+    }
+    r.text = shown.isEmpty() ? m.elidedText(text, Qt::ElideRight, width) : shown + QLatin1Char(' ') + ellipsis;
+    return r;
+}
 
 TStatusReadouts::TStatusReadouts(QStatusBar* bar)
     : QObject(bar)

@@ -4,11 +4,22 @@
 // 5 hold the readings of CH1 and CH2; 1 and 2 stay empty, 3 is hidden. While
 // the device is lost they say so instead.
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 
 class QLabel;
 class QStatusBar;
+
+// A panel's text as it fits into `width` pixels: in the panel's font, or in
+// a smaller one down to four fifths of it; where even that is too narrow,
+// the words that fit followed by an ellipsis. A number is shown whole or
+// not at all ("f=1000Hz" never becomes "f=100…").
+struct TFittedText {
+    QFont font;
+    QString text;
+};
+TFittedText FitStatusText(const QString& text, const QFont& font, int width);
 
 class TStatusReadouts : public QObject {
     Q_OBJECT

@@ -185,6 +185,38 @@ private slots:
         QCOMPARE(rig.w->StatusText(4), QStringLiteral("CH1 Urms(%Fs)=-11.0 Up=0.0 CF=--- f=---Hz"));
     }
 
+    // A readout too long for its panel is drawn in a smaller font, then
+    // shortened by whole words: never a number cut ("f=100…" for 1000 Hz).
+    void readoutFitsWithoutCuttingNumbers_data()
+    {
+        QTest::addColumn<double>("share"); // of the text's width in the panel's font
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("fits") << 1.0 << true;
+        QTest::newRow("nine tenths") << 0.9 << true;
+        QTest::newRow("six sevenths") << 0.86 << true;
+        QTest::newRow("seven tenths") << 0.7 << false;
+        QTest::newRow("a third") << 0.33 << false;
+    }
+    void readoutFitsWithoutCuttingNumbers()
+    {
+        QFETCH(double, share);
+        QFETCH(bool, whole);
+        const QString text = QStringLiteral("CH1 Urms(%Fs)=35,4 Up=50,1 CF=1,41 f=1000Hz");
+        QFont font;
+        font.setPointSizeF(10);
+        const int width = int(std::ceil(QFontMetrics(font).horizontalAdvance(text) * share));
+        const TFittedText f = FitStatusText(text, font, width);
+        QVERIFY2(QFontMetrics(f.font).horizontalAdvance(f.text) <= width, qPrintable(f.text));
+        QVERIFY(f.font.pointSizeF() >= 8.0);
+        if (whole) {
+            QCOMPARE(f.text, text);
+            return;
+        }
+        QVERIFY2(f.text.endsWith(QStringLiteral(" \u2026")), qPrintable(f.text));
+        const QString words = f.text.chopped(2);
+        QVERIFY2(text.startsWith(words + QLatin1Char(' ')), qPrintable(f.text));
+    }
+
     // Hi-Res is offered from 2000 Hz on the trigger channel and withdrawn
     // below 1800 Hz; withdrawing never clears the check mark.
     void hiResHysteresis()
