@@ -19,7 +19,8 @@
 //                 [--rounds N] [--survey] [--timeout S]
 //     Finds the window (--pid: the first viewable top-level of at least
 //     --min whose _NET_WM_PID is PID; --name: whose WM_CLASS or WM_NAME
-//     contains TEXT), waits --settle seconds, then counts repaints over
+//     contains TEXT, for programs that set no _NET_WM_PID; the name wins
+//     when both are given, the PID then serving for the CPU time), waits --settle seconds, then counts repaints over
 //     --seconds (default 3) and prints repaints per second; with --rounds
 //     N that many times, one line each. With --pid it also prints the
 //     process's CPU time per second (all its threads) over the same span.
@@ -309,7 +310,7 @@ Window FindWindow(TDisplay& d, const TOptions& o)
                 const Window w = children[i];
                 if (!d.Viewable(w, o.minW, o.minH))
                     continue;
-                if ((o.pid && d.WindowPid(w) == o.pid) || (!o.name.empty() && d.NameMatches(w, o.name)))
+                if (o.name.empty() ? d.WindowPid(w) == o.pid : d.NameMatches(w, o.name))
                     found = w;
             }
             if (children)
