@@ -75,6 +75,9 @@ public:
     // (the widget needs it to turn mouse positions into values).
     const TChartLayout& UpdateLayout(const TChartModel& chart, const QRect& area, qreal devicePixelRatio = 1.0);
     const TChartLayout& Layout() const { return layout_; }
+    // Whether the next Paint draws the frame anew (the layout or the look
+    // changed since the last one).
+    bool FrameStale() const { return frameStale_; }
 
     // How often the frame image has been drawn.
     int FrameRedraws() const { return frameRedraws_; }

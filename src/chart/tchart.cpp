@@ -43,7 +43,21 @@ TChart::TChart(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    model_.SetChangeHandler([this] { update(); });
+    model_.SetChangeHandler([this] { invalidateChange(); });
+}
+
+void TChart::invalidateChange()
+{
+    // New points on axes that stay: only the plot is drawn and handed to
+    // the window system, not the whole chart, at every screen.
+    if (isVisible() && !cursors_.Visible && !dragging_) {
+        const TChartLayout& L = painter_.UpdateLayout(model_, rect(), devicePixelRatioF());
+        if (!painter_.FrameStale() && L.valid()) {
+            update(L.plot.adjusted(-1, -1, 2, 2).toAlignedRect());
+            return;
+        }
+    }
+    update();
 }
 
 TChart::~TChart() = default;
@@ -56,7 +70,7 @@ void TChart::SetName(const QString& name)
 
 void TChart::Invalidate()
 {
-    update();
+    invalidateChange();
 }
 
 void TChart::SetDimmed(bool dimmed)
@@ -177,8 +191,18 @@ void TChart::SaveToBitmapFile(const QString& fileName) const
         bitmapError(fileName, why);
 }
 
-void TChart::paintEvent(QPaintEvent*)
+void TChart::paintEvent(QPaintEvent* event)
 {
+    // A change after the plot alone was asked for may have changed the
+    // frame too (several changes ask once): then the whole chart, at the
+    // next paint, rather than a plot beside an old frame.
+    if (event->region() != QRegion(rect())) {
+        painter_.UpdateLayout(model_, rect(), devicePixelRatioF());
+        if (painter_.FrameStale()) {
+            update();
+            return;
+        }
+    }
     QPainter p(this);
     painter_.Paint(p, model_, rect());
     model_.AcknowledgeChange();

@@ -94,6 +94,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Asks for a repaint of what a change touched: the plot alone where the
+    // frame (axes, labels, titles, legend) stays as it is, else the whole
+    // chart.
+    void invalidateChange();
+
     TChartModel model_;
     TChartPainter painter_;
     bool wheelZoom_ = false;

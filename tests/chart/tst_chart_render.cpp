@@ -877,6 +877,46 @@ private slots:
         QTRY_COMPARE(counter.paints, 2);
     }
 
+    // New points on axes that stay repaint the plot alone; a change of the
+    // frame after that (one request for several changes) repaints the whole
+    // chart, never a new plot beside old axes.
+    void plotAloneRepaintedForNewPoints()
+    {
+        struct RegionRecorder : QObject {
+            std::vector<QRegion> regions;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    regions.push_back(static_cast<QPaintEvent*>(e)->region());
+                return false;
+            }
+        };
+        std::unique_ptr<TChart> chart(CreateChart(TChartKind::AnalyserChart));
+        chart->resize(600, 400);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        QCoreApplication::processEvents();
+        RegionRecorder recorder;
+        chart->installEventFilter(&recorder);
+        const QRect plot = chart->CurrentLayout().plot.toAlignedRect();
+        for (int i = 0; i < 100; ++i)
+            chart->Series(0).AddXY(i * 0.2, i % 7);
+        QTRY_COMPARE(recorder.regions.size(), std::size_t(1));
+        const QRect painted = recorder.regions[0].boundingRect();
+        QVERIFY2(painted.contains(plot) && painted.width() < chart->width() - 20,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(painted.x())
+                                .arg(painted.y())
+                                .arg(painted.width())
+                                .arg(painted.height())));
+
+        recorder.regions.clear();
+        chart->Series(0).AddXY(21, 3);      // asks for the plot
+        chart->BottomAxis().SetMaximum(50); // the frame too, without asking
+        QTRY_VERIFY(!recorder.regions.empty() && recorder.regions.back() == QRegion(chart->rect()));
+        QCOMPARE(chart->CurrentLayout().axes[std::size_t(TAxisId::Bottom)].range.Maximum, 50.0);
+    }
+
     void bitmapAndClipboardAtOnScreenSize()
     {
         QTemporaryDir dir;
