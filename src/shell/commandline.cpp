@@ -92,6 +92,18 @@ int WholeOption(const QCommandLineParser& p, const QString& name, int lowest, in
     return v;
 }
 
+// The place of an option's value among its choices (any case).
+int ChoiceOption(const QCommandLineParser& p, const QString& name, const QStringList& choices)
+{
+    const QString v = p.value(name);
+    for (int i = 0; i < choices.size(); ++i)
+        if (v.compare(choices[i], Qt::CaseInsensitive) == 0)
+            return i;
+    const QString expected = choices.size() == 2 ? QStringLiteral("neither %1 nor %2").arg(choices[0], choices[1])
+                                                 : QStringLiteral("none of ") + choices.join(QStringLiteral(", "));
+    throw TBadOption{QStringLiteral("--%1: '%2' is %3").arg(name, v, expected)};
+}
+
 // The parser of a command: its own options and the common ones.
 class TCommandParser {
 public:
@@ -145,15 +157,8 @@ public:
             common.Rate = NumberOption(parser_, QStringLiteral("rate"), 1000.0, 1.0e6);
         if (common.Rate && TScopeEngine::RatePosition(*common.Rate) < 0)
             throw TBadOption{QStringLiteral("--rate: %1 Hz is none of 44100, 48000, 96000, 192000").arg(*common.Rate)};
-        if (parser_.isSet(QStringLiteral("unit"))) {
-            const QString u = parser_.value(QStringLiteral("unit"));
-            if (u.compare(QStringLiteral("%Fs"), Qt::CaseInsensitive) == 0)
-                common.Unit = 0;
-            else if (u.compare(QStringLiteral("mVac"), Qt::CaseInsensitive) == 0)
-                common.Unit = 1;
-            else
-                throw TBadOption{QStringLiteral("--unit: '%1' is neither %Fs nor mVac").arg(u)};
-        }
+        if (parser_.isSet(QStringLiteral("unit")))
+            common.Unit = ChoiceOption(parser_, QStringLiteral("unit"), {"%Fs", "mVac"});
         if (hasInputs_ && parser_.isSet(QStringLiteral("inputs"))) {
             const QStringList parts = parser_.value(QStringLiteral("inputs")).split(QLatin1Char(','));
             if (parts.size() != 2 || parts[0].trimmed().isEmpty() || parts[1].trimmed().isEmpty())
@@ -522,17 +527,6 @@ int Measure(const QStringList& arguments)
 
 // -------------------------------------------------------------------- sweep
 
-TSweepReference ReferenceOption(const QString& v)
-{
-    if (v.compare(QStringLiteral("ch1"), Qt::CaseInsensitive) == 0)
-        return TSweepReference::Channel1;
-    if (v.compare(QStringLiteral("ch2"), Qt::CaseInsensitive) == 0)
-        return TSweepReference::Channel2;
-    if (v.compare(QStringLiteral("output"), Qt::CaseInsensitive) == 0)
-        return TSweepReference::Output;
-    throw TBadOption{QStringLiteral("--reference: '%1' is none of ch1, ch2, output").arg(v)};
-}
-
 int Sweep(const QStringList& arguments)
 {
     TCommandParser p(QStringLiteral("sweep"),
@@ -565,17 +559,13 @@ int Sweep(const QStringList& arguments)
         plan.LevelDb = WholeOption(parser, QStringLiteral("level"), SweepLevelMinimum, SweepLevelMaximum);
     if (parser.isSet(QStringLiteral("settle")))
         plan.SettleSeconds = NumberOption(parser, QStringLiteral("settle"), 0.0, 60.0);
-    if (parser.isSet(QStringLiteral("reference")))
-        plan.Reference = ReferenceOption(parser.value(QStringLiteral("reference")));
-    if (parser.isSet(QStringLiteral("measured"))) {
-        const QString m = parser.value(QStringLiteral("measured"));
-        if (m.compare(QStringLiteral("ch1"), Qt::CaseInsensitive) == 0)
-            plan.Measured = 0;
-        else if (m.compare(QStringLiteral("ch2"), Qt::CaseInsensitive) == 0)
-            plan.Measured = 1;
-        else
-            throw TBadOption{QStringLiteral("--measured: '%1' is neither ch1 nor ch2").arg(m)};
+    if (parser.isSet(QStringLiteral("reference"))) {
+        constexpr std::array references{TSweepReference::Channel1, TSweepReference::Channel2, TSweepReference::Output};
+        plan.Reference =
+            references[std::size_t(ChoiceOption(parser, QStringLiteral("reference"), {"ch1", "ch2", "output"}))];
     }
+    if (parser.isSet(QStringLiteral("measured")))
+        plan.Measured = ChoiceOption(parser, QStringLiteral("measured"), {"ch1", "ch2"});
     if (plan.To <= plan.From)
         throw TBadOption{QStringLiteral("--to: %1 Hz lies not above --from %2 Hz").arg(plan.To).arg(plan.From)};
     if (plan.Reference != TSweepReference::Output && int(plan.Reference) == plan.Measured)
