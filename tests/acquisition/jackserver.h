@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -38,6 +39,19 @@ public:
         for (const QString& f : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(name_)}, QDir::Files))
             shm.remove(f);
     }
+    // The server of this test program, named for its purpose and the
+    // process ("duradir-PURPOSE-PID"), and the default of every JACK client
+    // the program opens: our own server, never the user's, and no client
+    // starts one by itself. Not started yet.
+    static std::unique_ptr<JackServer> ForThisTest(const char* purpose)
+    {
+        const QString name = QStringLiteral("duradir-%1-%2").arg(QLatin1String(purpose)).arg(::getpid());
+        qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
+        qputenv("JACK_NO_START_SERVER", "1");
+        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
+        return std::make_unique<JackServer>(name);
+    }
+
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 

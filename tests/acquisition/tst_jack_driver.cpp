@@ -247,12 +247,7 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty())
             QSKIP("jackd is not installed (scripts/install-deps installs jackd2)");
-        const QString name = QStringLiteral("duradir-driver-%1").arg(::getpid());
-        // Our own server, never the user's; no client starts one by itself.
-        qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
-        qputenv("JACK_NO_START_SERVER", "1");
-        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
-        server_ = std::make_unique<JackServer>(name);
+        server_ = JackServer::ForThisTest("driver");
         QVERIFY(Serve());
     }
 

@@ -204,11 +204,7 @@ private slots:
             QSKIP("jackd is not installed (scripts/install-deps installs jackd2)");
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             QSKIP("Xvfb is not installed (scripts/install-deps installs xvfb)");
-        const QString name = QStringLiteral("duradir-end-%1").arg(::getpid());
-        qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
-        qputenv("JACK_NO_START_SERVER", "1");
-        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
-        server_ = std::make_unique<JackServer>(name);
+        server_ = JackServer::ForThisTest("end");
 
         // A private X server on a free display, for the close box.
         xserver_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });

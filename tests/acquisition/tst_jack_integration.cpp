@@ -76,7 +76,6 @@ QStringList Items(const QComboBox* box)
 
 class TestJackIntegration : public QObject {
     Q_OBJECT
-    QString serverName_ = QStringLiteral("duradir-test-%1").arg(::getpid());
     std::unique_ptr<JackServer> server_;
     QTemporaryDir settings_;
 
@@ -85,11 +84,7 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty())
             QSKIP("jackd is not installed (scripts/install-deps installs jackd2)");
-        // Our own server, never the user's; no client starts one by itself.
-        qputenv("JACK_DEFAULT_SERVER", serverName_.toLocal8Bit());
-        qputenv("JACK_NO_START_SERVER", "1");
-        qputenv("JACK_NO_AUDIO_RESERVATION", "1");
-        server_ = std::make_unique<JackServer>(serverName_);
+        server_ = JackServer::ForThisTest("test");
         QString error;
         QVERIFY2(server_->Start(error), qPrintable(error));
     }
