@@ -98,7 +98,8 @@ bool TJackDriver::Prepare()
     notices_.Reset();
     // Callbacks are set while the client is inactive, once per client.
     if (jack_set_process_callback(jack_, &JackProcess, this) != 0
-        || jack_set_buffer_size_callback(jack_, &JackBufferSizeNotice, &notices_) != 0) {
+        || jack_set_buffer_size_callback(jack_, &JackBufferSizeNotice, &notices_) != 0
+        || !SetJackGraphNotices(jack_, notices_)) {
         error_ = QStringLiteral("The JACK client takes no process callback.");
         DropClient();
         return false;
@@ -132,6 +133,13 @@ void TJackDriver::DropClient()
     inPorts_.fill(nullptr);
     outPorts_.fill(nullptr);
     notices_.Reset();
+    ForgetGraphLooks();
+}
+
+void TJackDriver::ForgetGraphLooks()
+{
+    connectedLook_.fill({});
+    followedValid_ = false;
 }
 
 bool TJackDriver::Open()
@@ -204,6 +212,7 @@ bool TJackDriver::Start()
         return false;
     }
     running_ = true;
+    ForgetGraphLooks();
     // The ports come without connections. A port that is not there leaves
     // its input silent (or its output unheard); the stream runs all the
     // same.
@@ -349,6 +358,7 @@ bool TJackDriver::ConnectInput(int index, const QString& source)
     if (index < 0 || index >= PortCount)
         return false;
     sources_[static_cast<size_t>(index)] = source;
+    ForgetGraphLooks();
     if (!running_)
         return true;
     jack_port_t* port = inPorts_[static_cast<size_t>(index)];
@@ -361,6 +371,7 @@ bool TJackDriver::ConnectOutput(int index, const QString& sink)
     if (index < 0 || index >= PortCount)
         return false;
     const QString previous = std::exchange(sinks_[static_cast<size_t>(index)], sink);
+    ForgetGraphLooks();
     if (!running_)
         return true;
     jack_port_t* port = outPorts_[static_cast<size_t>(index)];
@@ -414,13 +425,30 @@ bool TJackDriver::InputConnected(int channel) const
 {
     if (channel < 0 || channel >= PortCount || !jack_ || !running_ || !inPorts_[static_cast<size_t>(channel)])
         return false;
-    return jack_port_connected(inPorts_[static_cast<size_t>(channel)]) > 0;
+    // Asked at every screen: the graph is looked at again only when it
+    // has changed.
+    const std::uint32_t changes = notices_.GraphChanges.load(std::memory_order_acquire);
+    TConnectedLook& look = connectedLook_[static_cast<size_t>(channel)];
+    if (!look.Valid || look.AtChange != changes) {
+        look.Connected = jack_port_connected(inPorts_[static_cast<size_t>(channel)]) > 0;
+        look.AtChange = changes;
+        look.Valid = true;
+    }
+    return look.Connected;
 }
 
 bool TJackDriver::FollowRouting()
 {
     if (!jack_ || !running_ || notices_.Lost.load(std::memory_order_acquire))
         return false;
+    // Nothing to follow while the graph stays as it was when last looked
+    // at (a look walks the server's whole port table). A change made
+    // meanwhile, our own wiring below included, is looked at next time.
+    const std::uint32_t changes = notices_.GraphChanges.load(std::memory_order_acquire);
+    if (followedValid_ && followedAt_ == changes)
+        return false;
+    followedAt_ = changes;
+    followedValid_ = true;
     bool changed = false;
     const QStringList sources = SourcePorts();
     for (int i = 0; i < PortCount; ++i) {

@@ -97,6 +97,8 @@ private:
     bool EnsureClient();
     bool Prepare();
     void DropClient();
+    // The next InputConnected and FollowRouting look at the graph again.
+    void ForgetGraphLooks();
     bool Wire(jack_port_t* port, bool input, const QString& other);
     void Unwire(jack_port_t* port, bool input);
     QStringList Connections(jack_port_t* port) const;
@@ -117,6 +119,16 @@ private:
     int frames_ = 0;
     // Written by libjack's threads (jackprocess.cpp), read here.
     TJackNotices notices_;
+    // What InputConnected and FollowRouting last learnt of the graph, and
+    // at which of its changes (notices_.GraphChanges).
+    struct TConnectedLook {
+        bool Valid = false;
+        bool Connected = false;
+        std::uint32_t AtChange = 0;
+    };
+    mutable std::array<TConnectedLook, PortCount> connectedLook_{};
+    bool followedValid_ = false;
+    std::uint32_t followedAt_ = 0;
 };
 
 // Lists the JACK drivers with one client of the server, or none when no

@@ -1,5 +1,6 @@
 #include "acquisition/jackprocess.h"
 
+#include <jack/jack.h>
 #include <pthread.h>
 
 #include <cstring>
@@ -35,4 +36,30 @@ int JackBufferSizeNotice(jack_nframes_t frames, void* arg)
 {
     static_cast<TJackNotices*>(arg)->Frames.store(frames, std::memory_order_release);
     return 0;
+}
+
+namespace {
+
+void CountGraphChange(void* arg)
+{
+    static_cast<TJackNotices*>(arg)->GraphChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+} // namespace
+
+bool SetJackGraphNotices(jack_client_t* client, TJackNotices& notices)
+{
+    return jack_set_port_registration_callback(
+               client, [](jack_port_id_t, int, void* arg) { CountGraphChange(arg); }, &notices)
+               == 0
+           && jack_set_client_registration_callback(
+                  client, [](const char*, int, void* arg) { CountGraphChange(arg); }, &notices)
+                  == 0
+           && jack_set_port_connect_callback(
+                  client, [](jack_port_id_t, jack_port_id_t, int, void* arg) { CountGraphChange(arg); }, &notices)
+                  == 0
+           && jack_set_port_rename_callback(
+                  client, [](jack_port_id_t, const char*, const char*, void* arg) { CountGraphChange(arg); },
+                  &notices)
+                  == 0;
 }

@@ -22,6 +22,10 @@ struct TJackNotices {
     char Reason[256] = {};
     // The server's buffer size as last announced (0: none yet).
     std::atomic<std::uint32_t> Frames{0};
+    // Counts the graph's changes (ports and clients that come, go or are
+    // renamed, connections made or broken): what was learnt of the graph at
+    // one count holds until the next.
+    std::atomic<std::uint32_t> GraphChanges{0};
 
     void Reset()
     {
@@ -29,6 +33,7 @@ struct TJackNotices {
         Told.store(false);
         Reason[0] = '\0';
         Frames.store(0);
+        GraphChanges.fetch_add(1);
     }
 };
 
@@ -41,6 +46,9 @@ int JackProcess(jack_nframes_t frames, void* arg);
 void JackShutdownNotice(jack_status_t code, const char* reason, void* arg);
 // The buffer-size notice: arg is the TJackNotices.
 int JackBufferSizeNotice(jack_nframes_t frames, void* arg);
+// The graph's notices (ports, clients, connections, renames): arg is the
+// TJackNotices. False when the client takes one of them not.
+bool SetJackGraphNotices(jack_client_t* client, TJackNotices& notices);
 
 // The buffer's work, in the driver (jackdriver.cpp).
 void JackRunBuffer(jack_nframes_t frames, void* driver) noexcept;
