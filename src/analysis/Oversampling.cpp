@@ -213,7 +213,11 @@ double fitToneBin(const TCx* bins, int lo, int hi, int peak, std::size_t n)
 
 } // namespace
 
-double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum, double SampleRate)
+namespace {
+
+// The transform and the tone of EstimateFrequency; Spectrum null: the
+// spectrum is not wanted.
+double EstimateFrequencyOf(const TFloatArray& Samples, int Count, TFloatArray* Spectrum, double SampleRate)
 {
     if (Count == 0)
         return 0.0;
@@ -248,20 +252,44 @@ double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spe
     // The window's sum is (n-1)/2: a sine of amplitude A on a bin gives
     // |X| = A (n-1)/4 there, which this scale turns into its RMS value.
     const std::size_t half = n / 2;
-    Spectrum.resize(half);
     const double scale = 2.0 * std::numbers::sqrt2 / static_cast<double>(n - 1);
-    for (std::size_t k = 0; k < half; ++k)
-        Spectrum[k] = static_cast<float>(std::hypot(work[k].Re, work[k].Im) * scale);
+    auto magnitude = [&](std::size_t k) { return static_cast<float>(std::hypot(work[k].Re, work[k].Im) * scale); };
+    const int last = static_cast<int>(half) - 2;
 
     // The strongest bin outside DC's main lobe; strict comparison, so the
     // lowest of equal maxima wins and a NaN never does.
-    const int last = static_cast<int>(half) - 2;
     int peak = -1;
     float best = -1.0f;
-    for (int k = ToneSearchFirstBin; k <= last; ++k) {
-        if (Spectrum[static_cast<std::size_t>(k)] > best) {
-            best = Spectrum[static_cast<std::size_t>(k)];
+    auto consider = [&](int k, float value) {
+        if (value > best) {
+            best = value;
             peak = k;
+        }
+    };
+    if (Spectrum) {
+        Spectrum->resize(half);
+        for (std::size_t k = 0; k < half; ++k)
+            (*Spectrum)[k] = magnitude(k);
+        for (int k = ToneSearchFirstBin; k <= last; ++k)
+            consider(k, (*Spectrum)[static_cast<std::size_t>(k)]);
+    } else {
+        // Without the spectrum: the squared magnitudes find the strongest
+        // bin, and the magnitudes as the spectrum holds them decide among
+        // the bins within a millionth of it. Every other bin lies more than
+        // a float's step below it, so the same bin wins as above. Bins that
+        // are not finite take the way above.
+        double strongest = -1.0;
+        bool finite = true;
+        for (int k = ToneSearchFirstBin; k <= last; ++k) {
+            const TComplex& c = work[static_cast<std::size_t>(k)];
+            const double norm = c.Re * c.Re + c.Im * c.Im;
+            finite = finite && std::isfinite(norm);
+            strongest = std::max(strongest, norm);
+        }
+        for (int k = ToneSearchFirstBin; k <= last; ++k) {
+            const TComplex& c = work[static_cast<std::size_t>(k)];
+            if (!finite || c.Re * c.Re + c.Im * c.Im >= strongest * (1.0 - 1e-6))
+                consider(k, magnitude(static_cast<std::size_t>(k)));
         }
     }
     if (peak < 0)
@@ -273,6 +301,18 @@ double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spe
     for (int k = lo; k <= hi; ++k)
         bins[k - lo] = TCx(work[static_cast<std::size_t>(k)].Re, work[static_cast<std::size_t>(k)].Im);
     return fitToneBin(bins, lo, hi, peak, n) * SampleRate / static_cast<double>(n);
+}
+
+} // namespace
+
+double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum, double SampleRate)
+{
+    return EstimateFrequencyOf(Samples, Count, &Spectrum, SampleRate);
+}
+
+double EstimateFrequency(const TFloatArray& Samples, int Count, double SampleRate)
+{
+    return EstimateFrequencyOf(Samples, Count, nullptr, SampleRate);
 }
 
 namespace {

@@ -32,6 +32,10 @@ inline constexpr int ToneSearchFirstBin = 2;
 // elements, otherwise std::invalid_argument is thrown and Spectrum is left as
 // it was. Count 0 returns 0 and leaves Spectrum as it was.
 double EstimateFrequency(const TFloatArray& Samples, int Count, TFloatArray& Spectrum, double SampleRate);
+// The same frequency without the spectrum, for a caller that has no use
+// for it (the magnitudes of the bins far from the strongest are not worked
+// out).
+double EstimateFrequency(const TFloatArray& Samples, int Count, double SampleRate);
 
 // Levels of the stretch of Samples[0 .. H] that holds signal: from the first
 // non-zero sample up to the sample before the first following pair of exact

@@ -284,7 +284,12 @@ const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const 
     KeyWriter k;
     k.add(area);
     k.add(devicePixelRatio);
-    k.add(labelFont().key());
+    const QFont appFont = QGuiApplication::font();
+    if (keyFontChanges_ == 0 || !(appFont == keyFont_)) {
+        keyFont_ = appFont;
+        ++keyFontChanges_;
+    }
+    k.add(keyFontChanges_);
     const TChartLook& look = chart.Look();
     k.add(look.Title);
     k.add(look.Flat);
@@ -753,15 +758,31 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
     if (frameStale_) {
         drawFrame(chart, dpr);
         frameStale_ = false;
+        canvasHoldsFrame_ = false;
     }
     if (!layout_.valid() || frame_.isNull()) {
         p.drawImage(area.topLeft(), frame_);
         return;
     }
-    if (canvas_.size() != frame_.size() || canvas_.format() != frame_.format())
+    if (canvas_.size() != frame_.size() || canvas_.format() != frame_.format()) {
         canvas_ = QImage(frame_.size(), frame_.format());
-    std::memcpy(canvas_.bits(), frame_.constBits(), std::size_t(frame_.sizeInBytes()));
+        canvasHoldsFrame_ = false;
+    }
     canvas_.setDevicePixelRatio(dpr);
+    // The series are drawn into the plot alone: around it the canvas keeps
+    // the frame it was given last, and only the plot (with a pixel's
+    // margin) is taken from the frame again.
+    if (!canvasHoldsFrame_ || canvas_.bytesPerLine() != frame_.bytesPerLine()) {
+        std::memcpy(canvas_.bits(), frame_.constBits(), std::size_t(frame_.sizeInBytes()));
+        canvasHoldsFrame_ = true;
+    } else {
+        const QRect plot = canvasPlot(dpr).adjusted(-1, -1, 1, 1).intersected(canvas_.rect());
+        const int depth = canvas_.depth() / 8;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            std::memcpy(canvas_.scanLine(y) + qsizetype(plot.left()) * depth,
+                        frame_.constScanLine(y) + qsizetype(plot.left()) * depth,
+                        std::size_t(plot.width()) * std::size_t(depth));
+    }
     {
         QPainter q(&canvas_);
         q.translate(-area.topLeft());

@@ -21,6 +21,7 @@
 #include "chartmodel.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QRect>
@@ -102,9 +103,15 @@ private:
 
     TChartLayout layout_;
     QByteArray layoutKey_;
+    // The application font the labels were last measured in, and a count
+    // of its changes (cheaper in the key than the font's description).
+    QFont keyFont_;
+    quint32 keyFontChanges_ = 0;
     TLabelCache labels_;
     QImage frame_;
     QImage canvas_; // the frame with the series drawn on it
+    // The canvas holds the current frame outside the plot.
+    bool canvasHoldsFrame_ = false;
     bool frameStale_ = true;
     bool dimmed_ = false;
     int frameRedraws_ = 0;

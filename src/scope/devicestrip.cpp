@@ -1,5 +1,7 @@
 #include "devicestrip.h"
 
+#include <algorithm>
+
 #include "core/localenum.h"
 #include "core/uitext.h"
 #include "scope/dropdownbox.h"
@@ -171,6 +173,27 @@ void TDeviceStrip::ShowLevels(float ch1, float ch2)
 {
     ShowLevel(paLevelCH1, ch1);
     ShowLevel(paLevelCH2, ch2);
+}
+
+void TDeviceStrip::ShowHeartbeat(int value)
+{
+    QProgressBar* bar = ProgressBar1;
+    const int before = bar->value();
+    if (before == value)
+        return;
+    // A progress bar repaints itself at once when its value moves a pixel:
+    // at every few captures a picture of its own, handed to the window
+    // system apart from the chart's. With its updates held the new value
+    // is drawn with the window's next picture instead, and only when the
+    // bar's fill changes by a pixel (a bar without children: the attribute
+    // alone holds its updates).
+    bar->setAttribute(Qt::WA_UpdatesDisabled, true);
+    bar->setValue(value);
+    bar->setAttribute(Qt::WA_UpdatesDisabled, false);
+    const qint64 span = std::max<qint64>(1, qint64(bar->maximum()) - bar->minimum());
+    auto filled = [&](int v) { return (qint64(v) - bar->minimum()) * bar->width() / span; };
+    if (filled(bar->value()) != filled(before))
+        bar->update();
 }
 
 void TDeviceStrip::ShowNoDevice()

@@ -62,6 +62,9 @@ public:
     void ShowBufferSize(int size, int minimum, int maximum);
     // The level lights for the peaks of a capture (full scale 1.0).
     void ShowLevels(float ch1, float ch2);
+    // The heartbeat bar at value (0 .. 100), drawn with the window's next
+    // picture rather than at once.
+    void ShowHeartbeat(int value);
     // The level lights without a device.
     void ShowNoDevice();
 

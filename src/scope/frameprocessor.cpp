@@ -93,9 +93,13 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
             readout[ch].sifr = std::numeric_limits<float>::quiet_NaN();
             continue;
         }
+        // Without a spectrum asked for, none of an earlier capture stays.
+        if (!in.spectra)
+            Spectrum[ch].clear();
         try {
-            readout[ch].sifr =
-                FrequencyReading(EstimateFrequency(*work[ch], r.fftSize, Spectrum[ch], wholeRate), in.sampleRate);
+            const double f = in.spectra ? EstimateFrequency(*work[ch], r.fftSize, Spectrum[ch], wholeRate)
+                                        : EstimateFrequency(*work[ch], r.fftSize, wholeRate);
+            readout[ch].sifr = FrequencyReading(f, in.sampleRate);
         } catch (...) {
             readout[ch].sifr = 1;
         }
@@ -104,7 +108,7 @@ TFrameResult TFrameProcessor::Process(const TFrameInput& in, std::array<TFloatAr
     // The table of measurements, from the capture itself, with the
     // frequency the status bar shows.
     for (int ch = 0; ch < 2; ++ch) {
-        if (!in.channelOn[ch])
+        if (!in.channelOn[ch] || !in.measurements)
             continue;
         TChannelScale scale;
         scale.FullScale = 100.0 * double(in.unitFactor[ch]);

@@ -44,6 +44,10 @@ struct TFrameInput {
     // without a copy (not in Hi-Res). Otherwise the driver may write into
     // them once the frame is handed on, and the processor keeps a copy.
     bool captureStays = false;
+    // What the frame is asked to carry besides the readings and traces: the
+    // table of measurements, and the spectra of the frequency estimate.
+    bool measurements = true;
+    bool spectra = true;
 };
 
 struct TFrameResult {
@@ -58,7 +62,7 @@ struct TFrameResult {
     TraceResult traces;
     // The table of measurements of each channel, from this capture's samples
     // in display units (before any Hi-Res resampling); empty for a channel
-    // that is off.
+    // that is off, or when the input asked for none.
     std::array<TMeasurements, 2> measurements;
 };
 

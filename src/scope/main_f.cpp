@@ -178,6 +178,9 @@ void TFMAnalyzer::WirePanels()
     connect(c.cbOversamplingMode, &QCheckBox::toggled, this, [this] { cbOversamplingModeClick(); });
     connect(ZoomOut, &QAction::triggered, this, [this] { ZoomOutExecute(); });
     connect(acMeasurements, &QAction::toggled, Measurements, &QWidget::setVisible);
+    // The table's values are worked out only while it is shown.
+    connect(acMeasurements, &QAction::toggled, this, [this](bool on) { Engine.MeasurementsWanted = on; });
+    Engine.MeasurementsWanted = acMeasurements->isChecked();
     connect(acCursors, &QAction::toggled, AnalyserChart, &TChart::SetCursorsVisible);
     for (int ch = 0; ch < 2; ++ch) {
         const TChannelColumn* column = c.Columns[ch];

@@ -53,7 +53,7 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
     TFrameResult& r = frame.Result;
     Device->ShowLevels(r.levelPeak[0], r.levelPeak[1]);
     // Heartbeat: 1 .. 100, 0, 1 .. once per capture.
-    Device->ProgressBar1->setValue(frame.Heartbeat);
+    Device->ShowHeartbeat(frame.Heartbeat);
 
     Channels->cbOversamplingMode->setEnabled(r.hiResEnabled);
     if (r.tracesBuilt)

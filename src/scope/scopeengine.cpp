@@ -484,6 +484,10 @@ TFrameInput TScopeEngine::FrameInput() const
     in.preTriggerPercent = settings_.Trigger.PreTriggerPercent;
     in.hysteresisFs = settings_.Trigger.HysteresisFs;
     in.holdoffSeconds = double(settings_.Trigger.HoldoffMs) / 1000.0;
+    in.measurements = MeasurementsWanted;
+    in.spectra = false;
+    for (const TFrameSink* sink : frameSinks_)
+        in.spectra = in.spectra || (sink->WantsFrames() && sink->WantsSpectra());
     return in;
 }
 

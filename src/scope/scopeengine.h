@@ -164,6 +164,9 @@ public:
     void ProcessCapture();
     // What the processing reads for the current capture.
     TFrameInput FrameInput() const;
+    // Whether the frames carry the table of measurements (TFrameResult);
+    // the main window asks for them while its table is shown.
+    bool MeasurementsWanted = true;
     // Whom each processed capture is handed to. Not owned.
     void AddFrameSink(TFrameSink* sink);
     // Whether a frame sink wants spectra (the FFT window is open).

@@ -79,7 +79,11 @@ float AutoHysteresis(std::span<const float> s)
 {
     if (s.size() < 8)
         return 0;
-    std::vector<float> d1, d2;
+    // Kept per thread: called at every screen, it asks for no memory once
+    // the capture's size has been seen.
+    thread_local std::vector<float> d1, d2;
+    d1.clear();
+    d2.clear();
     d1.reserve(s.size());
     d2.reserve(s.size());
     float lo = INFINITY, hi = -INFINITY;

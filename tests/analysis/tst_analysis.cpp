@@ -4,10 +4,12 @@
 #include "coretestmain.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <complex>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -338,6 +340,63 @@ private slots:
         if (samples == TFloatArray(64, 0.0f))
             for (float v : spectrum)
                 QCOMPARE(v, 0.0f);
+    }
+
+    // Without the spectrum the estimate is the same to the last bit: the
+    // same bin wins where two bins are nearly or exactly equal, and a
+    // sample that is not finite leads to what it leads to with it.
+    void estimateWithoutSpectrumTheSame()
+    {
+        const int n = 1024;
+        std::vector<std::pair<const char*, TFloatArray>> cases;
+        auto tones = [n](double a1, double k1, double a2, double k2) {
+            TFloatArray s(n);
+            for (int i = 0; i < n; ++i)
+                s[i] = float(a1 * std::sin(2 * M_PI * k1 * i / n) + a2 * std::sin(2 * M_PI * k2 * i / n + 0.3));
+            return s;
+        };
+        cases.emplace_back("sine on a bin", tones(0.5, 37, 0, 0));
+        cases.emplace_back("sine between bins", tones(0.5, 37.43, 0, 0));
+        cases.emplace_back("two equal tones", tones(0.3, 20, 0.3, 90));
+        // Two tones whose bins read the same in the spectrum (a float's
+        // step apart or less): the lower bin wins, whichever is larger.
+        int ties = 0;
+        for (int step = -300; step <= 300; ++step) {
+            TFloatArray s = tones(0.3, 20, 0.3 * (1 + step * 1e-8), 90);
+            TFloatArray spectrum;
+            EstimateFrequency(s, n, spectrum, 48000.0);
+            if (spectrum[20] == spectrum[90]) {
+                cases.emplace_back("two tones that read the same", s);
+                ++ties;
+            }
+        }
+        QVERIFY(ties > 0);
+        cases.emplace_back("tones a ten-thousandth apart", tones(0.3, 20, 0.3 * (1 + 1e-4), 90));
+        TFloatArray noise(n);
+        std::mt19937 random(7);
+        std::normal_distribution<float> gauss(0.0f, 0.2f);
+        for (float& v : noise)
+            v = gauss(random);
+        cases.emplace_back("noise", noise);
+        cases.emplace_back("silence", TFloatArray(n, 0.0f));
+        cases.emplace_back("dc", TFloatArray(n, 0.7f));
+        for (const float odd : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            TFloatArray s = tones(0.5, 37, 0, 0);
+            s[100] = odd;
+            cases.emplace_back(std::isnan(odd) ? "a NaN sample" : "an infinite sample", s);
+        }
+        TFloatArray huge = tones(3e38, 37, 0, 0);
+        cases.emplace_back("near the float's largest", huge);
+        for (const auto& [name, samples] : cases) {
+            TFloatArray spectrum;
+            const double with = EstimateFrequency(samples, n, spectrum, 48000.0);
+            const double without = EstimateFrequency(samples, n, 48000.0);
+            QVERIFY2(std::memcmp(&with, &without, sizeof with) == 0 || (std::isnan(with) && std::isnan(without)),
+                     qPrintable(QStringLiteral("%1: %2 against %3")
+                                    .arg(QLatin1String(name))
+                                    .arg(with, 0, 'g', 17)
+                                    .arg(without, 0, 'g', 17)));
+        }
     }
 
     void estimateSpectrumLength()

@@ -773,6 +773,31 @@ private slots:
         QCOMPARE(painter.FrameRedraws(), 5);
     }
 
+    // A painter that stays (its canvas reused, the plot alone renewed) draws
+    // every picture exactly as a new painter would: traces that reach past
+    // the plot's edges, wide lines, marks, a frame that changes between.
+    void stayingPainterDrawsAsANewOne()
+    {
+        TChartModel chart;
+        SetupChart(chart, TChartKind::AnalyserChart);
+        TChartPainter staying;
+        const QSize size(600, 400);
+        for (int step = 0; step < 6; ++step) {
+            chart.Series(0).Clear();
+            chart.Series(2).Clear();
+            for (int i = 0; i <= 200; ++i) {
+                const double x = i * (chart.BottomAxis().Maximum() / 200.0);
+                chart.Series(0).AddXY(x, (step % 2 ? 150.0 : -150.0) * std::sin(i * 0.3 + step));
+                chart.Series(2).AddXY(x, 40.0 * std::cos(i * 0.11 * (step + 1)));
+            }
+            chart.Series(2).SetLineWidth(1 + step % 3);
+            if (step == 3)
+                chart.BottomAxis().SetMaximum(chart.BottomAxis().Maximum() / 2);
+            TChartPainter fresh;
+            QCOMPARE(paint(staying, chart, size), paint(fresh, chart, size));
+        }
+    }
+
     void dragZoomThenUndoRestoresAxes()
     {
         std::unique_ptr<TChart> chart(CreateChart(TChartKind::ChartYT));

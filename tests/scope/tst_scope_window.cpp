@@ -1097,6 +1097,44 @@ private slots:
             QTRY_VERIFY2(counter.paints.value(widget) > 0, name);
     }
 
+    // A capture only asks for repaints: the window draws everything it
+    // touched (the heartbeat bar too) in one picture afterwards, not a
+    // picture of its own while the capture is handed on.
+    void captureDrawnInOnePictureAfterwards()
+    {
+        struct PaintCounter : QObject {
+            QHash<QObject*, int> paints;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++paints[o];
+                return QObject::eventFilter(o, e);
+            }
+        };
+        ScopeRig rig;
+        TFMAnalyzer& w = *rig.w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        rig.start();
+        QVERIFY(rig.capture());
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+
+        // The bar moves a pixel every few captures.
+        PaintCounter counter;
+        qApp->installEventFilter(&counter);
+        for (int i = 0; i < 12; ++i) {
+            const int before = w.Device->ProgressBar1->value();
+            QVERIFY(rig.capture());
+            QVERIFY(w.Device->ProgressBar1->value() != before);
+            QCOMPARE(counter.paints.size(), 0);
+        }
+        QTRY_VERIFY(counter.paints.value(w.Device->ProgressBar1) > 0);
+        QVERIFY(counter.paints.value(w.AnalyserChart) > 0);
+        qApp->removeEventFilter(&counter);
+    }
+
     void zoomOutRestoresAxes()
     {
         ScopeRig rig;
