@@ -64,12 +64,12 @@ int CountTriggerEvents(std::span<const float> samples, TTriggerSearch search)
 namespace {
 
 // The standard deviation of Gaussian noise from the median of |x|.
-float RobustSigma(std::vector<float>& d)
+float RobustSigma(float* d, std::size_t count)
 {
-    if (d.empty())
+    if (count == 0)
         return 0;
-    auto mid = d.begin() + std::ptrdiff_t(d.size() / 2);
-    std::nth_element(d.begin(), mid, d.end());
+    float* mid = d + count / 2;
+    std::nth_element(d, mid, d + count);
     return 1.4826f * *mid;
 }
 
@@ -79,13 +79,19 @@ float AutoHysteresis(std::span<const float> s)
 {
     if (s.size() < 8)
         return 0;
-    // Kept per thread: called at every screen, it asks for no memory once
-    // the capture's size has been seen.
-    thread_local std::vector<float> d1, d2;
-    d1.clear();
-    d2.clear();
-    d1.reserve(s.size());
-    d2.reserve(s.size());
+    // The differences in vectors kept per thread (called at every screen, it
+    // asks for no memory once the capture's size has been seen), written
+    // through plain pointers.
+    // The second kind lies a little more than the first's length behind it
+    // (a whole number of pages apart, the processor would stall on their
+    // stores).
+    constexpr std::size_t Stagger = 48;
+    thread_local std::vector<float> differences;
+    if (differences.size() < 2 * s.size() + Stagger)
+        differences.resize(2 * s.size() + Stagger);
+    float* d1 = differences.data();
+    float* d2 = d1 + s.size() + Stagger;
+    std::size_t n1 = 0, n2 = 0;
     float lo = INFINITY, hi = -INFINITY;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (!std::isfinite(s[i]))
@@ -93,13 +99,13 @@ float AutoHysteresis(std::span<const float> s)
         lo = std::min(lo, s[i]);
         hi = std::max(hi, s[i]);
         if (i >= 1 && std::isfinite(s[i - 1]))
-            d1.push_back(std::fabs(s[i] - s[i - 1]));
+            d1[n1++] = std::fabs(s[i] - s[i - 1]);
         if (i >= 2 && std::isfinite(s[i - 1]) && std::isfinite(s[i - 2]))
-            d2.push_back(std::fabs(s[i] - 2 * s[i - 1] + s[i - 2]));
+            d2[n2++] = std::fabs(s[i] - 2 * s[i - 1] + s[i - 2]);
     }
     // White noise of deviation sigma gives first differences of sigma * sqrt(2)
     // and second ones of sigma * sqrt(6); the signal itself only adds.
-    const float sigma = std::min(RobustSigma(d1) / std::sqrt(2.0f), RobustSigma(d2) / std::sqrt(6.0f));
+    const float sigma = std::min(RobustSigma(d1, n1) / std::sqrt(2.0f), RobustSigma(d2, n2) / std::sqrt(6.0f));
     const float span = hi >= lo ? hi - lo : 0.0f;
     return std::clamp(5.0f * sigma, 0.0f, 0.25f * span);
 }
