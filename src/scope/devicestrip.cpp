@@ -1,7 +1,5 @@
 #include "devicestrip.h"
 
-#include <algorithm>
-
 #include "core/localenum.h"
 #include "core/uitext.h"
 #include "scope/dropdownbox.h"
@@ -13,12 +11,41 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The heartbeat: a progress bar that draws itself flat, in the palette's
+// colours, and whole (nothing behind it shows through). It moves a pixel or
+// more at nearly every screen in "Live", where the style's rounded and
+// shaded bar cost more than the rest of the strip's repaints together.
+class THeartbeatBar : public QProgressBar {
+public:
+    THeartbeatBar()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = rect();
+        p.fillRect(r, palette().color(QPalette::Mid));
+        const QRect groove = r.adjusted(1, 1, -1, -1);
+        p.fillRect(groove, palette().color(QPalette::Base));
+        const qint64 span = std::max<qint64>(1, qint64(maximum()) - minimum());
+        const int filled = int((qint64(value()) - minimum()) * groove.width() / span);
+        if (filled > 0)
+            p.fillRect(QRect(groove.topLeft(), QSize(filled, groove.height())), palette().color(QPalette::Highlight));
+    }
+};
 
 // A label above a control, as one column of the strip.
 QWidget* StripColumn(QWidget* top, QWidget* bottom)
@@ -93,7 +120,7 @@ TDeviceStrip::TDeviceStrip(QWidget* parent)
     Bt_CP->setEnabled(false);
     row->addWidget(StripColumn(lbASIOBufferSize, Bt_CP));
 
-    ProgressBar1 = new QProgressBar;
+    ProgressBar1 = new THeartbeatBar;
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -191,7 +218,7 @@ void TDeviceStrip::ShowHeartbeat(int value)
     bar->setValue(value);
     bar->setAttribute(Qt::WA_UpdatesDisabled, false);
     const qint64 span = std::max<qint64>(1, qint64(bar->maximum()) - bar->minimum());
-    auto filled = [&](int v) { return (qint64(v) - bar->minimum()) * bar->width() / span; };
+    auto filled = [&](int v) { return (qint64(v) - bar->minimum()) * (bar->width() - 2) / span; };
     if (filled(bar->value()) != filled(before))
         bar->update();
 }
