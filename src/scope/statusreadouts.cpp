@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QStaticText>
 #include <QStatusBar>
 
 namespace {
@@ -35,10 +36,29 @@ protected:
                             (colour.blue() + back.blue()) / 2);
         }
         p.setPen(colour);
+        // The text laid out once, measured and drawn from that (a new
+        // reading at nearly every screen in "Live"); one that does not fit
+        // in full takes the way of FitStatusText.
+        if (shown_.text() != text() || shownFont_ != font()) {
+            shown_.setText(text());
+            shown_.setTextFormat(Qt::PlainText);
+            shown_.prepare(QTransform(), font());
+            shownFont_ = font();
+        }
+        if (shown_.size().width() <= r.width()) {
+            p.setFont(shownFont_);
+            const QSizeF size = shown_.size();
+            p.drawStaticText(QPointF(r.left(), r.top() + (r.height() - size.height()) / 2), shown_);
+            return;
+        }
         const TFittedText fitted = FitStatusText(text(), font(), r.width());
         p.setFont(fitted.font);
         p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fitted.text);
     }
+
+private:
+    QStaticText shown_;
+    QFont shownFont_;
 };
 
 // The place of one panel in the bar: the bar's layout sizes the cell, the
