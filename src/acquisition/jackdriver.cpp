@@ -98,9 +98,13 @@ bool TJackDriver::Prepare()
     notices_.Reset();
     // Callbacks are set while the client is inactive, once per client.
     if (jack_set_process_callback(jack_, &JackProcess, this) != 0
-        || jack_set_buffer_size_callback(jack_, &JackBufferSizeNotice, &notices_) != 0
-        || !SetJackGraphNotices(jack_, notices_)) {
+        || jack_set_buffer_size_callback(jack_, &JackBufferSizeNotice, &notices_) != 0) {
         error_ = QStringLiteral("The JACK client takes no process callback.");
+        DropClient();
+        return false;
+    }
+    if (!SetJackGraphNotices(jack_, notices_)) {
+        error_ = QStringLiteral("The JACK client takes no notices of the server's ports and connections.");
         DropClient();
         return false;
     }
