@@ -47,6 +47,9 @@ public:
     // A driver the settings file named that is not there today: written back
     // at the end unless the user chooses another driver meanwhile.
     QString StoredDriverName;
+    // The driver the settings file named when it was last read: written
+    // back by an end that comes before the driver list.
+    QString LoadedDriverName;
 
     // The rate asked for: the box's entry (0 for text that names none).
     void WriteSettings(TScopeSettings& settings) const;

@@ -92,6 +92,7 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
 {
     // 1 - 4: placement, through the window's own size rule; a place off
     // every screen moves onto the nearest one.
+    w.Device->LoadedDriverName = v.stAsioDriver;
     const QSize size(std::max(v.iWidth, TFMAnalyzer::MinimumWidth), std::max(v.iHeight, TFMAnalyzer::MinimumHeight));
     w.move(PlaceOnScreens(QRect(QPoint(v.iLeft, v.iTop), size)).topLeft());
     w.resize(size);
@@ -165,11 +166,14 @@ void ApplySettings(TFMAnalyzer& w, const TSettingsValues& v, bool selectDriver)
 TSettingsValues CollectSettings(const TFMAnalyzer& w, const TSettingsValues& stored)
 {
     TSettingsValues v = stored;
-    // No driver list yet: the driver and the trigger channel stay as stored.
+    // No driver list yet: the driver and the trigger channel stay as stored
+    // (the driver as read at the start, whatever became of the file since).
     const bool listed = !w.DriverListPending();
     if (listed)
         v.stAsioDriver =
             w.Device->StoredDriverName.isEmpty() ? w.Device->DriverCombo->currentText() : w.Device->StoredDriverName;
+    else if (!w.Device->LoadedDriverName.isEmpty())
+        v.stAsioDriver = w.Device->LoadedDriverName;
     v.iSampleRate = w.Device->cbSampletate->currentIndex();
     v.iWidth = w.width();
     v.iHeight = w.height();
