@@ -21,6 +21,13 @@
 
 namespace {
 
+// The pixels of the heartbeat bar's groove that value fills.
+int HeartbeatFill(const QProgressBar& bar, int value, int grooveWidth)
+{
+    const qint64 span = std::max<qint64>(1, qint64(bar.maximum()) - bar.minimum());
+    return int((qint64(value) - bar.minimum()) * grooveWidth / span);
+}
+
 // The heartbeat: a progress bar that draws itself flat, in the palette's
 // colours, and whole (nothing behind it shows through). It moves a pixel or
 // more at nearly every screen in "Live", where the style's rounded and
@@ -40,8 +47,7 @@ protected:
         p.fillRect(r, palette().color(QPalette::Mid));
         const QRect groove = r.adjusted(1, 1, -1, -1);
         p.fillRect(groove, palette().color(QPalette::Base));
-        const qint64 span = std::max<qint64>(1, qint64(maximum()) - minimum());
-        const int filled = int((qint64(value()) - minimum()) * groove.width() / span);
+        const int filled = HeartbeatFill(*this, value(), groove.width());
         if (filled > 0)
             p.fillRect(QRect(groove.topLeft(), QSize(filled, groove.height())), palette().color(QPalette::Highlight));
     }
@@ -217,9 +223,8 @@ void TDeviceStrip::ShowHeartbeat(int value)
     bar->setAttribute(Qt::WA_UpdatesDisabled, true);
     bar->setValue(value);
     bar->setAttribute(Qt::WA_UpdatesDisabled, false);
-    const qint64 span = std::max<qint64>(1, qint64(bar->maximum()) - bar->minimum());
-    auto filled = [&](int v) { return (qint64(v) - bar->minimum()) * (bar->width() - 2) / span; };
-    if (filled(bar->value()) != filled(before))
+    const int groove = bar->width() - 2;
+    if (HeartbeatFill(*bar, bar->value(), groove) != HeartbeatFill(*bar, before, groove))
         bar->update();
 }
 

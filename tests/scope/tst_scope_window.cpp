@@ -38,6 +38,17 @@ void fillSine(TFloatArray& v, double cyclesPerSample, double amplitude)
     for (std::size_t i = 0; i < v.size(); ++i)
         v[i] = float(amplitude * std::sin(2 * M_PI * cyclesPerSample * double(i)));
 }
+// Counts the paint events of the widgets it watches.
+struct PaintCounter : QObject {
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints[o];
+        return QObject::eventFilter(o, e);
+    }
+};
+
 } // namespace
 
 class TestScopeWindow : public QObject {
@@ -1050,15 +1061,6 @@ private slots:
     // that changes is.
     void unchangedReadoutsNotRepainted()
     {
-        struct PaintCounter : QObject {
-            QHash<QObject*, int> paints;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                if (e->type() == QEvent::Paint)
-                    ++paints[o];
-                return QObject::eventFilter(o, e);
-            }
-        };
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
         w.Trigger->cbTriggerMode->setCurrentIndex(int(TriggerMode::Auto));
@@ -1102,15 +1104,6 @@ private slots:
     // picture of its own while the capture is handed on.
     void captureDrawnInOnePictureAfterwards()
     {
-        struct PaintCounter : QObject {
-            QHash<QObject*, int> paints;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                if (e->type() == QEvent::Paint)
-                    ++paints[o];
-                return QObject::eventFilter(o, e);
-            }
-        };
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
         w.resize(900, 600);
