@@ -17,7 +17,9 @@
 function(duradir_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt6::Test duradir_testsupport ${T_LIBS})
+  # The RtAudio module's code linked in: a test program takes its RtAudio
+  # drivers from itself, not from duradir-audio.so.
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test duradir_testsupport ${T_LIBS} duradir_rtaudio_code)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -9,8 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <RtAudio.h>
-#include <alsa/asoundlib.h>
+#include "acquisition/rtaudiolibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +50,6 @@ QString TakeLastStreamError()
     return text;
 }
 
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
 // More stream errors than this between two checks of the host (200 ms): the
 // device is gone (an unplugged ALSA device fails every read at once), not an
 // occasional overrun.
@@ -67,7 +64,8 @@ QString ApiLabel(RtAudio::Api api)
     case RtAudio::LINUX_OSS: return QStringLiteral("OSS");
     default: break;
     }
-    return QString::fromStdString(RtAudio::getApiDisplayName(api));
+    const TRtAudioModule* module = RtAudioModule();
+    return module ? QString::fromStdString(module->ApiDisplayName(api)) : QStringLiteral("RtAudio");
 }
 
 int ApiOrder(RtAudio::Api api)
@@ -84,7 +82,7 @@ int ApiOrder(RtAudio::Api api)
 // The position of the device named name in rt's list (-1: not listed), and
 // its description. Every look at a JACK device opens a client of the server
 // (some 40 ms): each is looked at once.
-int FindDevice(RtAudio& rt, const std::string& name, RtAudio::DeviceInfo& info)
+int FindDevice(TRtAudio& rt, const std::string& name, RtAudio::DeviceInfo& info)
 {
     const unsigned int count = rt.getDeviceCount();
     for (unsigned int i = 0; i < count; ++i) {
@@ -106,7 +104,10 @@ QString SettingsKey(const QString& driverName)
 void SilenceAudioLibraryMessages()
 {
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(&QuietAlsa); });
+    std::call_once(once, [] {
+        if (const TRtAudioModule* module = RtAudioModule())
+            module->SilenceAlsa();
+    });
 }
 
 TRtAudioDriver::TRtAudioDriver(int api, std::string device, QString name, QString settingsPath)
@@ -161,7 +162,14 @@ bool TRtAudioDriver::Open()
     Close();
     error_.clear();
     try {
-        rt_ = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api_));
+        std::string why;
+        const TRtAudioModule* module = RtAudioModule(&why);
+        if (!module) {
+            error_ = QStringLiteral("The PulseAudio and ALSA drivers could not be loaded: ")
+                     + QString::fromLocal8Bit(why.c_str());
+            return false;
+        }
+        rt_ = module->Create(static_cast<RtAudio::Api>(api_));
         rt_->showWarnings(false);
         RtAudio::DeviceInfo info;
         const int id = FindDevice(*rt_, device_, info);
@@ -348,10 +356,13 @@ bool TRtAudioDriver::Available()
     if (IsOpen())
         return true;
     try {
-        RtAudio rt(static_cast<RtAudio::Api>(api_));
-        rt.showWarnings(false);
+        const TRtAudioModule* module = RtAudioModule();
+        if (!module)
+            return false;
+        const std::unique_ptr<TRtAudio> rt = module->Create(static_cast<RtAudio::Api>(api_));
+        rt->showWarnings(false);
         RtAudio::DeviceInfo info;
-        return FindDevice(rt, device_, info) >= 0;
+        return FindDevice(*rt, device_, info) >= 0;
     } catch (const std::exception&) {
         return false;
     }
@@ -399,10 +410,20 @@ void TRtAudioDriver::ControlPanel(QWidget* parent)
 
 TDriverList ListRtAudioDrivers(const QString& settingsPath)
 {
-    SilenceAudioLibraryMessages();
     TDriverList list;
-    std::vector<RtAudio::Api> apis;
-    RtAudio::getCompiledApi(apis);
+    // Without the module there are no RtAudio drivers (said once); the
+    // others are listed.
+    std::string why;
+    const TRtAudioModule* module = RtAudioModule(&why);
+    if (!module) {
+        static std::once_flag said;
+        std::call_once(said, [&why] {
+            std::fprintf(stderr, "Duradir: the PulseAudio and ALSA drivers are not available: %s\n", why.c_str());
+        });
+        return list;
+    }
+    SilenceAudioLibraryMessages();
+    std::vector<RtAudio::Api> apis = module->CompiledApis();
     std::stable_sort(apis.begin(), apis.end(),
                      [](RtAudio::Api a, RtAudio::Api b) { return ApiOrder(a) < ApiOrder(b); });
     for (RtAudio::Api api : apis) {
@@ -410,11 +431,11 @@ TDriverList ListRtAudioDrivers(const QString& settingsPath)
         if (api == RtAudio::RTAUDIO_DUMMY || api == RtAudio::UNIX_JACK)
             continue;
         try {
-            RtAudio rt(api);
-            rt.showWarnings(false);
-            const unsigned int count = rt.getDeviceCount();
+            const std::unique_ptr<TRtAudio> rt = module->Create(api);
+            rt->showWarnings(false);
+            const unsigned int count = rt->getDeviceCount();
             for (unsigned int i = 0; i < count; ++i) {
-                const RtAudio::DeviceInfo info = rt.getDeviceInfo(i);
+                const RtAudio::DeviceInfo info = rt->getDeviceInfo(i);
                 if (!info.probed || (info.inputChannels == 0 && info.outputChannels == 0))
                     continue;
                 const QString name = ApiLabel(api) + QStringLiteral(": ") + QString::fromStdString(info.name);

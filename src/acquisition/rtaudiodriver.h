@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class RtAudio;
+class TRtAudio;
 
 class TRtAudioDriver final : public TAudioDriver {
 public:
@@ -62,7 +62,7 @@ private:
     QString settingsPath_;
     int requested_ = DriverBufferDefault;
 
-    std::unique_ptr<RtAudio> rt_;
+    std::unique_ptr<TRtAudio> rt_;
     unsigned int deviceId_ = 0;
     unsigned int inputs_ = 0;
     unsigned int outputs_ = 0;

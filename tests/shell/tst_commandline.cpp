@@ -26,6 +26,7 @@ struct Run {
 class Program {
 public:
     QTemporaryDir home;
+    QString file = QStringLiteral(DURADIR_PROGRAM_FILE);
 
     Run operator()(const QStringList& arguments, int timeoutMs = 20000) const
     {
@@ -35,7 +36,7 @@ public:
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(DURADIR_PROGRAM_FILE), arguments);
+        p.start(file, arguments);
         Run r;
         if (!p.waitForFinished(timeoutMs)) {
             p.kill();
@@ -287,6 +288,30 @@ private slots:
         const Run r = run({QStringLiteral("measure"), QStringLiteral("--seconds"), QStringLiteral("0.2")});
         QCOMPARE(r.status, 3);
         QVERIFY2(r.err.contains("Unplugged Card"), r.err.constData());
+    }
+
+    // The RtAudio drivers come from duradir-audio.so beside the program. A
+    // program file without it still measures through the other drivers and
+    // says why PulseAudio and ALSA are missing; beside it, nothing is said.
+    void audioModuleBesideTheProgram()
+    {
+        const QStringList measure{QStringLiteral("measure"), QStringLiteral("--driver"),
+                                  QStringLiteral("Signal Simulator"), QStringLiteral("--seconds"),
+                                  QStringLiteral("0.3")};
+        const QByteArray note("the PulseAudio and ALSA drivers are not available");
+        Program run;
+        const Run beside = run(measure);
+        QVERIFY2(beside.status == 0, beside.err.constData());
+        QVERIFY2(!beside.err.contains(note), beside.err.constData());
+
+        QTemporaryDir alone;
+        QVERIFY(QFile::copy(run.file, alone.filePath(QStringLiteral("duradir"))));
+        run.file = alone.filePath(QStringLiteral("duradir"));
+        const Run without = run(measure);
+        QVERIFY2(without.status == 0, without.err.constData());
+        QVERIFY2(without.err.contains(note), without.err.constData());
+        QVERIFY2(without.err.contains("duradir-audio.so"), without.err.constData());
+        QVERIFY(without.out.contains("Signal Simulator"));
     }
 
     // --help lists the commands; each command lists its options.
