@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built program into a temporary prefix and checks it as a
 # desktop sees it:
-#   - the installed program starts headless, finds its German texts in
+#   - the installed program starts headless, finds its audio module in
+#     lib/duradir, its German texts in
 #     share/duradir and its English ones otherwise;
 #   - the desktop entry, the AppStream file and the MIME package validate;
 #   - chart files of each kind are recognised through the installed MIME
@@ -33,6 +34,7 @@ done
 
 # The layout.
 for f in bin/duradir \
+         lib/duradir/duradir-audio.so \
          share/duradir/qvS_DE.txt \
          share/duradir/manual/Duradir-Manual-en.html \
          share/duradir/manual/Duradir-Handbuch-de.html \
@@ -60,6 +62,14 @@ if LANG=C.UTF-8 run --driver "Signal Simulator" --start --screenshot "$tmp/shot.
 else
   cat "$tmp/shot.log" >&2
   fail "the installed program did not start headless and save a PNG screenshot"
+fi
+
+# The PulseAudio and ALSA drivers come from lib/duradir: the program does not
+# say they are missing.
+if grep -q "drivers are not available" "$tmp/shot.log"; then
+  fail "the installed program did not find its audio module: $(grep "not available" "$tmp/shot.log")"
+else
+  ok "the installed program finds lib/duradir/duradir-audio.so"
 fi
 
 # The German texts come from share/duradir: the program's folder has none.
