@@ -3,8 +3,10 @@
 #include "core/notices.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPalette>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -177,6 +179,76 @@ QString checkedButtonSheet(const TStyleLook& l)
         .arg(QColor(l.highlight).name(), QColor(l.highlightedText).name());
 }
 
+// A standard icon of the base style, read when it is first drawn or measured.
+// The menu bar asks for its overflow button's icon as it is made, and the
+// first picture read from the program's resources starts Qt's image readers,
+// some milliseconds on the way to the main window's first picture, for a
+// button that shows only when the menus do not fit.
+class TIconOnFirstUse : public QIconEngine {
+public:
+    TIconOnFirstUse(const QProxyStyle* style, QStyle::StandardPixmap which)
+        : style_(style)
+        , which_(which)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    // Not asked of the base style: the button's size does not depend on it.
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new TIconOnFirstUse(*this); }
+
+private:
+    QIcon& icon()
+    {
+        if (!read_) {
+            read_ = true;
+            const QStyle* base = style_ ? style_->baseStyle() : QApplication::style();
+            icon_ = base->standardIcon(which_);
+        }
+        return icon_;
+    }
+
+    QPointer<const QProxyStyle> style_;
+    QStyle::StandardPixmap which_;
+    bool read_ = false;
+    QIcon icon_;
+};
+
+// Fusion, with the menu bar's overflow icons read on first use.
+class TProgramStyle : public QProxyStyle {
+public:
+    explicit TProgramStyle(QStyle* fusion)
+        : QProxyStyle(fusion)
+    {
+    }
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new TIconOnFirstUse(this, which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
 // The Fusion style this program set. The application owns it and deletes it
 // when another style takes its place.
 QPointer<QStyle> g_fusion;
@@ -188,8 +260,9 @@ bool ensureFusion()
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     if (!fusion)
         return false;
-    QApplication::setStyle(fusion);
-    g_fusion = fusion;
+    auto* style = new TProgramStyle(fusion);
+    QApplication::setStyle(style);
+    g_fusion = style;
     return true;
 }
 

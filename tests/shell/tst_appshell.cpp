@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -170,6 +172,29 @@ private slots:
         QVERIFY(StylePalette("Jet").color(QPalette::WindowText).lightness() > 180);
         QVERIFY(windows[StyleSilver].lightness() > 180);
         QVERIFY(windows[StyleSterling].lightness() > 150);
+    }
+
+    // The menu bar's overflow icons are read when first drawn, and then
+    // draw as Fusion's own, in every style (style sheet and all) and size.
+    void overflowIconsAsFusions()
+    {
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QVERIFY(fusion);
+        for (const QString& name : StyleNames()) {
+            QVERIFY(ApplyStyle(name));
+            for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                     QStyle::SP_ToolBarVerticalExtensionButton}) {
+                const QIcon icon = QApplication::style()->standardIcon(which);
+                const QIcon own = fusion->standardIcon(which);
+                QVERIFY(!icon.isNull());
+                for (const int size : {8, 16, 32}) {
+                    const QImage drawn = icon.pixmap(size).toImage();
+                    QVERIFY2(!drawn.isNull(), qPrintable(name));
+                    QCOMPARE(drawn, own.pixmap(size).toImage());
+                }
+                QCOMPARE(icon.availableSizes(), own.availableSizes());
+            }
+        }
     }
 
     // A checked button (the trigger's + and -, a channel's Trigger, the yt
