@@ -60,7 +60,6 @@ bool SetJackGraphNotices(const TJackApi& jack, jack_client_t* client, TJackNotic
                   client, [](jack_port_id_t, jack_port_id_t, int, void* arg) { CountGraphChange(arg); }, &notices)
                   == 0
            && jack.SetPortRenameCallback(
-                  client, [](jack_port_id_t, const char*, const char*, void* arg) { CountGraphChange(arg); },
-                  &notices)
+                  client, [](jack_port_id_t, const char*, const char*, void* arg) { CountGraphChange(arg); }, &notices)
                   == 0;
 }
