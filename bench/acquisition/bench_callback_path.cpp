@@ -21,8 +21,9 @@
 //
 // The JACK process callback is reached by standing in for
 // jack_set_process_callback (this program's definition comes first in the
-// symbol lookup): the driver's callback is registered inside a timed
-// wrapper.
+// symbol lookup, and the driver's table of libjack's functions takes it
+// before the loaded library's): the driver's callback is registered inside
+// a timed wrapper.
 //
 // usage: bench_callback_path [runs] [seconds per run] [--no-realtime]
 //        (default 5 runs of 30 s; the server runs with real-time scheduling

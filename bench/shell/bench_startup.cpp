@@ -53,7 +53,9 @@
 #include <vector>
 
 // Counts the JACK clients opened (this definition comes first in the symbol
-// lookup; RtAudio's calls reach it too).
+// lookup: RtAudio's calls reach it, and the program's table of libjack's
+// functions takes the process's own definition of a name before the loaded
+// library's, see acquisition/jackapi.h).
 namespace {
 std::atomic<int> g_clientOpens{0};
 }

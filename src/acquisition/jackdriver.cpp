@@ -2,7 +2,7 @@
 
 #include "acquisition/driverpanels.h"
 
-#include <jack/jack.h>
+#include "acquisition/jackapi.h"
 
 #include <cerrno>
 #include <cmath>
@@ -35,14 +35,14 @@ QString OpenFailure(jack_status_t status)
         .arg(static_cast<unsigned>(status), 0, 16);
 }
 
-QStringList TakeNames(const char** names)
+QStringList TakeNames(const TJackApi& jack, const char** names)
 {
     QStringList list;
     if (!names)
         return list;
     for (const char** n = names; *n; ++n)
         list << QString::fromUtf8(*n);
-    jack_free(names);
+    jack.Free(names);
     return list;
 }
 
@@ -52,8 +52,10 @@ void PrepareJackLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        jack_set_error_function(&Quiet);
-        jack_set_info_function(&Quiet);
+        if (const TJackApi* jack = JackApi()) {
+            jack->SetErrorFunction(&Quiet);
+            jack->SetInfoFunction(&Quiet);
+        }
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
@@ -63,6 +65,7 @@ void PrepareJackLibrary()
 
 TJackDriver::TJackDriver(QString name, jack_client_t* client)
     : name_(std::move(name))
+    , api_(JackApi())
     , jack_(client)
 {
     PrepareJackLibrary();
@@ -83,8 +86,12 @@ bool TJackDriver::EnsureClient()
     if (jack_ && notices_.Lost.load(std::memory_order_acquire))
         DropClient();
     if (!jack_) {
+        if (!api_) {
+            error_ = JackLibraryProblem();
+            return false;
+        }
         jack_status_t status{};
-        jack_ = jack_client_open(ClientName, JackNoStartServer, &status);
+        jack_ = api_->ClientOpen(ClientName, JackNoStartServer, &status);
         if (!jack_) {
             error_ = OpenFailure(status);
             return false;
@@ -97,23 +104,23 @@ bool TJackDriver::Prepare()
 {
     notices_.Reset();
     // Callbacks are set while the client is inactive, once per client.
-    if (jack_set_process_callback(jack_, &JackProcess, this) != 0
-        || jack_set_buffer_size_callback(jack_, &JackBufferSizeNotice, &notices_) != 0) {
+    if (api_->SetProcessCallback(jack_, &JackProcess, this) != 0
+        || api_->SetBufferSizeCallback(jack_, &JackBufferSizeNotice, &notices_) != 0) {
         error_ = QStringLiteral("The JACK client takes no process callback.");
         DropClient();
         return false;
     }
-    if (!SetJackGraphNotices(jack_, notices_)) {
+    if (!SetJackGraphNotices(*api_, jack_, notices_)) {
         error_ = QStringLiteral("The JACK client takes no notices of the server's ports and connections.");
         DropClient();
         return false;
     }
-    jack_on_info_shutdown(jack_, &JackShutdownNotice, &notices_);
+    api_->OnInfoShutdown(jack_, &JackShutdownNotice, &notices_);
     for (int i = 0; i < PortCount; ++i) {
         inPorts_[static_cast<size_t>(i)] =
-            jack_port_register(jack_, InPortNames[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            api_->PortRegister(jack_, InPortNames[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         outPorts_[static_cast<size_t>(i)] =
-            jack_port_register(jack_, OutPortNames[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            api_->PortRegister(jack_, OutPortNames[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (!inPorts_[static_cast<size_t>(i)] || !outPorts_[static_cast<size_t>(i)]) {
             error_ = QStringLiteral("The JACK server refused our ports.");
             DropClient();
@@ -130,7 +137,7 @@ void TJackDriver::DropClient()
         return;
     // Deactivates as well (and joins libjack's process thread). On a server
     // that is gone every request fails at once.
-    jack_client_close(jack_);
+    api_->ClientClose(jack_);
     jack_ = nullptr;
     prepared_ = false;
     running_ = false;
@@ -153,8 +160,8 @@ bool TJackDriver::Open()
         Close();
     if (!EnsureClient())
         return false;
-    rate_ = static_cast<double>(jack_get_sample_rate(jack_));
-    frames_ = static_cast<int>(jack_get_buffer_size(jack_));
+    rate_ = static_cast<double>(api_->GetSampleRate(jack_));
+    frames_ = static_cast<int>(api_->GetBufferSize(jack_));
     notices_.Frames.store(static_cast<std::uint32_t>(frames_), std::memory_order_release);
     if (rate_ <= 0.0 || frames_ <= 0) {
         error_ = QStringLiteral("The JACK server reports no sample rate or buffer size.");
@@ -211,7 +218,7 @@ bool TJackDriver::Start()
         StreamLost();
         return false;
     }
-    if (jack_activate(jack_) != 0) {
+    if (api_->Activate(jack_) != 0) {
         error_ = QStringLiteral("The JACK server did not activate the client.");
         return false;
     }
@@ -238,7 +245,7 @@ void TJackDriver::Stop()
     // joined; the callback holds the cancellation off while it runs). A
     // server that is gone answers nothing: the request fails at once.
     if (jack_)
-        jack_deactivate(jack_);
+        api_->Deactivate(jack_);
 }
 
 bool TJackDriver::StreamLost()
@@ -271,6 +278,8 @@ bool TJackDriver::Available()
 void JackRunBuffer(jack_nframes_t frames, void* driver) noexcept
 {
     auto* d = static_cast<TJackDriver*>(driver);
+    // The table was loaded before the client that calls us was opened.
+    const TJackApi& jack = *d->api_;
     const float* inputs[TJackDriver::PortCount];
     float* outputs[TJackDriver::PortCount];
     const size_t bytes = static_cast<size_t>(frames) * sizeof(float);
@@ -278,9 +287,9 @@ void JackRunBuffer(jack_nframes_t frames, void* driver) noexcept
     // filled from that output's buffer when it is asked for (with the last
     // buffer's samples, before they are cleared below).
     for (size_t i = 0; i < TJackDriver::PortCount; ++i)
-        inputs[i] = static_cast<const float*>(jack_port_get_buffer(d->inPorts_[i], frames));
+        inputs[i] = static_cast<const float*>(jack.PortGetBuffer(d->inPorts_[i], frames));
     for (size_t i = 0; i < TJackDriver::PortCount; ++i) {
-        outputs[i] = static_cast<float*>(jack_port_get_buffer(d->outPorts_[i], frames));
+        outputs[i] = static_cast<float*>(jack.PortGetBuffer(d->outPorts_[i], frames));
         // What the handler does not write stays silent (JACK's buffers hold
         // whatever was in them).
         if (outputs[i])
@@ -303,7 +312,7 @@ QStringList TJackDriver::Ports(unsigned long flags) const
 {
     if (!jack_)
         return {};
-    return TakeNames(jack_get_ports(jack_, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags));
+    return TakeNames(*api_, api_->GetPorts(jack_, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags));
 }
 
 QStringList TJackDriver::SourcePorts() const
@@ -319,14 +328,14 @@ QString TJackDriver::InputPortName(int index) const
 {
     if (index < 0 || index >= PortCount || !inPorts_[static_cast<size_t>(index)])
         return {};
-    return QString::fromUtf8(jack_port_name(inPorts_[static_cast<size_t>(index)]));
+    return QString::fromUtf8(api_->PortName(inPorts_[static_cast<size_t>(index)]));
 }
 
 QString TJackDriver::OutputPortName(int index) const
 {
     if (index < 0 || index >= PortCount || !outPorts_[static_cast<size_t>(index)])
         return {};
-    return QString::fromUtf8(jack_port_name(outPorts_[static_cast<size_t>(index)]));
+    return QString::fromUtf8(api_->PortName(outPorts_[static_cast<size_t>(index)]));
 }
 
 bool TJackDriver::Wire(jack_port_t* port, bool input, const QString& other)
@@ -334,8 +343,8 @@ bool TJackDriver::Wire(jack_port_t* port, bool input, const QString& other)
     if (!jack_ || !port)
         return false;
     const QByteArray name = other.toUtf8();
-    const char* ours = jack_port_name(port);
-    const int r = input ? jack_connect(jack_, name.constData(), ours) : jack_connect(jack_, ours, name.constData());
+    const char* ours = api_->PortName(port);
+    const int r = input ? api_->Connect(jack_, name.constData(), ours) : api_->Connect(jack_, ours, name.constData());
     return r == 0 || r == EEXIST;
 }
 
@@ -344,16 +353,16 @@ void TJackDriver::Unwire(jack_port_t* port, bool input)
     // An input has one source: all of its connections go. An output keeps
     // what feeds our own inputs (their choice).
     if (input) {
-        jack_port_disconnect(jack_, port);
+        api_->PortDisconnect(jack_, port);
         return;
     }
-    const char* ours = jack_port_name(port);
+    const char* ours = api_->PortName(port);
     for (const QString& other : Connections(port)) {
         bool ownInput = false;
         for (jack_port_t* in : inPorts_)
-            ownInput = ownInput || other == QString::fromUtf8(jack_port_name(in));
+            ownInput = ownInput || other == QString::fromUtf8(api_->PortName(in));
         if (!ownInput)
-            jack_disconnect(jack_, ours, other.toUtf8().constData());
+            api_->Disconnect(jack_, ours, other.toUtf8().constData());
     }
 }
 
@@ -383,7 +392,7 @@ bool TJackDriver::ConnectOutput(int index, const QString& sink)
     // server takes it up at its next cycle): the last sink chosen goes by
     // name.
     if (!previous.isEmpty())
-        jack_disconnect(jack_, jack_port_name(port), previous.toUtf8().constData());
+        api_->Disconnect(jack_, api_->PortName(port), previous.toUtf8().constData());
     Unwire(port, false);
     return sink.isEmpty() || Wire(port, false, sink);
 }
@@ -434,7 +443,7 @@ bool TJackDriver::InputConnected(int channel) const
     const std::uint32_t changes = notices_.GraphChanges.load(std::memory_order_acquire);
     TConnectedLook& look = connectedLook_[static_cast<size_t>(channel)];
     if (!look.Valid || look.AtChange != changes) {
-        look.Connected = jack_port_connected(inPorts_[static_cast<size_t>(channel)]) > 0;
+        look.Connected = api_->PortConnected(inPorts_[static_cast<size_t>(channel)]) > 0;
         look.AtChange = changes;
         look.Valid = true;
     }
@@ -490,7 +499,7 @@ QStringList TJackDriver::Connections(jack_port_t* port) const
 {
     if (!jack_ || !port || !running_)
         return {};
-    return TakeNames(jack_port_get_all_connections(jack_, port));
+    return TakeNames(*api_, api_->PortGetAllConnections(jack_, port));
 }
 
 QStringList TJackDriver::InputConnections(int index) const
@@ -525,10 +534,22 @@ TDriverList ListJackDrivers()
 {
     PrepareJackLibrary();
     TDriverList list;
+    // Without libjack there is no JACK driver; the other drivers are listed
+    // all the same.
+    const TJackApi* jack = JackApi();
+    if (!jack)
+        return list;
     jack_status_t status{};
     // One look, never starting a server; the driver takes the client over.
-    jack_client_t* client = jack_client_open(ClientName, JackNoStartServer, &status);
+    jack_client_t* client = jack->ClientOpen(ClientName, JackNoStartServer, &status);
     if (client)
         list.push_back(std::make_unique<TJackDriver>(QStringLiteral("JACK: system"), client));
     return list;
+}
+
+QString MissingJackDriverReason(const QString& driverName)
+{
+    if (!driverName.trimmed().startsWith(QLatin1String("JACK"), Qt::CaseInsensitive))
+        return {};
+    return JackLibraryProblem();
 }

@@ -106,6 +106,9 @@ private:
     friend void JackRunBuffer(jack_nframes_t frames, void* driver) noexcept;
 
     QString name_;
+    // libjack's functions (jackapi.h); nullptr when it could not be loaded
+    // (then the driver never has a client).
+    const TJackApi* api_ = nullptr;
     jack_client_t* jack_ = nullptr;
     // Callbacks set and ports registered with jack_.
     bool prepared_ = false;
@@ -133,8 +136,14 @@ private:
 
 // Lists the JACK drivers with one client of the server, or none when no
 // server runs (the server is never started by the look): "JACK: system",
-// which takes that client over. Empty without a server.
+// which takes that client over. Empty without a server, and without libjack
+// (not installed, or lacking a function we call).
 TDriverList ListJackDrivers();
+
+// For a driver asked for by name that is not in the list: when the name is
+// a JACK driver's ("JACK: ...") and libjack could not be loaded, that in
+// words ("The JACK library could not be loaded: ..."); otherwise empty.
+QString MissingJackDriverReason(const QString& driverName);
 
 // Once, before libjack is used: keeps its own diagnostics (a server that is
 // not running, a lost connection) off the program's error output (the

@@ -1,6 +1,7 @@
 #include "acquisition/jackprocess.h"
 
-#include <jack/jack.h>
+#include "acquisition/jackapi.h"
+
 #include <pthread.h>
 
 #include <cstring>
@@ -47,19 +48,18 @@ void CountGraphChange(void* arg)
 
 } // namespace
 
-bool SetJackGraphNotices(jack_client_t* client, TJackNotices& notices)
+bool SetJackGraphNotices(const TJackApi& jack, jack_client_t* client, TJackNotices& notices)
 {
-    return jack_set_port_registration_callback(
+    return jack.SetPortRegistrationCallback(
                client, [](jack_port_id_t, int, void* arg) { CountGraphChange(arg); }, &notices)
                == 0
-           && jack_set_client_registration_callback(
+           && jack.SetClientRegistrationCallback(
                   client, [](const char*, int, void* arg) { CountGraphChange(arg); }, &notices)
                   == 0
-           && jack_set_port_connect_callback(
+           && jack.SetPortConnectCallback(
                   client, [](jack_port_id_t, jack_port_id_t, int, void* arg) { CountGraphChange(arg); }, &notices)
                   == 0
-           && jack_set_port_rename_callback(
-                  client, [](jack_port_id_t, const char*, const char*, void* arg) { CountGraphChange(arg); },
-                  &notices)
+           && jack.SetPortRenameCallback(
+                  client, [](jack_port_id_t, const char*, const char*, void* arg) { CountGraphChange(arg); }, &notices)
                   == 0;
 }

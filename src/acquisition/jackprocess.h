@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct TJackApi;
+
 // The notices of one client, set on libjack's threads.
 struct TJackNotices {
     // The server went away (the client is of no use from then on).
@@ -48,7 +50,7 @@ void JackShutdownNotice(jack_status_t code, const char* reason, void* arg);
 int JackBufferSizeNotice(jack_nframes_t frames, void* arg);
 // The graph's notices (ports, clients, connections, renames): arg is the
 // TJackNotices. False when the client takes one of them not.
-bool SetJackGraphNotices(jack_client_t* client, TJackNotices& notices);
+bool SetJackGraphNotices(const TJackApi& jack, jack_client_t* client, TJackNotices& notices);
 
 // The buffer's work, in the driver (jackdriver.cpp).
 void JackRunBuffer(jack_nframes_t frames, void* driver) noexcept;

@@ -37,3 +37,8 @@ QString DefaultDriverSettingsPath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
            + QStringLiteral("/Duradir/drivers.ini");
 }
+
+QString MissingDriverReason(const QString& name)
+{
+    return MissingJackDriverReason(name);
+}

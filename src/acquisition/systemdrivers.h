@@ -17,3 +17,7 @@ TDriverList CreateSystemDrivers(const QString& settingsPath);
 // user's configuration folder (under QStandardPaths' test mode a test
 // folder).
 QString DefaultDriverSettingsPath();
+
+// Why a driver asked for by name is not in the list, where that is known
+// ("The JACK library could not be loaded: ..."); empty otherwise.
+QString MissingDriverReason(const QString& name);

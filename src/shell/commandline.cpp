@@ -223,12 +223,15 @@ public:
                 index = i;
         if (index < 0) {
             const QString list = names.join(QStringLiteral(", "));
+            QString reason = MissingDriverReason(wanted);
+            if (!reason.isEmpty())
+                reason.prepend(QStringLiteral(". "));
             if (!options.Driver.isEmpty())
                 throw TBadOption{
-                    QStringLiteral("--driver: no audio driver named \"%1\" (drivers: %2)").arg(wanted, list)};
+                    QStringLiteral("--driver: no audio driver named \"%1\" (drivers: %2)%3").arg(wanted, list, reason)};
             throw TDeviceFailure{QStringLiteral("The settings file's audio driver \"%1\" is not there (drivers: %2); "
-                                                "name one with --driver.")
-                                     .arg(wanted, list)};
+                                                "name one with --driver%3.")
+                                     .arg(wanted, list, reason)};
         }
         Engine = std::make_unique<TScopeEngine>(std::move(drivers), State);
         QObject::connect(Engine.get(), &TScopeEngine::Notify, Engine.get(),

@@ -2,6 +2,7 @@
 
 #include "acquisition/driverlisting.h"
 #include "acquisition/rtaudiodriver.h"
+#include "acquisition/systemdrivers.h"
 #include "core/fpu.h"
 #include "core/uitext.h"
 #include "filehandover.h"
@@ -398,6 +399,9 @@ int RunDuradir(int argc, char** argv, const std::function<void(TProgramWindows&)
             if (index < 0) {
                 std::fprintf(stderr, "No audio driver named \"%s\". Drivers: %s\n", qPrintable(options.driver),
                              qPrintable(window.Engine.asiohost->DriverList().join(QStringLiteral(", "))));
+                const QString reason = MissingDriverReason(options.driver);
+                if (!reason.isEmpty())
+                    std::fprintf(stderr, "%s\n", qPrintable(reason));
                 unknownDriver = true;
                 QTimer::singleShot(0, qApp, [] { TApplication::exit(2); });
                 return;

@@ -6,9 +6,11 @@
 // our handler runs, and a new buffer size while streaming.
 //
 // The test stands in for a few library functions (its own definitions come
-// first in the symbol lookup): jack_client_open counts the clients opened;
-// jack_set_process_callback wraps the driver's process callback, and while
-// that runs, malloc and the lock functions count their calls on its thread.
+// first in the symbol lookup, and the driver's table of libjack's functions
+// takes them before the loaded library's): jack_client_open counts the
+// clients opened; jack_set_process_callback wraps the driver's process
+// callback, and while that runs, malloc and the lock functions count their
+// calls on its thread.
 
 #include "acquisition/asiohost.h"
 #include "acquisition/capturecycle.h"
