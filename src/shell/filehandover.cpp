@@ -339,8 +339,7 @@ bool TFileHandOverServer::Listen(QString* why)
         return refuse(nameTooLong(QFile::decodeName(madePath)));
     TDescriptor listener(newSocket());
     struct stat madeStat {};
-    if (listener.Fd < 0
-        || ::bind(listener.Fd, reinterpret_cast<const sockaddr*>(&madeAddress), sizeof madeAddress) != 0
+    if (listener.Fd < 0 || ::bind(listener.Fd, reinterpret_cast<const sockaddr*>(&madeAddress), sizeof madeAddress) != 0
         || ::chmod(madePath.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.Fd, SOMAXCONN) != 0
         || ::lstat(madePath.constData(), &madeStat) != 0)
         return refuse(QStringLiteral("cannot listen on %1 (%2)").arg(name_, systemError(errno)));
@@ -351,8 +350,8 @@ bool TFileHandOverServer::Listen(QString* why)
             return refuse(QStringLiteral("another program of this user serves %1").arg(name_));
         // A socket left behind by a program that ended without removing it.
         if (::unlink(path.constData()) != 0 && errno != ENOENT)
-            return refuse(QStringLiteral("cannot remove the socket left behind at %1 (%2)")
-                              .arg(name_, systemError(errno)));
+            return refuse(
+                QStringLiteral("cannot remove the socket left behind at %1 (%2)").arg(name_, systemError(errno)));
         linked = ::link(madePath.constData(), path.constData());
     }
     if (linked != 0)
@@ -437,8 +436,7 @@ void TFileHandOverServer::readFrom(TFileHandOverPeer* peer)
     }
     const QString fileName = QString::fromUtf8(data.constData() + kHeaderSize, data.size() - kHeaderSize);
     // The answer; a peer that has gone meanwhile costs no signal.
-    while (::send(peer->Fd, "K", 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
+    while (::send(peer->Fd, "K", 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {}
     peer->Drop();
     // Opened from the message loop: a box it may show never holds this
     // connection.
