@@ -14,14 +14,17 @@
 // 'K', once the file is queued for opening. The running program never waits
 // on a peer: a connection that does not deliver a whole message within a
 // few seconds is dropped.
+//
+// Plain local (AF_UNIX) stream sockets: the running program watches its
+// sockets with the message loop's notifiers and never blocks on one.
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+class TFileHandOverPeer;
 class TProgramWindows;
 struct StartupOptions;
 
@@ -49,7 +52,8 @@ public:
 
     // Listens, unless another program of this user already does; a socket
     // left behind by a program that ended without removing it is taken
-    // over. False (why says) when it does not listen.
+    // over. False (why says) when it does not listen: a name longer than a
+    // local socket's address holds is refused, never cut short.
     bool Listen(QString* why = nullptr);
     bool IsListening() const;
 
@@ -58,11 +62,17 @@ public:
 
 private:
     void acceptPending();
-    void readFrom(QLocalSocket* socket);
+    void readFrom(TFileHandOverPeer* peer);
+    void stopListening();
 
     QString name_;
     std::function<void(const QString&)> open_;
-    QLocalServer* server_;
+    int listener_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    // The socket file this server made (removed at the end only while the
+    // name still leads to it).
+    quint64 fileDevice_ = 0;
+    quint64 fileInode_ = 0;
 };
 
 // Start-up steps (startup.cpp). A start whose only request is a chart file

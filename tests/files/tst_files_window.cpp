@@ -53,6 +53,8 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -191,6 +193,54 @@ private:
     QString folder_;
     bool mounted_ = false;
 };
+
+// The hand-over's wire format, written out here: a message is the magic,
+// the name's byte length (32 bits, little-endian) and the name.
+QByteArray handOverMessage(const QByteArray& name)
+{
+    QByteArray message("DurOpen1");
+    const quint32 size = quint32(name.size());
+    for (int i = 0; i < 4; ++i)
+        message.append(char((size >> (8 * i)) & 0xff));
+    return message + name;
+}
+
+// A blocking local socket connected to name, or -1.
+int connectLocal(const QString& name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(name).constData(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What a peer has received without waiting, and whether the other end has
+// closed.
+struct LocalInbox {
+    QByteArray bytes;
+    bool closed = false;
+    bool poll(int fd)
+    {
+        char buffer[64];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                bytes.append(buffer, qsizetype(n));
+                continue;
+            }
+            closed = closed || n == 0;
+            return closed;
+        }
+    }
+};
+
+// How a peer of the server ends its exchange.
+enum class PeerEnd { ReadsAnswer, LeavesAtOnce, LeavesHalfway };
 
 } // namespace
 
@@ -1034,6 +1084,227 @@ private slots:
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    }
+
+    // The running program's end of the hand-over, fed by a peer that sends
+    // the message in pieces (cut where the row says), behind a peer that
+    // sends nothing, or that leaves early: a whole message is opened once
+    // and whole, never a part of one; the server never waits on a peer and
+    // goes on serving.
+    void handOverServerPieces_data()
+    {
+        QTest::addColumn<QList<int>>("cuts");
+        QTest::addColumn<bool>("silentPeerFirst");
+        QTest::addColumn<PeerEnd>("end");
+        QTest::addColumn<bool>("opened");
+        QList<int> everyByte;
+        for (int i = 1; i < 12 + 20; ++i)
+            everyByte << i;
+        QTest::newRow("one piece") << QList<int>{} << false << PeerEnd::ReadsAnswer << true;
+        QTest::newRow("cut in the name") << QList<int>{15} << false << PeerEnd::ReadsAnswer << true;
+        QTest::newRow("cut in the magic and the length") << QList<int>{3, 10} << false << PeerEnd::ReadsAnswer << true;
+        QTest::newRow("byte by byte") << everyByte << false << PeerEnd::ReadsAnswer << true;
+        QTest::newRow("behind a peer that sends nothing")
+            << QList<int>{} << true << PeerEnd::ReadsAnswer << true;
+        QTest::newRow("peer gone before the answer") << QList<int>{} << false << PeerEnd::LeavesAtOnce << true;
+        QTest::newRow("peer gone halfway") << QList<int>{15} << false << PeerEnd::LeavesHalfway << false;
+    }
+
+    void handOverServerPieces()
+    {
+        QFETCH(QList<int>, cuts);
+        QFETCH(bool, silentPeerFirst);
+        QFETCH(PeerEnd, end);
+        QFETCH(bool, opened);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QString socketName = runtime.filePath(QStringLiteral("hand.socket"));
+        QStringList openedFiles;
+        TFileHandOverServer server(socketName, [&openedFiles](const QString& f) { openedFiles << f; });
+        server.PeerTimeoutMs = 400;
+        QVERIFY(server.Listen());
+
+        const QString fileName = path(QStringLiteral("in pieces ä.qvs"));
+        const QByteArray message = handOverMessage(fileName.toUtf8());
+        QVERIFY(message.size() > 12 + 20);
+        int silent = -1;
+        if (silentPeerFirst) {
+            silent = connectLocal(socketName);
+            QVERIFY(silent >= 0);
+            QTest::qWait(20);
+        }
+        const int peer = connectLocal(socketName);
+        QVERIFY(peer >= 0);
+        QList<int> ends = cuts;
+        ends << int(message.size());
+        const int pieces = end == PeerEnd::LeavesHalfway ? 1 : int(ends.size());
+        int from = 0;
+        for (int i = 0; i < pieces; ++i) {
+            QCOMPARE(::send(peer, message.constData() + from, size_t(ends[i] - from), MSG_NOSIGNAL),
+                     ssize_t(ends[i] - from));
+            from = ends[i];
+            if (i + 1 < ends.size()) {
+                QTest::qWait(ends.size() > 4 ? 2 : 40);
+                QVERIFY2(openedFiles.isEmpty(), "opened before the whole message came");
+            }
+        }
+        if (end != PeerEnd::ReadsAnswer)
+            ::close(peer);
+        const QStringList expected = opened ? QStringList{fileName} : QStringList{};
+        if (end == PeerEnd::ReadsAnswer) {
+            LocalInbox answer;
+            QTRY_VERIFY_WITH_TIMEOUT(answer.poll(peer), 3000);
+            QCOMPARE(answer.bytes, QByteArray("K"));
+            ::close(peer);
+        }
+        QTest::qWait(60);
+        QTRY_COMPARE(openedFiles, expected);
+        QTest::qWait(60);
+        QCOMPARE(openedFiles, expected); // once
+
+        // The silent peer is let go once its time is up.
+        if (silent >= 0) {
+            LocalInbox nothing;
+            QTRY_VERIFY_WITH_TIMEOUT(nothing.poll(silent), 3000);
+            QVERIFY(nothing.bytes.isEmpty());
+            ::close(silent);
+        }
+
+        // The server goes on: the program's own client hands the next file
+        // over (from a thread: this one runs the server).
+        std::atomic<int> outcome{-1};
+        QString why;
+        std::thread client([&] {
+            outcome.store(int(HandChartFileOver(path(QStringLiteral("next.qvs")), socketName, &why, 3000)));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.load() >= 0, 6000);
+        client.join();
+        QCOMPARE(THandOver(outcome.load()), THandOver::Delivered);
+        QTRY_COMPARE(openedFiles.size(), expected.size() + 1);
+        QCOMPARE(openedFiles.last(), path(QStringLiteral("next.qvs")));
+    }
+
+    // The new start's end of the hand-over against programs that do not
+    // answer as they should: it never hangs, and says what went wrong.
+    void handOverClientOutcomes_data()
+    {
+        QTest::addColumn<QByteArray>("peer"); // what the listening end does
+        QTest::addColumn<THandOver>("outcome");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("nothing at the name") << QByteArray() << THandOver::NoProgram << QString();
+        QTest::newRow("takes the message, never answers")
+            << QByteArray("silent") << THandOver::Failed << QStringLiteral("does not answer");
+        QTest::newRow("never takes the connection")
+            << QByteArray("backlog") << THandOver::Failed << QStringLiteral("does not answer");
+        QTest::newRow("takes the message and closes")
+            << QByteArray("close") << THandOver::Failed << QStringLiteral("does not answer");
+        QTest::newRow("answers something else")
+            << QByteArray("N") << THandOver::Failed << QStringLiteral("refused the file");
+        QTest::newRow("a name longer than a socket address")
+            << QByteArray("long name") << THandOver::Failed << QStringLiteral("longer than a local socket's address");
+    }
+
+    void handOverClientOutcomes()
+    {
+        QFETCH(QByteArray, peer);
+        QFETCH(THandOver, outcome);
+        QFETCH(QString, why);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QString socketName = runtime.filePath(QStringLiteral("hand.socket"));
+        if (peer == "long name")
+            socketName = runtime.filePath(QString(120, QLatin1Char('s')));
+
+        int listener = -1;
+        if (peer != "" && peer != "long name") {
+            listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, QFile::encodeName(socketName).constData(), sizeof address.sun_path - 1);
+            QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::listen(listener, 4), 0);
+        }
+        std::atomic<bool> clientDone{false};
+        std::thread program;
+        if (listener >= 0 && peer != "backlog") {
+            program = std::thread([&] {
+                pollfd waiting{listener, POLLIN, 0};
+                if (::poll(&waiting, 1, 5000) != 1)
+                    return;
+                const int fd = ::accept(listener, nullptr, nullptr);
+                QByteArray got;
+                char buffer[256];
+                while (got.size() < 12 + 10) { // the magic, the length and more of the name
+                    pollfd in{fd, POLLIN, 0};
+                    if (::poll(&in, 1, 5000) != 1)
+                        break;
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0)
+                        break;
+                    got.append(buffer, qsizetype(n));
+                }
+                if (peer == "N")
+                    ::send(fd, "N", 1, MSG_NOSIGNAL);
+                if (peer != "close")
+                    while (!clientDone.load())
+                        QThread::msleep(5);
+                ::close(fd);
+            });
+        }
+        QString told;
+        QElapsedTimer clock;
+        clock.start();
+        const THandOver got = HandChartFileOver(path(QStringLiteral("x.qvs")), socketName, &told, 300);
+        const qint64 took = clock.elapsed();
+        clientDone.store(true);
+        if (program.joinable())
+            program.join();
+        if (listener >= 0)
+            ::close(listener);
+        QCOMPARE(got, outcome);
+        QVERIFY2(told.contains(why), qPrintable(told));
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+
+        if (peer == "long name") {
+            // The running program's end refuses the name as well, and makes
+            // no socket under a name cut short.
+            TFileHandOverServer server(socketName, [](const QString&) {});
+            QString serverWhy;
+            QVERIFY(!server.Listen(&serverWhy));
+            QVERIFY2(serverWhy.contains(why), qPrintable(serverWhy));
+            QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
+    }
+
+    // The listening socket is reachable by its user alone from the moment
+    // it has its name, and it goes with its server, never with another
+    // server that found the name taken.
+    void handOverSocketFile()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::Permissions(0x7777))); // open to all, as /tmp
+        const QString socketName = runtime.filePath(QStringLiteral("hand.socket"));
+        const QByteArray file = QFile::encodeName(socketName);
+        auto server = std::make_unique<TFileHandOverServer>(socketName, [](const QString&) {});
+        QVERIFY(server->Listen());
+        struct stat st {};
+        QCOMPARE(::lstat(file.constData(), &st), 0);
+        QVERIFY(S_ISSOCK(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(st.st_uid, ::getuid());
+        const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(runtime.path()).entryList(everything), QStringList{QStringLiteral("hand.socket")});
+        {
+            TFileHandOverServer other(socketName, [](const QString&) {});
+            QVERIFY(!other.Listen());
+        }
+        struct stat after {};
+        QCOMPARE(::lstat(file.constData(), &after), 0);
+        QCOMPARE(after.st_ino, st.st_ino);
+        server.reset();
+        QVERIFY(QDir(runtime.path()).entryList(everything).isEmpty());
     }
 
     void placement()
