@@ -760,7 +760,16 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
         frameStale_ = false;
         canvasHoldsFrame_ = false;
     }
-    if (!layout_.valid() || frame_.isNull()) {
+    // Nothing to draw over the frame (a chart before its first points): the
+    // frame as it is, without a canvas to fill first.
+    const auto drawn = [&chart](int i) {
+        const TChartSeries& s = chart.Series(i);
+        return s.Active() && s.Count() > 0;
+    };
+    bool anyDrawn = false;
+    for (int i = 0; i < chart.SeriesCount() && !anyDrawn; ++i)
+        anyDrawn = drawn(i);
+    if (!layout_.valid() || frame_.isNull() || !anyDrawn) {
         p.drawImage(area.topLeft(), frame_);
         return;
     }
@@ -790,9 +799,9 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
         q.setRenderHint(QPainter::Antialiasing, false);
         const TAxisScale& sx = layout_.axes[std::size_t(TAxisId::Bottom)].scale;
         for (int i = 0; i < chart.SeriesCount(); ++i) {
-            const TChartSeries& s = chart.Series(i);
-            if (!s.Active() || s.Count() == 0)
+            if (!drawn(i))
                 continue;
+            const TChartSeries& s = chart.Series(i);
             const TAxisId vert = s.VertAxis() == TVertAxis::Left ? TAxisId::Left : TAxisId::Right;
             const TAxisScale sy = layout_.axes[std::size_t(vert)].scale.WithOffset(s.DisplayOffset());
             if (s.Kind() != TSeriesKind::Point)

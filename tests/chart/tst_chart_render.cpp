@@ -782,10 +782,12 @@ private slots:
         SetupChart(chart, TChartKind::AnalyserChart);
         TChartPainter staying;
         const QSize size(600, 400);
-        for (int step = 0; step < 6; ++step) {
+        // Steps 2 and 4 have no points: the frame alone, then points again
+        // over a frame that changed (3) or stayed (5).
+        for (int step = 0; step < 7; ++step) {
             chart.Series(0).Clear();
             chart.Series(2).Clear();
-            for (int i = 0; i <= 200; ++i) {
+            for (int i = 0; i <= 200 && step != 2 && step != 4; ++i) {
                 const double x = i * (chart.BottomAxis().Maximum() / 200.0);
                 chart.Series(0).AddXY(x, (step % 2 ? 150.0 : -150.0) * std::sin(i * 0.3 + step));
                 chart.Series(2).AddXY(x, 40.0 * std::cos(i * 0.11 * (step + 1)));
