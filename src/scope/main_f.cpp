@@ -115,9 +115,8 @@ void TFMAnalyzer::BuildPanels()
         return o;
     });
     centreColumn->addWidget(CursorReadout);
-    Measurements = new TMeasurementTable;
-    Measurements->setVisible(false);
-    centreColumn->addWidget(Measurements);
+    // The measurement table is made when it is first shown, under the
+    // cursors' readout.
     Timebase = new TTimebaseStrip;
     centreColumn->addWidget(Timebase);
     row->insertWidget(0, centre, 1);
@@ -177,7 +176,15 @@ void TFMAnalyzer::WirePanels()
     connect(Clear1, &QAction::triggered, this, [this] { Clear1Click(); });
     connect(c.cbOversamplingMode, &QCheckBox::toggled, this, [this] { cbOversamplingModeClick(); });
     connect(ZoomOut, &QAction::triggered, this, [this] { ZoomOutExecute(); });
-    connect(acMeasurements, &QAction::toggled, Measurements, &QWidget::setVisible);
+    connect(acMeasurements, &QAction::toggled, this, [this](bool on) {
+        if (on && !Measurements) {
+            auto* column = static_cast<QBoxLayout*>(CursorReadout->parentWidget()->layout());
+            Measurements = new TMeasurementTable;
+            column->insertWidget(column->indexOf(CursorReadout) + 1, Measurements);
+        }
+        if (Measurements)
+            Measurements->setVisible(on);
+    });
     // The table's values are worked out only while it is shown.
     connect(acMeasurements, &QAction::toggled, this, [this](bool on) { Engine.MeasurementsWanted = on; });
     Engine.MeasurementsWanted = acMeasurements->isChecked();

@@ -71,7 +71,8 @@ public:
     TChannelPanel* Channels = nullptr;
     TDeviceStrip* Device = nullptr;
     TStatusReadouts* Status = nullptr;
-    // The table of measurements under the chart ("Modules" > "Measurements").
+    // The table of measurements under the chart ("Modules" > "Measurements"),
+    // made when first shown (null before).
     TMeasurementTable* Measurements = nullptr;
     // The cursors' readout under the chart ("Modules" > "Cursors").
     TCursorReadoutLabel* CursorReadout = nullptr;

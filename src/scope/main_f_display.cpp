@@ -85,7 +85,7 @@ void TFMAnalyzer::ShowFrame(TScopeFrame& frame)
         Status->ShowReadout(ch, text);
     }
     // The table's levels in the trace's unit ("dBFS" has its own columns).
-    if (Measurements->isVisible())
+    if (Measurements && Measurements->isVisible())
         for (int ch = 0; ch < 2; ++ch) {
             const QComboBox* unit = Channels->Columns[ch]->Unit;
             Measurements->ShowChannel(ch, r.measurements[ch], TraceUnitText(unit->currentIndex(), unit->currentText()),

@@ -759,9 +759,14 @@ private slots:
         rig.start();
         TFMAnalyzer& w = *rig.w;
         w.show();
-        QVERIFY(!w.Measurements->isVisible());
+        QVERIFY(!w.Measurements || !w.Measurements->isVisible());
         w.acMeasurements->trigger();
         QVERIFY(w.Measurements->isVisible());
+        // Made at the first showing, in its place: under the chart, above
+        // the timebase row.
+        QCOMPARE(w.Measurements->parentWidget(), w.Timebase->parentWidget());
+        QTRY_VERIFY(w.Measurements->geometry().top() >= w.AnalyserChart->geometry().bottom()
+                    && w.Measurements->geometry().bottom() <= w.Timebase->geometry().top());
         QVERIFY(rig.capture());
         using T = TMeasurementTable;
         QCOMPARE(w.Measurements->CellText(0, T::ColFrequency), QStringLiteral("1000.00 Hz"));
