@@ -157,7 +157,13 @@ int TimedProcess(jack_nframes_t frames, void*)
 extern "C" int jack_set_process_callback(jack_client_t* client, JackProcessCallback callback, void* arg)
 {
     using Real = int (*)(jack_client_t*, JackProcessCallback, void*);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "jack_set_process_callback"));
+    static const Real real = [] {
+        if (void* next = dlsym(RTLD_NEXT, "jack_set_process_callback"))
+            return reinterpret_cast<Real>(next);
+        // libjack as the program loads it itself (not linked, not global).
+        void* jack = dlopen("libjack.so.0", RTLD_NOW | RTLD_NOLOAD);
+        return jack ? reinterpret_cast<Real>(dlsym(jack, "jack_set_process_callback")) : Real(nullptr);
+    }();
     if (!real)
         return -1;
     g_inner = callback;
