@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <string>
-#include <mutex>
 #include <unistd.h>
 
 // Defined where the module's code is linked into the program itself (the
@@ -69,9 +68,7 @@ TLoaded Load()
 
 const TRtAudioModule* RtAudioModule(std::string* why)
 {
-    static std::once_flag once;
-    static TLoaded loaded;
-    std::call_once(once, [] { loaded = Load(); });
+    static const TLoaded loaded = Load();
     if (why)
         *why = loaded.Why;
     return loaded.Module;

@@ -38,6 +38,22 @@ void fillSine(TFloatArray& v, double cyclesPerSample, double amplitude)
     for (std::size_t i = 0; i < v.size(); ++i)
         v[i] = float(amplitude * std::sin(2 * M_PI * cyclesPerSample * double(i)));
 }
+// The window shown at 900 x 600, drawn, and the scope started.
+bool ShowAndStart(ScopeRig& rig)
+{
+    rig.w->resize(900, 600);
+    rig.w->show();
+    if (!QTest::qWaitForWindowExposed(rig.w.get()))
+        return false;
+    rig.start();
+    return true;
+}
+// Lets what the window asked for so far (layouts, paints) be done.
+void Settle()
+{
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+}
 // Counts the paint events of the widgets it watches.
 struct PaintCounter : QObject {
     QHash<QObject*, int> paints;
@@ -1033,14 +1049,10 @@ private slots:
         };
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        rig.start();
+        QVERIFY(ShowAndStart(rig));
         QVERIFY(rig.capture());
         // What showing the window and the first capture asked for is done.
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        Settle();
         LayoutCounter counter;
         w.installEventFilter(&counter);
         w.statusBar()->installEventFilter(&counter);
@@ -1070,18 +1082,14 @@ private slots:
         TFMAnalyzer& w = *rig.w;
         w.Trigger->cbTriggerMode->setCurrentIndex(int(TriggerMode::Auto));
         w.Trigger->sbTriggerPlus->click();
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        rig.start();
+        QVERIFY(ShowAndStart(rig));
         auto silence = [](TFloatArray& a, TFloatArray& b) {
             std::fill(a.begin(), a.end(), 0.0f);
             std::fill(b.begin(), b.end(), 0.0f);
         };
         QVERIFY(rig.captureWith(silence));
         QCOMPARE(w.StatusText(0), QStringLiteral("Auto"));
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        Settle();
 
         const std::pair<QWidget*, const char*> watched[] = {{w.Status->StatusPanel[0], "found"},
                                                             {w.Status->StatusPanel[4], "CH1 readout"},
@@ -1092,8 +1100,7 @@ private slots:
         for (const auto& [widget, name] : watched)
             widget->installEventFilter(&counter);
         QVERIFY(rig.captureWith(silence));
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        Settle();
         for (const auto& [widget, name] : watched)
             QVERIFY2(counter.paints.value(widget) == 0, name);
 
@@ -1111,13 +1118,9 @@ private slots:
     {
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        rig.start();
+        QVERIFY(ShowAndStart(rig));
         QVERIFY(rig.capture());
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        Settle();
 
         // The bar moves a pixel every few captures.
         PaintCounter counter;
