@@ -55,12 +55,25 @@ void Settle()
     QCoreApplication::processEvents();
 }
 // Counts the paint events of the widgets it watches.
-struct PaintCounter : QObject {
-    QHash<QObject*, int> paints;
+// Counts the events of one type each watched object receives.
+struct EventCounter : QObject {
+    explicit EventCounter(QEvent::Type counted)
+        : type(counted)
+    {
+    }
+    const QEvent::Type type;
+    QHash<QObject*, int> counts;
+    int Total() const
+    {
+        int total = 0;
+        for (const int n : counts)
+            total += n;
+        return total;
+    }
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
-            ++paints[o];
+        if (e->type() == type)
+            ++counts[o];
         return QObject::eventFilter(o, e);
     }
 };
@@ -1038,22 +1051,13 @@ private slots:
     // lights' colours).
     void readingsWithoutLayoutPass()
     {
-        struct LayoutCounter : QObject {
-            int requests = 0;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                if (e->type() == QEvent::LayoutRequest)
-                    ++requests;
-                return QObject::eventFilter(o, e);
-            }
-        };
         ScopeRig rig;
         TFMAnalyzer& w = *rig.w;
         QVERIFY(ShowAndStart(rig));
         QVERIFY(rig.capture());
         // What showing the window and the first capture asked for is done.
         Settle();
-        LayoutCounter counter;
+        EventCounter counter(QEvent::LayoutRequest);
         w.installEventFilter(&counter);
         w.statusBar()->installEventFilter(&counter);
         w.centralWidget()->installEventFilter(&counter);
@@ -1069,7 +1073,7 @@ private slots:
             seen << w.StatusText(4);
         }
         QCOMPARE(seen.removeDuplicates(), 0); // a new text every time
-        QCOMPARE(counter.requests, 0);
+        QCOMPARE(counter.Total(), 0);
     }
 
     // The status bar's panels and the level lights are set every capture;
@@ -1096,19 +1100,19 @@ private slots:
                                                             {w.Status->StatusPanel[5], "CH2 readout"},
                                                             {w.Device->paLevelCH1, "CH1 level light"},
                                                             {w.Device->paLevelCH2, "CH2 level light"}};
-        PaintCounter counter;
+        EventCounter counter(QEvent::Paint);
         for (const auto& [widget, name] : watched)
             widget->installEventFilter(&counter);
         QVERIFY(rig.captureWith(silence));
         Settle();
         for (const auto& [widget, name] : watched)
-            QVERIFY2(counter.paints.value(widget) == 0, name);
+            QVERIFY2(counter.counts.value(widget) == 0, name);
 
         // A signal: triggered, new readings, the lights' colour.
         QVERIFY(rig.capture());
         QCOMPARE(w.StatusText(0), QStringLiteral("Ok"));
         for (const auto& [widget, name] : watched)
-            QTRY_VERIFY2(counter.paints.value(widget) > 0, name);
+            QTRY_VERIFY2(counter.counts.value(widget) > 0, name);
     }
 
     // A capture only asks for repaints: the window draws everything it
@@ -1123,16 +1127,16 @@ private slots:
         Settle();
 
         // The bar moves a pixel every few captures.
-        PaintCounter counter;
+        EventCounter counter(QEvent::Paint);
         qApp->installEventFilter(&counter);
         for (int i = 0; i < 12; ++i) {
             const int before = w.Device->ProgressBar1->value();
             QVERIFY(rig.capture());
             QVERIFY(w.Device->ProgressBar1->value() != before);
-            QCOMPARE(counter.paints.size(), 0);
+            QCOMPARE(counter.counts.size(), 0);
         }
-        QTRY_VERIFY(counter.paints.value(w.Device->ProgressBar1) > 0);
-        QVERIFY(counter.paints.value(w.AnalyserChart) > 0);
+        QTRY_VERIFY(counter.counts.value(w.Device->ProgressBar1) > 0);
+        QVERIFY(counter.counts.value(w.AnalyserChart) > 0);
         qApp->removeEventFilter(&counter);
     }
 
