@@ -121,7 +121,6 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area, const st
     L.area = area;
     labels.UseFont(labelFont());
     const QFontMetricsF fm(labelFont());
-    const QFontMetricsF ft(titleFont());
     const double lh = fm.height();
     auto at = [&](TAxisId id) -> TAxisLayout& { return L.axes[std::size_t(id)]; };
     for (int i = 0; i < kAxisCount; ++i) {
@@ -129,7 +128,9 @@ TChartLayout computeLayout(const TChartModel& chart, const QRect& area, const st
         L.axes[std::size_t(i)].range = ranges[std::size_t(i)];
     }
 
-    const double top = area.top() + kPad + (chart.Title().isEmpty() ? 0 : ft.height() + 4) + lh / 2;
+    // The title's font is looked up only for a chart that has a title.
+    const double titleHeight = chart.Title().isEmpty() ? 0 : QFontMetricsF(titleFont()).height() + 4;
+    const double top = area.top() + kPad + titleHeight + lh / 2;
     const bool bottomShown = at(TAxisId::Bottom).shown;
     const double bottomMargin =
         kPad + (bottomShown ? kTick + kLabelGap + lh + (chart.BottomAxis().Title().isEmpty() ? 0 : lh + 2) : lh / 2);
@@ -343,6 +344,13 @@ void TChartPainter::drawFrame(const TChartModel& chart, qreal dpr)
 
     QPainter q(&frame_);
     q.translate(-L.area.topLeft());
+    drawFrameContent(q, chart);
+}
+
+void TChartPainter::drawFrameContent(QPainter& q, const TChartModel& chart)
+{
+    const TChartLayout& L = layout_;
+    const TChartLook& look = chart.Look();
     const QFont lf = labelFont();
     const QFontMetricsF fm(lf);
     const double lh = fm.height();
@@ -755,13 +763,6 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
 {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     UpdateLayout(chart, area, dpr);
-    if (frameStale_) {
-        drawFrame(chart, dpr);
-        frameStale_ = false;
-        canvasHoldsFrame_ = false;
-    }
-    // Nothing to draw over the frame (a chart before its first points): the
-    // frame as it is, without a canvas to fill first.
     const auto drawn = [&chart](int i) {
         const TChartSeries& s = chart.Series(i);
         return s.Active() && s.Count() > 0;
@@ -769,6 +770,28 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
     bool anyDrawn = false;
     for (int i = 0; i < chart.SeriesCount() && !anyDrawn; ++i)
         anyDrawn = drawn(i);
+    // Nothing to draw over a frame that is not kept yet (a chart before its
+    // first points, as every chart is at its first picture): the frame is
+    // drawn straight, without an image of the chart's size to fill first. It
+    // is kept once there is something to draw over it.
+    const QColor back = chart.Look().BackColor;
+    if ((frameStale_ || !frameKept_) && !anyDrawn && back.alpha() == 255) {
+        p.save();
+        p.fillRect(area, back);
+        drawFrameContent(p, chart);
+        p.restore();
+        frameStale_ = false;
+        frameKept_ = false;
+        return;
+    }
+    if (frameStale_ || !frameKept_) {
+        drawFrame(chart, dpr);
+        frameStale_ = false;
+        frameKept_ = true;
+        canvasHoldsFrame_ = false;
+    }
+    // Nothing to draw over the frame: the frame as it is, without a canvas
+    // to fill first.
     if (!layout_.valid() || frame_.isNull() || !anyDrawn) {
         p.drawImage(area.topLeft(), frame_);
         return;

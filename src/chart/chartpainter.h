@@ -92,6 +92,7 @@ public:
 
 private:
     void drawFrame(const TChartModel& chart, qreal dpr);
+    void drawFrameContent(QPainter& q, const TChartModel& chart);
     void drawLineSeries(QPainter& p, const TChartSeries& s, const TAxisScale& sx, const TAxisScale& sy, qreal dpr);
     void fillSpans(QPainter& p, const TChartSeries& s, qreal dpr);
     void strokeSegments(QPainter& p, const TChartSeries& s, const TPixelPolylines& lines, qreal dpr);
@@ -113,6 +114,9 @@ private:
     // The canvas holds the current frame outside the plot.
     bool canvasHoldsFrame_ = false;
     bool frameStale_ = true;
+    // The frame image holds the frame as it is (an empty chart's is drawn
+    // straight and not kept).
+    bool frameKept_ = false;
     bool dimmed_ = false;
     int frameRedraws_ = 0;
     // Scratch space reused from frame to frame.

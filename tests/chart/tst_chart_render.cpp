@@ -751,8 +751,9 @@ private slots:
         TChartModel chart;
         SetupChart(chart, TChartKind::AnalyserChart);
         TChartPainter painter;
+        // Without points the frame is drawn straight and not kept.
         paint(painter, chart, QSize(600, 400));
-        QCOMPARE(painter.FrameRedraws(), 1);
+        QCOMPARE(painter.FrameRedraws(), 0);
         for (int frame = 0; frame < 3; ++frame) {
             chart.Series(0).Clear();
             for (int i = 0; i < 100; ++i)
@@ -771,6 +772,33 @@ private slots:
         chart.Series(0).AddXY(1, 1000);
         paint(painter, chart, QSize(601, 400));
         QCOMPARE(painter.FrameRedraws(), 5);
+    }
+
+    // A chart without points (drawn straight, no frame image kept) looks the
+    // same as the frame that is kept beneath the series later; so does a
+    // painter that drew it straight and then gets points. The series are
+    // see-through so that only the frames count.
+    void emptyChartDrawnAsItsKeptFrame()
+    {
+        for (const TChartKind kind : {TChartKind::AnalyserChart, TChartKind::ChartFFT}) {
+            TChartModel chart;
+            SetupChart(chart, kind);
+            for (int i = 0; i < chart.SeriesCount(); ++i)
+                chart.Series(i).SetSeriesColor(Qt::transparent);
+            // Axes that stay where the points would move them.
+            chart.LeftAxis().SetAutomatic(false);
+            chart.BottomAxis().SetAutomatic(false);
+            TChartPainter straight;
+            const QImage empty = paint(straight, chart, QSize(600, 400));
+            QCOMPARE(straight.FrameRedraws(), 0);
+            for (int i = 0; i < 50; ++i)
+                chart.Series(0).AddXY(100 + i, i % 5);
+            TChartPainter fresh;
+            QCOMPARE(paint(fresh, chart, QSize(600, 400)), empty);
+            QCOMPARE(fresh.FrameRedraws(), 1);
+            QCOMPARE(paint(straight, chart, QSize(600, 400)), empty);
+            QCOMPARE(straight.FrameRedraws(), 1);
+        }
     }
 
     // A painter that stays (its canvas reused, the plot alone renewed) draws
