@@ -323,6 +323,7 @@ const TChartLayout& TChartPainter::UpdateLayout(const TChartModel& chart, const 
         layoutKey_ = k.key;
         layout_ = computeLayout(chart, area, ranges, shown, labels_);
         frameStale_ = true;
+        frameImageCurrent_ = false;
     }
     return layout_;
 }
@@ -775,19 +776,18 @@ void TChartPainter::Paint(QPainter& p, const TChartModel& chart, const QRect& ar
     // drawn straight, without an image of the chart's size to fill first. It
     // is kept once there is something to draw over it.
     const QColor back = chart.Look().BackColor;
-    if ((frameStale_ || !frameKept_) && !anyDrawn && back.alpha() == 255) {
+    if (!frameImageCurrent_ && !anyDrawn && back.alpha() == 255) {
         p.save();
         p.fillRect(area, back);
         drawFrameContent(p, chart);
         p.restore();
         frameStale_ = false;
-        frameKept_ = false;
         return;
     }
-    if (frameStale_ || !frameKept_) {
+    if (!frameImageCurrent_) {
         drawFrame(chart, dpr);
         frameStale_ = false;
-        frameKept_ = true;
+        frameImageCurrent_ = true;
         canvasHoldsFrame_ = false;
     }
     // Nothing to draw over the frame: the frame as it is, without a canvas

@@ -114,9 +114,9 @@ private:
     // The canvas holds the current frame outside the plot.
     bool canvasHoldsFrame_ = false;
     bool frameStale_ = true;
-    // The frame image holds the frame as it is (an empty chart's is drawn
-    // straight and not kept).
-    bool frameKept_ = false;
+    // The frame image holds the current frame (an empty chart's frame is
+    // drawn straight, without it).
+    bool frameImageCurrent_ = false;
     bool dimmed_ = false;
     int frameRedraws_ = 0;
     // Scratch space reused from frame to frame.
